@@ -1,0 +1,78 @@
+#include "Application.h"
+
+#include <QTimer>
+#include <QWidget>
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    // The main window ends the program (it quits explicitly); a refresh window closing
+    // while the main window sits in the tray must not.
+    setQuitOnLastWindowClosed(false);
+}
+
+Application::~Application()
+{
+    destroyOwnedWindows();
+}
+
+Application *Application::instance()
+{
+    return qobject_cast<Application *>(QCoreApplication::instance());
+}
+
+void Application::adopt(QWidget *window)
+{
+    m_owned.removeAll(nullptr);
+    m_owned.append(window);
+}
+
+void Application::destroyOwnedWindows()
+{
+    const auto owned = std::exchange(m_owned, {});
+    for (const QPointer<QWidget> &w : owned)
+        delete w.data();
+}
+
+void Application::setExceptionHandler(ExceptionHandler handler)
+{
+    m_handler = std::move(handler);
+}
+
+bool Application::isMinimized(const QWidget *mainWindow)
+{
+    return !mainWindow->isVisible() || mainWindow->isMinimized();
+}
+
+void Application::Restore(QWidget *mainWindow)
+{
+    if (!isMinimized(mainWindow))
+        return;
+    mainWindow->showNormal();
+    mainWindow->raise();
+    mainWindow->activateWindow();
+    // Right after mapping, the window manager may not take the activation yet.
+    QPointer<QWidget> w(mainWindow);
+    QTimer::singleShot(150, mainWindow, [w] {
+        if (w && w->isVisible() && !w->isActiveWindow()) {
+            w->raise();
+            w->activateWindow();
+        }
+    });
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ++m_discarded;
+        if (m_handler) {
+            try {
+                m_handler(std::current_exception());
+            } catch (...) {
+            }
+        }
+        return false;
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QApplication>
+#include <QList>
+#include <QPointer>
+
+#include <exception>
+#include <functional>
+
+// The application object. It owns the windows that are created on demand (refresh
+// windows) and destroys the ones still open at exit, and it routes every exception that
+// escapes an event handler to one application-wide handler instead of aborting.
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int &argc, char **argv);
+    ~Application() override;
+
+    static Application *instance();
+
+    // The window is destroyed with the application if it has not freed itself before.
+    void adopt(QWidget *window);
+    // Destroys every adopted window still alive; call before the web profile goes.
+    void destroyOwnedWindows();
+
+    using ExceptionHandler = std::function<void(std::exception_ptr)>;
+    void setExceptionHandler(ExceptionHandler handler);
+    // Exceptions that escaped a handler and were discarded, for diagnostics.
+    int discardedExceptions() const { return m_discarded; }
+
+    // Brings the application back from the tray or the minimised state; does nothing
+    // while its main window is showing normally.
+    void Restore(QWidget *mainWindow);
+    static bool isMinimized(const QWidget *mainWindow);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    QList<QPointer<QWidget>> m_owned;
+    ExceptionHandler m_handler;
+    int m_discarded = 0;
+};

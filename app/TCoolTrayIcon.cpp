@@ -1,0 +1,86 @@
+#include "TCoolTrayIcon.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QEvent>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+#include <QWindowStateChangeEvent>
+
+namespace {
+
+// Qt talks StatusNotifierItem when a watcher is on the session bus; those hosts send a
+// single activation and never a double click.
+bool statusNotifierHostPresent()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface()
+        && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+}
+
+} // namespace
+
+TCoolTrayIcon::TCoolTrayIcon(QWidget *owner)
+    : QObject(owner)
+    , m_owner(owner)
+{
+    owner->installEventFilter(this);
+}
+
+TCoolTrayIcon::~TCoolTrayIcon() = default;
+
+void TCoolTrayIcon::setHint(const QString &hint)
+{
+    m_hint = hint;
+    if (m_tray)
+        m_tray->setToolTip(hint);
+}
+
+void TCoolTrayIcon::setIcon(const QIcon &icon)
+{
+    m_icon = icon;
+    if (m_tray)
+        m_tray->setIcon(icon);
+}
+
+void TCoolTrayIcon::setIconVisible(bool visible)
+{
+    m_visible = visible;
+    if (visible)
+        ensureTray();
+    if (m_tray)
+        m_tray->setVisible(visible);
+}
+
+void TCoolTrayIcon::ensureTray()
+{
+    if (m_tray)
+        return;
+    m_singleActivation = statusNotifierHostPresent();
+    m_tray = new QSystemTrayIcon(m_icon, this);
+    m_tray->setToolTip(m_hint);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick
+            || (m_singleActivation && reason == QSystemTrayIcon::Trigger))
+            Q_EMIT OnDblClick();
+    });
+}
+
+bool TCoolTrayIcon::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_owner && event->type() == QEvent::WindowStateChange && m_minimizeToTray
+        && m_owner->isMinimized()) {
+        // Leave the state change to finish before the window goes.
+        QTimer::singleShot(0, this, &TCoolTrayIcon::minimizeToTray);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TCoolTrayIcon::minimizeToTray()
+{
+    if (!m_owner || !m_owner->isMinimized() || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    setIconVisible(true);
+    m_owner->hide();
+}

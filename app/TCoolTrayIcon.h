@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+
+class QSystemTrayIcon;
+class QWidget;
+
+// The notification-area icon of the main window. With MinimizeToTray, minimising the
+// window hides it (and so its taskbar entry) and shows the icon, which then stays. A
+// double click on the icon (a single activation where the tray host has no double click)
+// raises OnDblClick. Where no tray exists, minimising stays an ordinary minimise so the
+// window can never be lost.
+class TCoolTrayIcon : public QObject {
+    Q_OBJECT
+public:
+    explicit TCoolTrayIcon(QWidget *owner);
+    ~TCoolTrayIcon() override;
+
+    void setHint(const QString &hint);
+    QString Hint() const { return m_hint; }
+    void setIcon(const QIcon &icon);
+    void setIconVisible(bool visible);
+    bool IconVisible() const { return m_visible; }
+    void setMinimizeToTray(bool on) { m_minimizeToTray = on; }
+    bool MinimizeToTray() const { return m_minimizeToTray; }
+
+    // The underlying icon, once created (for tests and diagnostics).
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+
+Q_SIGNALS:
+    void OnDblClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ensureTray();
+    void minimizeToTray();
+
+    QPointer<QWidget> m_owner;
+    QSystemTrayIcon *m_tray = nullptr;
+    QString m_hint;
+    QIcon m_icon;
+    bool m_visible = false;
+    bool m_minimizeToTray = true;
+    bool m_singleActivation = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QFrame>
+
+// A raised panel that reports a click on its own free area; a click on one of its child
+// controls is the child's.
+class TPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    void OnClick();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_pressed = false;
+};

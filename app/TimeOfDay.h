@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QTime>
+
+#include <functional>
+#include <optional>
+
+// The clock and the number rules of the scheduled refresh.
+namespace TimeOfDay {
+
+// The time of day now, from the replaceable clock.
+QTime now();
+// Replaces the clock (tests); an empty function restores the system clock.
+void setClock(std::function<QTime()> clock);
+
+// The time of day at whole seconds.
+QTime wholeSeconds(const QTime &t);
+// True when `t` lies in [start, end], all at whole seconds. A window whose start is later
+// than its end contains nothing: it never wraps past midnight.
+bool inDailyWindow(const QTime &t, const QTime &start, const QTime &end);
+
+// The whole number a box holds: leading blanks skipped, an optional sign, decimal digits
+// or hexadecimal after "$" or "0x"; nothing may follow. Decimal values must fit in 32 bits;
+// hexadecimal ones up to $FFFFFFFF are taken as 32-bit two's complement.
+std::optional<int> parseWholeNumber(const QString &text);
+
+// The timer interval for `minutes`: minutes * 60000, clamped to the largest whole number
+// of minutes that fits a 32-bit millisecond interval. Negative minutes have none.
+std::optional<int> intervalForMinutes(int minutes);
+
+inline constexpr int MaxMinutes = 35791; // 35791 * 60000 <= 2^31 - 1
+
+} // namespace TimeOfDay

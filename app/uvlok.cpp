@@ -1,0 +1,259 @@
+#include "uvlok.h"
+
+#include "Application.h"
+#include "PasswordVault.h"
+#include "SysPublic.h"
+#include "TApplicationEvents.h"
+#include "TCoolTrayIcon.h"
+#include "TPanel.h"
+#include "TTimer.h"
+#include "TUpDown.h"
+#include "TWebBrowser.h"
+#include "TimeOfDay.h"
+#include "Uweb.h"
+#include "WindowGeometry.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+TFMain *FMain = nullptr;
+TFweb *Fweb = nullptr;
+
+const QString TFMain::Title = QStringLiteral("Kestrova排名自动刷新器");
+
+namespace {
+
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (int size : { 16, 32, 48, 64, 128, 256 })
+        icon.addFile(QStringLiteral(":/icons/kestrova-refresher-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+template<typename W>
+W *place(W *widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+} // namespace
+
+TFMain::TFMain(const SiteConfig &sites, QWidget *parent)
+    : QWidget(parent)
+    , m_sites(sites)
+{
+    setWindowTitle(Title);
+    setWindowIcon(applicationIcon());
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+
+    // Settings row.
+    Panel1 = new TPanel(this);
+    Panel1->setFixedHeight(81);
+    Button1 = place(new QPushButton(QStringLiteral("手动"), Panel1), 16, 8, 75, 25);
+    Label3 = place(new QLabel(QStringLiteral("间隔时间"), Panel1), 112, 19, 57, 13);
+    eTime = place(new QLineEdit(QStringLiteral("10"), Panel1), 176, 16, 65, 21);
+    UpDown1 = place(new TUpDown(Panel1), 241, 16, 16, 21);
+    UpDown1->setRange(1, 6000);
+    UpDown1->setAssociate(eTime);
+    UpDown1->setPosition(10);
+    CheckBox1 = place(new QCheckBox(QStringLiteral("隐蔽"), Panel1), 496, 16, 65, 17);
+    CheckBox2 = place(new QCheckBox(QStringLiteral("培训频道"), Panel1), 568, 16, 97, 17);
+    Label1 = place(new QLabel(QStringLiteral("用户名:"), Panel1), 16, 48, 39, 13);
+    eUser = place(new QLineEdit(Panel1), 64, 46, 121, 21);
+    Label2 = place(new QLabel(QStringLiteral("口令:"), Panel1), 200, 48, 27, 13);
+    ePassword = place(new QLineEdit(Panel1), 248, 46, 121, 21);
+    ePassword->setEchoMode(QLineEdit::Password);
+    DateTimePicker1 = place(new QTimeEdit(QTime(8, 30, 0), Panel1), 376, 48, 73, 21);
+    DateTimePicker2 = place(new QTimeEdit(QTime(17, 30, 0), Panel1), 464, 48, 73, 21);
+    for (QTimeEdit *picker : { DateTimePicker1, DateTimePicker2 })
+        picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+
+    // Information pane.
+    Panel2 = new QWidget(this);
+    auto *paneLayout = new QVBoxLayout(Panel2);
+    paneLayout->setContentsMargins(1, 1, 1, 1);
+    WebBrowser1 = new TWebBrowser(Panel2);
+    paneLayout->addWidget(WebBrowser1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel1);
+    layout->addWidget(Panel2, 1);
+
+    setTabOrder(Button1, eUser);
+    setTabOrder(eUser, ePassword);
+    setTabOrder(ePassword, UpDown1);
+    setTabOrder(UpDown1, eTime);
+    setTabOrder(eTime, DateTimePicker1);
+    setTabOrder(DateTimePicker1, DateTimePicker2);
+    setTabOrder(DateTimePicker2, CheckBox1);
+    setTabOrder(CheckBox1, CheckBox2);
+
+    Timer1 = new TTimer(600000, true, this);
+    ApplicationEvents1 = new TApplicationEvents(this);
+    CoolTrayIcon1 = new TCoolTrayIcon(this);
+    CoolTrayIcon1->setHint(QStringLiteral("Kestrova排名"));
+    CoolTrayIcon1->setIcon(windowIcon());
+    CoolTrayIcon1->setMinimizeToTray(true);
+
+    connect(Button1, &QPushButton::clicked, this, &TFMain::Button1Click);
+    connect(Panel1, &TPanel::OnClick, this, &TFMain::Timer1Timer);
+    connect(Timer1, &TTimer::OnTimer, this, &TFMain::Timer1Timer);
+    connect(eTime, &QLineEdit::textChanged, this, &TFMain::eTimeChange);
+    connect(ePassword, &QLineEdit::textChanged, this, &TFMain::ePasswordChange);
+    eUser->installEventFilter(this);
+    connect(CoolTrayIcon1, &TCoolTrayIcon::OnDblClick, this, &TFMain::CoolTrayIcon1DblClick);
+    connect(ApplicationEvents1, &TApplicationEvents::OnException, this, &TFMain::ApplicationEvents1Exception);
+    connect(WebBrowser1, &TWebBrowser::OnDocumentComplete, this, &TFMain::WebBrowser1DocumentComplete);
+
+    setOuterGeometry(this, QRect(248, 149, 654, 219));
+
+    // Failures while loading the settings end the loading there, as in any handler.
+    try {
+        FormCreate();
+    } catch (...) {
+        m_loadingSettings = false;
+        ApplicationEvents1Exception(std::current_exception());
+    }
+}
+
+TFMain::~TFMain() = default;
+
+QString TFMain::userText() const
+{
+    return eUser->text();
+}
+
+QString TFMain::passwordText() const
+{
+    return ePassword->text();
+}
+
+bool TFMain::trainingChannelChecked() const
+{
+    return CheckBox2->isChecked();
+}
+
+void TFMain::setRefreshTiming(int closeAfterScriptMs, int watchdogMs)
+{
+    m_closeAfterScriptMs = closeAfterScriptMs;
+    m_watchdogMs = watchdogMs;
+}
+
+void TFMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFMain::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    QCoreApplication::quit();
+}
+
+bool TFMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == eUser && event->type() == QEvent::FocusOut) {
+        // Switching to another program is not leaving the box.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            eUserExit();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFMain::FormCreate()
+{
+    m_loadingSettings = true;
+    eUser->setText(LoadSetting(QStringLiteral("UserName")));
+    ePassword->setText(PasswordVault::instance().open(LoadSetting(QStringLiteral("PSW"))));
+    m_loadingSettings = false;
+}
+
+void TFMain::FormShow()
+{
+    WebBrowser1->Navigate(m_sites.informationPage());
+}
+
+TFweb *TFMain::createRefreshWindow()
+{
+    auto *window = new TFweb(this, m_sites, TFweb::Timing { m_closeAfterScriptMs, m_watchdogMs });
+    if (Application *app = Application::instance())
+        app->adopt(window);
+    Fweb = window;
+    return window;
+}
+
+void TFMain::Button1Click()
+{
+    TFweb *window = createRefreshWindow();
+    window->show();
+    Q_EMIT refreshWindowOpened(window);
+}
+
+void TFMain::Timer1Timer()
+{
+    if (!TimeOfDay::inDailyWindow(TimeOfDay::now(), DateTimePicker1->time(), DateTimePicker2->time()))
+        return;
+    TFweb *window = createRefreshWindow();
+    if (CheckBox1->isChecked())
+        window->move(window->x(), -1000);
+    window->show();
+    Q_EMIT refreshWindowOpened(window);
+}
+
+void TFMain::eTimeChange()
+{
+    const std::optional<int> minutes = TimeOfDay::parseWholeNumber(eTime->text());
+    if (!minutes)
+        return;
+    const std::optional<int> interval = TimeOfDay::intervalForMinutes(*minutes);
+    if (!interval)
+        return;
+    Timer1->setInterval(*interval);
+}
+
+void TFMain::eUserExit()
+{
+    SaveSetting(QStringLiteral("UserName"), eUser->text());
+}
+
+void TFMain::ePasswordChange()
+{
+    if (m_loadingSettings)
+        return;
+    // Only the sealed form is ever written; without protection nothing is.
+    if (const std::optional<QString> sealed = PasswordVault::instance().seal(ePassword->text()))
+        SaveSetting(QStringLiteral("PSW"), *sealed);
+}
+
+void TFMain::CoolTrayIcon1DblClick()
+{
+    if (Application *app = Application::instance())
+        app->Restore(this);
+}
+
+void TFMain::ApplicationEvents1Exception(std::exception_ptr)
+{
+    // Run-time errors are never shown: the failing handler has stopped, and that is all.
+}
+
+void TFMain::WebBrowser1DocumentComplete(const QUrl &)
+{
+    if (WebBrowser1->Busy())
+        return;
+    WebBrowser1->setBodyScroll(QStringLiteral("no"), [](const DomResult &result) { result.check(); });
+}

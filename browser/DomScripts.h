@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// All JavaScript that the browser layer sends into pages, in one place. Every value
+// that comes from outside (element names, typed text) enters as a JSON string literal.
+namespace DomScripts {
+
+// `s` as a JavaScript string literal, quotes included.
+QString literal(const QString &s);
+
+// Marker script run in every frame's isolated world at document creation. It reports
+// "begin", "complete" (on the trusted window load event) and "gone" (page hide) through
+// the console, each prefixed with `nonce`.
+QString frameReporter(const QString &nonce);
+
+// Result texts of the wrapped scripts below.
+inline constexpr char ResultOk[] = "ok";
+
+// Finds the element that document.all designates by name or id at `index` (the first
+// one is 0, also when several share the name) and sets its value.
+// With `onlyOnHosts` given, a document whose location.host is not one of them fails and
+// nothing is written.
+QString setElementValue(const QString &name, int index, const QString &value, const QStringList &onlyOnHosts = {});
+// Finds the element as above and calls click().
+QString clickElement(const QString &name, int index, const QStringList &onlyOnHosts = {});
+// Sets the body's scroll attribute; "no" also hides both scroll bars.
+QString setBodyScroll(const QString &value);
+// Runs `code` at the page's global scope; answers "ok" unless it threw. A syntax error
+// makes the whole text fail to parse, which the caller sees as no answer at all.
+QString execScript(const QString &code);
+
+} // namespace DomScripts

@@ -1,0 +1,119 @@
+#include "TWebBrowser.h"
+
+#include "DomScripts.h"
+#include "UnattendedPage.h"
+#include "WebProfile.h"
+
+#include <QMetaObject>
+
+TWebBrowser::TWebBrowser(QWidget *parent)
+    : QWebEngineView(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    m_page = new UnattendedPage(WebProfile::shared(), this);
+    setPage(m_page);
+
+    connect(m_page, &UnattendedPage::frameBegun, this, &TWebBrowser::onFrameBegun);
+    connect(m_page, &UnattendedPage::frameCompleted, this, &TWebBrowser::onFrameCompleted);
+    connect(m_page, &UnattendedPage::frameGone, this, [this](const QString &id) { m_loadingFrames.remove(id); });
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_navigating = true; });
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this] { m_navigating = false; });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+        [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+            if (status != QWebEnginePage::NormalTerminationStatus)
+                ++m_rendererFailures;
+            // Nothing in the dead renderer will report again; the next Navigate starts afresh.
+            m_loadingFrames.clear();
+            m_navigating = false;
+        });
+}
+
+TWebBrowser::~TWebBrowser()
+{
+    // The page goes before the view and, through the profile's owner, before the profile.
+    delete m_page.data();
+}
+
+UnattendedPage *TWebBrowser::unattendedPage() const
+{
+    return m_page;
+}
+
+void TWebBrowser::Navigate(const QUrl &url)
+{
+    m_navigating = true;
+    m_page->load(url);
+}
+
+bool TWebBrowser::Busy() const
+{
+    return m_navigating || !m_loadingFrames.isEmpty();
+}
+
+void TWebBrowser::onFrameBegun(const QString &id, bool top, const QUrl &)
+{
+    if (top) {
+        // A new top-level document: whatever was there before is gone with it.
+        m_loadingFrames.clear();
+        m_navigating = false;
+    }
+    m_loadingFrames.insert(id);
+}
+
+void TWebBrowser::onFrameCompleted(const QString &id, bool, const QUrl &url)
+{
+    m_loadingFrames.remove(id);
+    QMetaObject::invokeMethod(
+        this, [this, url] { Q_EMIT OnDocumentComplete(url); }, Qt::QueuedConnection);
+}
+
+void TWebBrowser::setElementValue(const QString &name, const QString &value, DomCallback done,
+    const QStringList &onlyOnHosts)
+{
+    run(DomScripts::setElementValue(name, 0, value, onlyOnHosts), UnattendedPage::SafeWorld, std::move(done));
+}
+
+void TWebBrowser::clickElement(const QString &name, int index, DomCallback done, const QStringList &onlyOnHosts)
+{
+    run(DomScripts::clickElement(name, index, onlyOnHosts), UnattendedPage::SafeWorld, std::move(done));
+}
+
+void TWebBrowser::execScript(const QString &code, const QString &language, DomCallback done)
+{
+    const QString lang = language.toLower();
+    if (lang != QLatin1String("javascript") && lang != QLatin1String("jscript")) {
+        deliver(std::move(done), DomResult::failure(QStringLiteral("unknown script language")));
+        return;
+    }
+    run(DomScripts::execScript(code), UnattendedPage::PageWorld, std::move(done));
+}
+
+void TWebBrowser::setBodyScroll(const QString &value, DomCallback done)
+{
+    run(DomScripts::setBodyScroll(value), UnattendedPage::SafeWorld, std::move(done));
+}
+
+void TWebBrowser::run(const QString &script, quint32 world, DomCallback done)
+{
+    QPointer<TWebBrowser> self(this);
+    m_page->runJavaScript(script, world, [self, done = std::move(done)](const QVariant &answer) mutable {
+        if (!self)
+            return;
+        const bool ok = answer.toString() == QLatin1String(DomScripts::ResultOk);
+        self->deliver(std::move(done),
+            ok ? DomResult::success()
+               : DomResult::failure(answer.isValid() ? QStringLiteral("script threw")
+                                                     : QStringLiteral("no document or script did not run")));
+    });
+}
+
+void TWebBrowser::deliver(DomCallback done, const DomResult &result)
+{
+    if (!done)
+        return;
+    // Through the event loop, so that a callback that throws meets the application's
+    // handler and not the engine.
+    QMetaObject::invokeMethod(
+        this, [done = std::move(done), result] { done(result); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "DomResult.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <QWebEngineView>
+
+class UnattendedPage;
+
+// The embedded browser of both windows: a web view on the program's shared profile that
+// reports every finished document (frames first, then the top-level page) and offers the
+// few document operations the windows need, addressed by element name.
+//
+// Every signal and callback reaches its receiver through the event loop, never from
+// inside the engine, so a handler that throws ends in the application's handler. A
+// callback never arrives once the browser is gone.
+class TWebBrowser : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit TWebBrowser(QWidget *parent = nullptr);
+    ~TWebBrowser() override;
+
+    // Starts loading `url` and returns at once.
+    void Navigate(const QUrl &url);
+    // True while the top-level page or any of its frames is loading.
+    bool Busy() const;
+
+    // Document operations on the top-level document. `done` (optional) gets the outcome.
+    // With `onlyOnHosts`, the document must be served by one of these hosts ("host" or
+    // "host:port"), checked inside the page at the moment of the operation.
+    void setElementValue(const QString &name, const QString &value, DomCallback done = {},
+        const QStringList &onlyOnHosts = {});
+    void clickElement(const QString &name, int index, DomCallback done = {}, const QStringList &onlyOnHosts = {});
+    // Runs `code` in the top-level page's window. Only "JavaScript" (any letter case) and
+    // its alias "JScript" are known languages; another name fails.
+    void execScript(const QString &code, const QString &language, DomCallback done = {});
+    void setBodyScroll(const QString &value, DomCallback done = {});
+
+    UnattendedPage *unattendedPage() const;
+    // Renderer processes that ended abnormally under this browser (for diagnostics).
+    int rendererFailures() const { return m_rendererFailures; }
+
+Q_SIGNALS:
+    // One finished document: a frame's or the top-level page's, with its own address.
+    void OnDocumentComplete(const QUrl &URL);
+
+private:
+    void run(const QString &script, quint32 world, DomCallback done);
+    void deliver(DomCallback done, const DomResult &result);
+    void onFrameBegun(const QString &id, bool top, const QUrl &url);
+    void onFrameCompleted(const QString &id, bool top, const QUrl &url);
+
+    QPointer<UnattendedPage> m_page;
+    QSet<QString> m_loadingFrames;
+    bool m_navigating = false;
+    int m_rendererFailures = 0;
+};

@@ -1,0 +1,113 @@
+#include "UnattendedPage.h"
+
+#include "DomScripts.h"
+
+#include <QAuthenticator>
+#include <QRandomGenerator>
+#include <QWebEngineCertificateError>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+namespace {
+const QString ReporterName = QStringLiteral("kestrova-frame-reporter");
+}
+
+UnattendedPage::UnattendedPage(QWebEngineProfile *profile, QObject *parent)
+    : QWebEnginePage(profile, parent)
+{
+    QWebEngineSettings *s = settings();
+    s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+
+    QWebEngineScript reporter;
+    reporter.setName(ReporterName);
+    reporter.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    reporter.setWorldId(SafeWorld);
+    reporter.setRunsOnSubFrames(true);
+    reporter.setSourceCode(DomScripts::frameReporter(nonce()));
+    scripts().insert(reporter);
+
+    // Answer everything that would otherwise wait for a person.
+    connect(this, &QWebEnginePage::authenticationRequired, this,
+        [](const QUrl &, QAuthenticator *auth) { *auth = QAuthenticator(); });
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+        [](const QUrl &, QAuthenticator *auth, const QString &) { *auth = QAuthenticator(); });
+    connect(this, &QWebEnginePage::certificateError, this,
+        [](QWebEngineCertificateError error) { error.rejectCertificate(); });
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+        [this](const QUrl &origin, QWebEnginePage::Feature feature) {
+            setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+        });
+    connect(this, &QWebEnginePage::fullScreenRequested, this,
+        [](QWebEngineFullScreenRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
+        [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::selectClientCertificate, this,
+        [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
+}
+
+const QString &UnattendedPage::nonce()
+{
+    static const QString value = [] {
+        quint64 words[2];
+        QRandomGenerator::system()->fillRange(words);
+        return QString::number(words[0], 36) + QString::number(words[1], 36);
+    }();
+    return value;
+}
+
+void UnattendedPage::javaScriptAlert(const QUrl &, const QString &) { }
+
+bool UnattendedPage::javaScriptConfirm(const QUrl &, const QString &)
+{
+    // Also the leave-page question: leave.
+    return true;
+}
+
+bool UnattendedPage::javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *)
+{
+    return false;
+}
+
+void UnattendedPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
+    const QString &)
+{
+    // Only our isolated-world reporter knows the nonce; everything else the page logs is
+    // dropped unseen.
+    const QString &n = nonce();
+    if (message.size() <= n.size() || !message.startsWith(n) || message.at(n.size()) != QLatin1Char(' '))
+        return;
+    const QStringList parts = message.mid(n.size() + 1).split(QLatin1Char(' '));
+    if (parts.size() < 4)
+        return;
+    const QString &kind = parts.at(0);
+    const bool top = parts.at(1) == QLatin1String("top");
+    const QString &id = parts.at(2);
+    // The address is the rest; an address has no raw blanks, but keep whatever follows.
+    const QUrl url(parts.mid(3).join(QLatin1Char(' ')));
+    if (kind == QLatin1String("begin"))
+        Q_EMIT frameBegun(id, top, url);
+    else if (kind == QLatin1String("complete"))
+        Q_EMIT frameCompleted(id, top, url);
+    else if (kind == QLatin1String("gone"))
+        Q_EMIT frameGone(id);
+}
+
+QWebEnginePage *UnattendedPage::createWindow(WebWindowType)
+{
+    return nullptr;
+}
+
+QStringList UnattendedPage::chooseFiles(FileSelectionMode, const QStringList &, const QStringList &)
+{
+    return {};
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+// A page that runs without anybody watching: it never opens a dialog or a window of
+// its own, never waits for an answer from the user, and turns every frame's finished
+// load into a signal that page script cannot fake.
+class UnattendedPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    enum World : quint32 {
+        PageWorld = QWebEngineScript::MainWorld, // the page's own globals
+        SafeWorld = QWebEngineScript::ApplicationWorld, // our scripts; invisible to the page
+    };
+
+    UnattendedPage(QWebEngineProfile *profile, QObject *parent);
+
+    // The marker that prefixes our frame reports; random per process.
+    static const QString &nonce();
+
+Q_SIGNALS:
+    // A frame's document was created, finished loading (window load), or went away.
+    void frameBegun(const QString &id, bool top, const QUrl &url);
+    void frameCompleted(const QString &id, bool top, const QUrl &url);
+    void frameGone(const QString &id);
+
+protected:
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+        QString *result) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+        const QString &sourceID) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+        const QStringList &acceptedMimeTypes) override;
+};

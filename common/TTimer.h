@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+// A timer in the manner of the classic desktop toolkits: an interval in milliseconds and
+// an enabled state. Setting either to a new value restarts the count; setting the value
+// it already has changes nothing (QTimer restarts on every setInterval). An interval of 0
+// keeps the timer from firing until a non-zero interval is set.
+class TTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit TTimer(QObject *parent = nullptr);
+    TTimer(int intervalMs, bool enabled, QObject *parent = nullptr);
+
+    int Interval() const { return m_interval; }
+    // Negative values are taken as 0.
+    void setInterval(int ms);
+    bool Enabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+
+    // True while a tick is due (enabled with a non-zero interval).
+    bool isCounting() const { return m_timer.isActive(); }
+    // Milliseconds until the next tick, or -1 when none is due.
+    int remainingTime() const { return m_timer.remainingTime(); }
+
+Q_SIGNALS:
+    void OnTimer();
+
+private:
+    void restart();
+
+    QTimer m_timer;
+    int m_interval = 1000;
+    bool m_enabled = true;
+};

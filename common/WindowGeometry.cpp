@@ -1,0 +1,50 @@
+#include "WindowGeometry.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+// Fits the client size once the frame is known, then removes itself.
+class OuterSizeKeeper : public QObject {
+public:
+    OuterSizeKeeper(QWidget *window, QSize outer)
+        : QObject(window)
+        , m_window(window)
+        , m_outer(outer)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            const QRect frame = m_window->frameGeometry();
+            const QRect client = m_window->geometry();
+            const QSize margins(frame.width() - client.width(), frame.height() - client.height());
+            if (margins.width() > 0 || margins.height() > 0) {
+                m_window->removeEventFilter(this);
+                const QSize want = m_outer - margins;
+                if (want != client.size() && want.isValid())
+                    m_window->resize(want);
+                deleteLater();
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QSize m_outer;
+};
+
+} // namespace
+
+void setOuterGeometry(QWidget *window, const QRect &outer)
+{
+    window->move(outer.topLeft());
+    window->resize(outer.size());
+    if (!(window->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)))
+        new OuterSizeKeeper(window, outer.size());
+}

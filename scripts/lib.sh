@@ -1,0 +1,52 @@
+# Shared by the scripts: package lists and helpers. Sourced, not run.
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+
+# What building and running the program needs.
+RUN_PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-webengine-dev qt6-qpa-plugins libgl-dev
+    libsecret-1-dev libsodium-dev
+    fonts-wqy-microhei
+)
+# What the tests need on top: an X server, a window manager, a tray host, X tools, a
+# session bus and a keyring.
+TEST_PACKAGES=(
+    xvfb xauth openbox trayer xdotool x11-utils
+    dbus dbus-x11 gnome-keyring libsecret-tools procps
+)
+
+# Installs the Debian packages given that are not installed yet.
+ensure_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        return 0
+    fi
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+build_project() {
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake --build "$BUILD_DIR"
+}
+
+# Qt WebEngine refuses to start as root with its sandbox on. The program never turns it
+# off by itself; the scripts do, and only for root.
+sandbox_for_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        export QTWEBENGINE_DISABLE_SANDBOX=1
+    fi
+}
