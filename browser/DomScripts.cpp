@@ -36,8 +36,9 @@ QString frameReporter(const QString &nonce)
 
 static QString findElement(const QString &name, int index)
 {
+    // document.all is falsy by design: test it against undefined, not for truth.
     return QStringLiteral(R"JS(var all = document.all;
-    var found = all ? all.namedItem(%1) : null;
+    var found = (all !== undefined && all !== null) ? all.namedItem(%1) : null;
     if (found && typeof found.length === 'number' && typeof found.item === 'function' && !found.tagName)
         found = found.item(%2);
     else if (%2 !== 0)

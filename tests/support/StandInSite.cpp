@@ -1,0 +1,290 @@
+#include "StandInSite.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+QString decodeFormPart(QByteArray part)
+{
+    part.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+}
+
+QMap<QString, QString> parseForm(const QByteArray &body)
+{
+    QMap<QString, QString> form;
+    for (const QByteArray &pair : body.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const int eq = pair.indexOf('=');
+        form.insert(decodeFormPart(eq < 0 ? pair : pair.left(eq)), eq < 0 ? QString() : decodeFormPart(pair.mid(eq + 1)));
+    }
+    return form;
+}
+
+QString statusText(int status)
+{
+    switch (status) {
+    case 200: return QStringLiteral("OK");
+    case 204: return QStringLiteral("No Content");
+    case 302: return QStringLiteral("Found");
+    case 401: return QStringLiteral("Unauthorized");
+    case 404: return QStringLiteral("Not Found");
+    default: return QStringLiteral("Status");
+    }
+}
+
+} // namespace
+
+StandInSite::Response StandInSite::Response::html(const QString &html)
+{
+    Response r;
+    r.body = html.toUtf8();
+    return r;
+}
+
+StandInSite::Response StandInSite::Response::redirect(const QString &location)
+{
+    Response r;
+    r.status = 302;
+    r.addHeader("Location", location.toUtf8());
+    return r;
+}
+
+StandInSite::StandInSite(QObject *parent)
+    : QObject(parent)
+{
+    m_clock.start();
+}
+
+StandInSite::~StandInSite() = default;
+
+bool StandInSite::start()
+{
+    for (int h = 0; h < HostCount; ++h) {
+        auto *server = new QTcpServer(this);
+        if (!server->listen(QHostAddress::LocalHost, 0))
+            return false;
+        const Host host = Host(h);
+        connect(server, &QTcpServer::newConnection, this, [this, host] { onConnection(host); });
+        m_servers[h] = server;
+    }
+    return true;
+}
+
+QString StandInSite::hostName(Host host) const
+{
+    const QString name = host == Foreign ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1");
+    return name + QLatin1Char(':') + QString::number(m_servers[host]->serverPort());
+}
+
+QUrl StandInSite::url(Host host, const QString &pathAndQuery) const
+{
+    return QUrl(QStringLiteral("http://") + hostName(host) + pathAndQuery);
+}
+
+SiteConfig StandInSite::config() const
+{
+    return { hostName(Hr), hostName(Main), hostName(Publisher) };
+}
+
+void StandInSite::route(Host host, const QString &path, Handler handler)
+{
+    m_routes.insert({ int(host), path }, std::move(handler));
+}
+
+void StandInSite::page(Host host, const QString &path, const QString &html)
+{
+    route(host, path, [html](const Request &) { return Response::html(html); });
+}
+
+QList<StandInSite::Request> StandInSite::requestsTo(Host host, const QString &path) const
+{
+    QList<Request> found;
+    for (const Request &r : m_requests) {
+        if (r.host == host && r.path == path)
+            found.append(r);
+    }
+    return found;
+}
+
+void StandInSite::clearRecords()
+{
+    m_requests.clear();
+    m_logins.clear();
+    m_refreshes.clear();
+}
+
+QString StandInSite::memberScript()
+{
+    return QStringLiteral(R"JS(<script>
+function AjaxMethod(url, method, query, callback, arg) {
+    var x = new XMLHttpRequest();
+    x.open(String(method).toUpperCase(), url + '?' + query, true);
+    x.onload = function () { if (callback) callback(x.responseText, arg); };
+    x.send();
+}
+function ref(answer) { window.refreshAnswers = (window.refreshAnswers || 0) + 1; }
+</script>)JS");
+}
+
+QString StandInSite::loginForm(bool withUser, bool withButton)
+{
+    QString html = QStringLiteral("<form method=\"post\" action=\"/cLogin.aspx\" id=\"form1\">");
+    if (withUser)
+        html += QStringLiteral("<input type=\"text\" name=\"u\" id=\"u\">");
+    html += QStringLiteral("<input type=\"password\" name=\"p\" id=\"p\">");
+    if (withButton)
+        html += QStringLiteral("<input type=\"image\" name=\"ImageButton1\" id=\"ImageButton1\" src=\"/login.gif\" alt=\"login\">");
+    return html + QStringLiteral("</form>");
+}
+
+void StandInSite::installRecruitmentSite(const QString &user, const QString &password)
+{
+    m_user = user;
+    m_password = password;
+    route(Hr, QStringLiteral("/"), [](const Request &r) {
+        return Response::redirect(r.sessionUser.isEmpty() ? QStringLiteral("/cLogin.aspx?ReturnUrl=%2f")
+                                                          : QStringLiteral("/member/Default.aspx"));
+    });
+    route(Hr, QStringLiteral("/cLogin.aspx"), [this](const Request &r) {
+        if (r.method != "POST")
+            return Response::html(QStringLiteral("<html><head><title>login</title></head><body>")
+                + loginForm() + QStringLiteral("</body></html>"));
+        Login login;
+        login.user = r.form.value(QStringLiteral("u"));
+        login.password = r.form.value(QStringLiteral("p"));
+        login.hadUserField = r.form.contains(QStringLiteral("u"));
+        login.clicked = r.form.contains(QStringLiteral("ImageButton1.x"));
+        login.accepted = login.hadUserField && login.user == m_user && login.password == m_password;
+        m_logins.append(login);
+        if (!login.accepted)
+            return Response::redirect(QStringLiteral("/cLogin.aspx?err=1"));
+        const QString sid = QString::number(QRandomGenerator::global()->generate64(), 36);
+        m_sessions.insert(sid, login.user);
+        Response response = Response::redirect(QStringLiteral("/member/Default.aspx"));
+        response.addHeader("Set-Cookie", "SID=" + sid.toLatin1() + "; Path=/; HttpOnly");
+        return response;
+    });
+    route(Hr, QStringLiteral("/member/Default.aspx"), [](const Request &r) {
+        if (r.sessionUser.isEmpty())
+            return Response::redirect(QStringLiteral("/cLogin.aspx?ReturnUrl=%2fmember%2fDefault.aspx"));
+        return Response::html(QStringLiteral("<html><head><title>member</title>") + memberScript()
+            + QStringLiteral("</head><body><p>member page</p></body></html>"));
+    });
+    const auto ajax = [this](const Request &r) {
+        Refresh refresh { r.host, r.sessionUser, r.query.toString(), r.atMs };
+        m_refreshes.append(refresh);
+        Q_EMIT refreshRecorded(refresh);
+        Response response;
+        response.contentType = "text/plain";
+        response.body = "1";
+        return response;
+    };
+    route(Hr, QStringLiteral("/Ajax.ashx"), ajax);
+    route(Main, QStringLiteral("/Ajax.ashx"), ajax);
+    route(Main, QStringLiteral("/edu/eLogin.aspx"), [](const Request &) {
+        return Response::html(QStringLiteral("<html><head><title>training</title>") + memberScript()
+            + QStringLiteral("</head><body><p>training channel</p></body></html>"));
+    });
+}
+
+void StandInSite::onConnection(Host host)
+{
+    QTcpServer *server = m_servers[host];
+    while (QTcpSocket *socket = server->nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, this, [this, host, socket] { onReadable(host, socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void StandInSite::onReadable(Host host, QTcpSocket *socket)
+{
+    // Requests are buffered on the socket until headers and body are complete.
+    QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+    for (;;) {
+        const int end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            break;
+        const QByteArray head = buffer.left(end);
+        qsizetype length = 0;
+        for (const QByteArray &line : head.split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        }
+        if (buffer.size() < end + 4 + length)
+            break;
+        const QByteArray body = buffer.mid(end + 4, length);
+        buffer.remove(0, end + 4 + length);
+        serve(host, socket, head, body);
+    }
+    socket->setProperty("buffer", buffer);
+}
+
+void StandInSite::serve(Host host, QTcpSocket *socket, const QByteArray &head, const QByteArray &body)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    Request request;
+    request.host = host;
+    request.method = requestLine.value(0);
+    const QUrl target(QString::fromLatin1(requestLine.value(1)));
+    request.path = target.path();
+    request.query = QUrlQuery(target.query());
+    request.atMs = m_clock.elapsed();
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    for (const QByteArray &pair : request.headers.value("cookie").split(';')) {
+        const int eq = pair.indexOf('=');
+        if (eq > 0)
+            request.cookies.insert(QString::fromLatin1(pair.left(eq).trimmed()), QString::fromLatin1(pair.mid(eq + 1).trimmed()));
+    }
+    request.sessionUser = m_sessions.value(request.cookies.value(QStringLiteral("SID")));
+    if (request.headers.value("content-type").startsWith("application/x-www-form-urlencoded"))
+        request.form = parseForm(body);
+    m_requests.append(request);
+    Q_EMIT requestReceived(request);
+
+    const Handler handler = m_routes.value({ int(host), request.path });
+    Response response;
+    if (handler) {
+        response = handler(request);
+    } else {
+        response.status = 404;
+        response.body = "<html><body>not here</body></html>";
+    }
+    if (response.neverAnswer)
+        return;
+    if (response.delayMs > 0) {
+        QPointer<QTcpSocket> guarded(socket);
+        QTimer::singleShot(response.delayMs, this, [this, guarded, response] {
+            if (guarded)
+                send(guarded, response);
+        });
+        return;
+    }
+    send(socket, response);
+}
+
+void StandInSite::send(QTcpSocket *socket, const Response &response)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + statusText(response.status).toLatin1()
+        + "\r\n";
+    out += "Content-Type: " + response.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += "Cache-Control: no-store\r\nConnection: close\r\n";
+    for (const auto &[name, value] : response.headers)
+        out += name + ": " + value + "\r\n";
+    out += "\r\n" + response.body;
+    socket->write(out);
+    socket->disconnectFromHost();
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "SiteConfig.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <array>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A stand-in of the web sites the program talks to, on loopback: the recruitment site's
+// HR host and main host, the publisher's host and a foreign host, each its own listener.
+// It records every request for the tests to read.
+class StandInSite : public QObject {
+    Q_OBJECT
+public:
+    enum Host { Hr, Main, Publisher, Foreign };
+    static constexpr int HostCount = 4;
+
+    struct Request {
+        Host host = Hr;
+        QByteArray method;
+        QString path;
+        QUrlQuery query;
+        QMap<QString, QString> form; // url-encoded POST fields, decoded
+        QMap<QString, QString> cookies;
+        QMap<QByteArray, QByteArray> headers; // lower-case names
+        QString sessionUser; // the logged-in user of the request's session, if any
+        qint64 atMs = 0; // since the site started
+    };
+
+    struct Response {
+        int status = 200;
+        QByteArray contentType = "text/html; charset=utf-8";
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        int delayMs = 0; // before anything is sent
+        bool neverAnswer = false; // keep the connection open and say nothing
+
+        void addHeader(const QByteArray &name, const QByteArray &value) { headers.append({ name, value }); }
+        static Response html(const QString &html);
+        static Response redirect(const QString &location);
+    };
+    using Handler = std::function<Response(const Request &)>;
+
+    struct Login {
+        QString user;
+        QString password;
+        bool accepted = false;
+        bool hadUserField = false;
+        bool clicked = false; // the image button's coordinates came with the form
+    };
+    struct Refresh {
+        Host host = Hr;
+        QString user;
+        QString query;
+        qint64 atMs = 0;
+    };
+
+    explicit StandInSite(QObject *parent = nullptr);
+    ~StandInSite() override;
+
+    bool start();
+
+    // "127.0.0.1:port" for the site's hosts; the foreign host is another site by name
+    // ("localhost:port").
+    QString hostName(Host host) const;
+    QUrl url(Host host, const QString &pathAndQuery) const;
+    SiteConfig config() const;
+
+    // Answers requests for exactly `path` on `host`; a later route replaces an earlier one.
+    void route(Host host, const QString &path, Handler handler);
+    void page(Host host, const QString &path, const QString &html);
+
+    // The recruitment site: "/" sends a browser without a session to the login page
+    // "/cLogin.aspx"; the login form's POST checks the account, sets a session cookie and
+    // sends it on to the member page, which defines AjaxMethod and ref; "/Ajax.ashx" records
+    // each refresh call with the session's user. The main host serves the training channel's
+    // "/edu/eLogin.aspx", which defines the same functions.
+    void installRecruitmentSite(const QString &user, const QString &password);
+
+    QList<Request> requests() const { return m_requests; }
+    QList<Request> requestsTo(Host host, const QString &path) const;
+    QList<Login> logins() const { return m_logins; }
+    QList<Refresh> refreshes() const { return m_refreshes; }
+    void clearRecords();
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+
+    // Standard pieces of page for the tests.
+    static QString memberScript();
+    static QString loginForm(bool withUser = true, bool withButton = true);
+
+Q_SIGNALS:
+    void requestReceived(const StandInSite::Request &request);
+    void refreshRecorded(const StandInSite::Refresh &refresh);
+
+private:
+    void onConnection(Host host);
+    void onReadable(Host host, QTcpSocket *socket);
+    void serve(Host host, QTcpSocket *socket, const QByteArray &head, const QByteArray &body);
+    void send(QTcpSocket *socket, const Response &response);
+
+    std::array<QTcpServer *, HostCount> m_servers {};
+    QHash<QPair<int, QString>, Handler> m_routes;
+    QHash<QString, QString> m_sessions; // session id -> user
+    QString m_user;
+    QString m_password;
+    QList<Request> m_requests;
+    QList<Login> m_logins;
+    QList<Refresh> m_refreshes;
+    QElapsedTimer m_clock;
+};

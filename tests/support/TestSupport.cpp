@@ -1,0 +1,118 @@
+#include "TestSupport.h"
+
+#include "TWebBrowser.h"
+#include "UnattendedPage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace TestSupport {
+
+namespace {
+QTemporaryDir *home()
+{
+    static QTemporaryDir dir;
+    return &dir;
+}
+} // namespace
+
+void prepareEnvironment()
+{
+    const QString base = home()->path();
+    for (const char *sub : { "config", "data", "cache" })
+        QDir(base).mkpath(QLatin1String(sub));
+    qputenv("XDG_CONFIG_HOME", (base + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (base + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (base + QStringLiteral("/cache")).toLocal8Bit());
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(5);
+    deadline.start(timeoutMs);
+    loop.exec();
+    return condition();
+}
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QString configDir()
+{
+    return home()->path() + QStringLiteral("/config");
+}
+
+QVariant evaluate(TWebBrowser *browser, const QString &code, bool pageWorld, int timeoutMs)
+{
+    QVariant result;
+    bool done = false;
+    browser->page()->runJavaScript(code, pageWorld ? UnattendedPage::PageWorld : UnattendedPage::SafeWorld,
+        [&](const QVariant &v) {
+            result = v;
+            done = true;
+        });
+    if (!waitUntil([&] { return done; }, timeoutMs))
+        return QVariant();
+    return result;
+}
+
+bool loadAndWait(TWebBrowser *browser, const QUrl &url, int timeoutMs)
+{
+    QSignalSpy completed(browser, &TWebBrowser::OnDocumentComplete);
+    browser->Navigate(url);
+    return waitUntil(
+        [&] {
+            for (const QList<QVariant> &args : completed) {
+                if (args.at(0).toUrl().adjusted(QUrl::StripTrailingSlash) == url.adjusted(QUrl::StripTrailingSlash)) {
+                    return !browser->Busy();
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
+int countWindows(const char *className)
+{
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->inherits(className))
+            ++n;
+    }
+    return n;
+}
+
+QString runTool(const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(timeoutMs))
+        return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+} // namespace TestSupport

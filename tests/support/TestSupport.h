@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Application.h"
+#include "WebProfile.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariant>
+
+#include <functional>
+
+class TWebBrowser;
+
+namespace TestSupport {
+
+// Gives the test process its own home for settings, profile data and runtime files, and
+// lets the web engine start as root (its sandbox refuses to run as root).
+void prepareEnvironment();
+QString configDir();
+
+// Waits, running the event loop, until `condition` holds or `timeoutMs` passed. QTest's
+// own waits sleep between rounds of events, which slows the web engine (its browser side
+// runs on this thread) by an order of magnitude; this one never sleeps.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+// Runs the event loop for `ms` milliseconds.
+void wait(int ms);
+
+// Runs `code` in the top-level page of `browser` and waits for its value.
+QVariant evaluate(TWebBrowser *browser, const QString &code, bool pageWorld = false, int timeoutMs = 5000);
+// Loads `url` and waits for the top-level page's completion.
+bool loadAndWait(TWebBrowser *browser, const QUrl &url, int timeoutMs = 10000);
+
+// Top-level windows whose class is `className`, visible or not.
+int countWindows(const char *className);
+
+// Runs an X tool and returns what it printed (empty on failure).
+QString runTool(const QString &program, const QStringList &arguments, int timeoutMs = 10000);
+
+} // namespace TestSupport
+
+// main() for a test class: the real application object and the shared web profile, as the
+// program has them.
+#define KESTROVA_TEST_MAIN(TestClass)                                                                                  \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        TestSupport::prepareEnvironment();                                                                             \
+        Application app(argc, argv);                                                                                   \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        int rc = 0;                                                                                                    \
+        {                                                                                                              \
+            WebProfile profile;                                                                                      \
+            TestClass tc;                                                                                              \
+            QTEST_SET_MAIN_SOURCE_PATH                                                                                 \
+            rc = QTest::qExec(&tc, argc, argv);                                                                        \
+            app.destroyOwnedWindows();                                                                                 \
+        }                                                                                                              \
+        return rc;                                                                                                     \
+    }
+
+#define KTRY_VERIFY(expr, timeoutMs) QVERIFY(TestSupport::waitUntil([&]() -> bool { return bool(expr); }, timeoutMs))
+#define KTRY_COMPARE(actual, expected, timeoutMs)                                                                      \
+    do {                                                                                                               \
+        TestSupport::waitUntil([&]() -> bool { return (actual) == (expected); }, timeoutMs);                           \
+        QCOMPARE(actual, expected);                                                                                    \
+    } while (false)
