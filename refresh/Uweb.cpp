@@ -28,12 +28,8 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, Timing timing, QWidg
     , m_main(main)
     , m_sites(sites)
 {
-    // Freed when closed; never ends the program when closed; never takes the keyboard
-    // from what the user is working in.
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    applyWindowAttributes();
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QString());
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -73,12 +69,22 @@ void TFweb::setVisible(bool visible)
             } else {
                 setWindowFlags(windowFlags() | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::Tool);
             }
+            applyWindowAttributes(); // changing the flags re-creates the window
             move(outer.topLeft());
         } else {
             setOuterGeometry(this, QRect(pos(), DesignGeometry.size()));
         }
     }
     QWidget::setVisible(visible);
+}
+
+void TFweb::applyWindowAttributes()
+{
+    // Freed when closed; never ends the program when closed; never takes the keyboard
+    // from what the user is working in.
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 void TFweb::showEvent(QShowEvent *event)

@@ -47,6 +47,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void applyWindowAttributes();
     void FormShow();
     void FormClose();
     void Timer1Timer();

@@ -37,6 +37,9 @@ void prepareEnvironment()
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
+    // Objects freed with deleteLater() go as they would in the program's own event loop:
+    // those of the caller's level here, those of the nested loop in the poll below.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (condition())
         return true;
     QEventLoop loop;
@@ -44,6 +47,7 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (condition())
             loop.quit();
     });

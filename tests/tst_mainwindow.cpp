@@ -1,0 +1,232 @@
+// The main window as the user meets it: its controls, the manual refresh, and the rule
+// that a failing handler is silently dropped.
+
+#include "StandInSite.h"
+#include "TApplicationEvents.h"
+#include "TCoolTrayIcon.h"
+#include "TPanel.h"
+#include "TTimer.h"
+#include "TUpDown.h"
+#include "TWebBrowser.h"
+#include "TestSupport.h"
+#include "Uweb.h"
+#include "uvlok.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimeEdit>
+
+#include <memory>
+#include <stdexcept>
+
+using Site = StandInSite;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void controls_data();
+    void controls();
+    void windowAndDefaults();
+    void tabOrder();
+    void manualRefreshOpensOneWindowPerClick();
+    void trainingChannelIsReadWhenShown();
+    void failingHandlersAreDropped();
+
+private:
+    QList<QPointer<TFweb>> m_opened;
+    Site m_site;
+    std::unique_ptr<TFMain> m_main;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(m_site.start());
+    m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
+    m_site.page(Site::Main, QStringLiteral("/edu/eLogin.aspx"), QStringLiteral("<html><body>edu</body></html>"));
+    m_site.page(Site::Publisher, QStringLiteral("/htm.htm"), QStringLiteral("<html><body>info</body></html>"));
+}
+
+void TestMainWindow::init()
+{
+    m_main = std::make_unique<TFMain>(m_site.config());
+    FMain = m_main.get();
+    m_opened.clear();
+    connect(m_main.get(), &TFMain::refreshWindowOpened, this, [this](TFweb *w) { m_opened.append(w); });
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+}
+
+void TestMainWindow::cleanup()
+{
+    Application::instance()->destroyOwnedWindows();
+    FMain = nullptr;
+    m_main.reset();
+    m_site.clearRecords();
+}
+
+void TestMainWindow::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Button1") << "Button1" << QRect(16, 8, 75, 25) << "手动";
+    QTest::newRow("Label3") << "Label3" << QRect(112, 19, 57, 13) << "间隔时间";
+    QTest::newRow("eTime") << "eTime" << QRect(176, 16, 65, 21) << "10";
+    QTest::newRow("UpDown1") << "UpDown1" << QRect(241, 16, 16, 21) << "";
+    QTest::newRow("CheckBox1") << "CheckBox1" << QRect(496, 16, 65, 17) << "隐蔽";
+    QTest::newRow("CheckBox2") << "CheckBox2" << QRect(568, 16, 97, 17) << "培训频道";
+    QTest::newRow("Label1") << "Label1" << QRect(16, 48, 39, 13) << "用户名:";
+    QTest::newRow("eUser") << "eUser" << QRect(64, 46, 121, 21) << "";
+    QTest::newRow("Label2") << "Label2" << QRect(200, 48, 27, 13) << "口令:";
+    QTest::newRow("ePassword") << "ePassword" << QRect(248, 46, 121, 21) << "";
+    QTest::newRow("DateTimePicker1") << "DateTimePicker1" << QRect(376, 48, 73, 21) << "08:30:00";
+    QTest::newRow("DateTimePicker2") << "DateTimePicker2" << QRect(464, 48, 73, 21) << "17:30:00";
+}
+
+void TestMainWindow::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+
+    const QHash<QString, QWidget *> byName {
+        { "Button1", m_main->Button1 }, { "Label3", m_main->Label3 }, { "eTime", m_main->eTime },
+        { "UpDown1", m_main->UpDown1 }, { "CheckBox1", m_main->CheckBox1 }, { "CheckBox2", m_main->CheckBox2 },
+        { "Label1", m_main->Label1 }, { "eUser", m_main->eUser }, { "Label2", m_main->Label2 },
+        { "ePassword", m_main->ePassword }, { "DateTimePicker1", m_main->DateTimePicker1 },
+        { "DateTimePicker2", m_main->DateTimePicker2 },
+    };
+    QWidget *w = byName.value(name);
+    QVERIFY(w);
+    QCOMPARE(w->parentWidget(), static_cast<QWidget *>(m_main->Panel1));
+    QCOMPARE(w->geometry(), geometry);
+    QString shown;
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        shown = b->text();
+    else if (auto *l = qobject_cast<QLabel *>(w))
+        shown = l->text();
+    else if (auto *e = qobject_cast<QLineEdit *>(w))
+        shown = e->text();
+    else if (auto *t = qobject_cast<QTimeEdit *>(w))
+        shown = t->time().toString(QStringLiteral("HH:mm:ss"));
+    QCOMPARE(shown, text);
+    if (auto *c = qobject_cast<QCheckBox *>(w))
+        QVERIFY(!c->isChecked());
+    QCOMPARE(w->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(w->font().pointSize(), 8);
+}
+
+void TestMainWindow::windowAndDefaults()
+{
+    QCOMPARE(m_main->windowTitle(), QStringLiteral("Kestrova排名自动刷新器"));
+    QVERIFY(!m_main->windowIcon().isNull());
+    // The outer frame, once the window manager has framed the window.
+    KTRY_COMPARE(m_main->frameGeometry().size(), QSize(654, 219), 3000);
+    KTRY_COMPARE(m_main->frameGeometry().topLeft(), QPoint(248, 149), 3000);
+    QVERIFY(m_main->minimumSize().width() < 654 && m_main->maximumSize().width() > 654); // resizable
+
+    QCOMPARE(m_main->Panel1->height(), 81);
+    QCOMPARE(m_main->Panel1->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(m_main->Panel2->geometry().top(), 81);
+    QCOMPARE(m_main->WebBrowser1->geometry(), m_main->Panel2->rect().adjusted(1, 1, -1, -1));
+    QCOMPARE(m_main->ePassword->echoMode(), QLineEdit::Password);
+    QCOMPARE(m_main->UpDown1->Min(), 1);
+    QCOMPARE(m_main->UpDown1->Max(), 6000);
+    QCOMPARE(m_main->UpDown1->Position(), 10);
+    QCOMPARE(m_main->Timer1->Interval(), 600000);
+    QVERIFY(m_main->Timer1->Enabled());
+    QVERIFY(m_main->Timer1->isCounting());
+    QVERIFY(!m_main->CoolTrayIcon1->IconVisible());
+}
+
+void TestMainWindow::tabOrder()
+{
+    const QList<QWidget *> expected { m_main->Button1, m_main->eUser, m_main->ePassword, m_main->UpDown1,
+        m_main->eTime, m_main->DateTimePicker1, m_main->DateTimePicker2, m_main->CheckBox1, m_main->CheckBox2 };
+    QList<QWidget *> got { m_main->Button1 };
+    QWidget *w = m_main->Button1;
+    while (got.size() < expected.size()) {
+        w = w->nextInFocusChain();
+        if (expected.contains(w))
+            got.append(w);
+        QVERIFY(w != m_main->Button1);
+    }
+    QCOMPARE(got, expected);
+}
+
+void TestMainWindow::manualRefreshOpensOneWindowPerClick()
+{
+    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    QCOMPARE(m_opened.size(), 2);
+    TFweb *first = m_opened.at(0);
+    TFweb *second = m_opened.at(1);
+    QVERIFY(first != second);
+    QCOMPARE(Fweb, second);
+    QVERIFY(first->isVisible() && second->isVisible());
+    QVERIFY(first->WebBrowser1 != second->WebBrowser1);
+    KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 2, 10000);
+
+    // Independent: closing one leaves the other running.
+    QPointer<TFweb> firstAlive(first), secondAlive(second);
+    first->close();
+    KTRY_VERIFY(!firstAlive, 2000);
+    QVERIFY(secondAlive && secondAlive->isVisible() && secondAlive->Timer2->isCounting());
+}
+
+void TestMainWindow::trainingChannelIsReadWhenShown()
+{
+    m_main->CheckBox2->setChecked(true);
+    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    // Changing the option afterwards does not touch the window already shown.
+    m_main->CheckBox2->setChecked(false);
+    KTRY_COMPARE(m_site.requestsTo(Site::Main, QStringLiteral("/edu/eLogin.aspx")).size(), 1, 10000);
+    QCOMPARE(m_opened.size(), 1);
+    TFweb *window = m_opened.at(0);
+    KTRY_COMPARE(window->WebBrowser1->url(), m_site.url(Site::Main, QStringLiteral("/edu/eLogin.aspx")), 5000);
+    TestSupport::wait(500);
+    QCOMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 0);
+}
+
+void TestMainWindow::failingHandlersAreDropped()
+{
+    Application *app = Application::instance();
+    const int before = app->discardedExceptions();
+    // A button handler that fails part-way: the rest of it never runs, nothing is shown.
+    bool afterThrow = false;
+    connect(m_main->Button1, &QPushButton::clicked, m_main.get(), [&] {
+        throw std::runtime_error("handler failed");
+        afterThrow = true;
+    });
+    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    QVERIFY(!afterThrow);
+    QCOMPARE(app->discardedExceptions(), before + 1);
+
+    // A failing browser event handler, and a failing timer handler.
+    connect(m_main->WebBrowser1, &TWebBrowser::OnDocumentComplete, m_main.get(),
+        [](const QUrl &) { throw std::runtime_error("browser handler failed"); });
+    m_main->WebBrowser1->Navigate(m_site.url(Site::Publisher, QStringLiteral("/htm.htm?ID=vlok")));
+    TTimer failing(50, true);
+    connect(&failing, &TTimer::OnTimer, m_main.get(), [] { throw std::logic_error("timer handler failed"); });
+    KTRY_VERIFY(app->discardedExceptions() >= before + 4, 10000);
+    failing.setEnabled(false);
+
+    // No dialog, and the program goes on.
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(TestSupport::countWindows("QDialog"), 0);
+    bool responsive = false;
+    QMetaObject::invokeMethod(m_main.get(), [&] { responsive = true; }, Qt::QueuedConnection);
+    KTRY_VERIFY(responsive, 1000);
+    QVERIFY(m_main->isVisible());
+}
+
+KESTROVA_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
