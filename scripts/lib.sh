@@ -13,7 +13,7 @@ RUN_PACKAGES=(
 # What the tests need on top: an X server, a window manager, a tray host, X tools, a
 # session bus and a keyring.
 TEST_PACKAGES=(
-    xvfb xauth openbox trayer xdotool x11-utils
+    xvfb xauth openbox trayer xdotool wmctrl x11-utils
     dbus dbus-x11 gnome-keyring libsecret-tools procps
 )
 

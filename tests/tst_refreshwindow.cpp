@@ -1,1 +1,167 @@
-int main(){}
+// The refresh window's lifetime: it frees itself at its watchdog whatever happens, stops
+// its timers when closed by hand, and never takes the keyboard from the user.
+
+#include "StandInSite.h"
+#include "TTimer.h"
+#include "TWebBrowser.h"
+#include "TestSupport.h"
+#include "Uweb.h"
+#include "uvlok.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+
+#include <memory>
+
+using Site = StandInSite;
+
+class TestRefreshWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void designPlacement();
+    void watchdogClosesAnUnreachableRunAfterSixtySeconds();
+    void eachWindowKeepsItsOwnWatchdog();
+    void closedByHandFiresNoTimer();
+    void doesNotTakeTheKeyboard();
+
+private:
+    TFweb *openRefreshWindow();
+
+    Site m_site;
+    std::unique_ptr<TFMain> m_main;
+    QList<QPointer<TFweb>> m_opened;
+};
+
+void TestRefreshWindow::initTestCase()
+{
+    QVERIFY(m_site.start());
+    m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
+}
+
+void TestRefreshWindow::init()
+{
+    m_main = std::make_unique<TFMain>(m_site.config());
+    FMain = m_main.get();
+    m_site.clearRecords();
+    m_opened.clear();
+    connect(m_main.get(), &TFMain::refreshWindowOpened, this, [this](TFweb *w) { m_opened.append(w); });
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+}
+
+void TestRefreshWindow::cleanup()
+{
+    Application::instance()->destroyOwnedWindows();
+    FMain = nullptr;
+    m_main.reset();
+}
+
+TFweb *TestRefreshWindow::openRefreshWindow()
+{
+    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    return m_opened.isEmpty() ? nullptr : m_opened.last().data();
+}
+
+void TestRefreshWindow::designPlacement()
+{
+    TFweb *w = openRefreshWindow();
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QString());
+    QVERIFY(!w->isPlacedOffScreen());
+    KTRY_COMPARE(w->frameGeometry(), QRect(345, 171, 468, 404), 3000);
+    QCOMPARE(w->WebBrowser1->geometry(), w->rect());
+    QCOMPARE(w->Timer1->Interval(), 10000);
+    QVERIFY(!w->Timer1->Enabled());
+    QCOMPARE(w->Timer2->Interval(), 60000);
+    QVERIFY(w->Timer2->isCounting());
+}
+
+void TestRefreshWindow::watchdogClosesAnUnreachableRunAfterSixtySeconds()
+{
+    // A host where nothing listens: the page never arrives.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    SiteConfig unreachable = m_site.config();
+    unreachable.hrHost = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    cleanup();
+    m_main = std::make_unique<TFMain>(unreachable);
+    FMain = m_main.get();
+    connect(m_main.get(), &TFMain::refreshWindowOpened, this, [this](TFweb *w) { m_opened.append(w); });
+    m_main->show();
+
+    QElapsedTimer clock;
+    clock.start();
+    QPointer<TFweb> w = openRefreshWindow();
+    QVERIFY(w);
+    TestSupport::wait(58000);
+    QVERIFY2(w, "closed before its minute was up");
+    QVERIFY(!w->Timer1->Enabled());
+    KTRY_VERIFY(!w, 4000);
+    QVERIFY(clock.elapsed() >= 59900);
+    QCOMPARE(TestSupport::countWindows("TFweb"), 0);
+}
+
+void TestRefreshWindow::eachWindowKeepsItsOwnWatchdog()
+{
+    m_main->setRefreshTiming(1000, 3000);
+    QElapsedTimer clock;
+    clock.start();
+    QPointer<TFweb> first = openRefreshWindow();
+    TestSupport::wait(1500);
+    QPointer<TFweb> second = openRefreshWindow();
+    QVERIFY(first && second);
+
+    KTRY_VERIFY(!first, 4000);
+    const qint64 firstClosed = clock.elapsed();
+    QVERIFY(second);
+    KTRY_VERIFY(!second, 4000);
+    const qint64 secondClosed = clock.elapsed();
+    QVERIFY2(firstClosed >= 2950 && firstClosed < 3600, qPrintable(QString::number(firstClosed)));
+    QVERIFY2(secondClosed >= 4450 && secondClosed < 5100, qPrintable(QString::number(secondClosed)));
+}
+
+void TestRefreshWindow::closedByHandFiresNoTimer()
+{
+    m_main->setRefreshTiming(300, 600);
+    QPointer<TFweb> w = openRefreshWindow();
+    QVERIFY(w);
+    int ticks = 0;
+    connect(w->Timer1, &TTimer::OnTimer, this, [&] { ++ticks; });
+    connect(w->Timer2, &TTimer::OnTimer, this, [&] { ++ticks; });
+    w->Timer1->setEnabled(true);
+    w->close();
+    QVERIFY(!w || (!w->Timer1->isCounting() && !w->Timer2->isCounting()));
+    KTRY_VERIFY(!w, 2000);
+    TestSupport::wait(1000);
+    QCOMPARE(ticks, 0);
+    QVERIFY(m_main->isVisible()); // and the program goes on
+}
+
+void TestRefreshWindow::doesNotTakeTheKeyboard()
+{
+    m_main->activateWindow();
+    KTRY_VERIFY(m_main->isActiveWindow(), 3000);
+    TFweb *w = openRefreshWindow();
+    QVERIFY(w);
+    // The user goes on typing in the main window while the refresh window opens.
+    m_main->eUser->setFocus();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 1, 10000);
+    TestSupport::wait(300);
+    // Real keystrokes, as the user types them, go where the user was typing.
+    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("abc") });
+    KTRY_COMPARE(m_main->eUser->text(), QStringLiteral("abc"), 3000);
+    QVERIFY(m_main->isActiveWindow());
+    QVERIFY(!w->isActiveWindow());
+}
+
+KESTROVA_TEST_MAIN(TestRefreshWindow)
+#include "tst_refreshwindow.moc"

@@ -1,1 +1,131 @@
-int main(){}
+// The tray, with real X events: minimising through the window manager sends the window
+// to the tray, a double click on the icon brings it back, and the icon survives a restart
+// of the tray host.
+
+#include "StandInSite.h"
+#include "TCoolTrayIcon.h"
+#include "TestSupport.h"
+#include "uvlok.h"
+
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+using Site = StandInSite;
+
+class TestTray : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void minimiseToTrayAndBack();
+    void doubleClickWhileShownChangesNothing();
+    void iconComesBackWhenTheTrayHostRestarts();
+    void cleanupTestCase();
+
+private:
+    bool inClientList() const;
+    void doubleClickIcon();
+    int paneLoads() const { return int(m_site.requestsTo(Site::Publisher, QStringLiteral("/htm.htm")).size()); }
+
+    Site m_site;
+    std::unique_ptr<TFMain> m_main;
+};
+
+void TestTray::initTestCase()
+{
+    QVERIFY(m_site.start());
+    m_site.page(Site::Publisher, QStringLiteral("/htm.htm"), QStringLiteral("<html><body>info</body></html>"));
+    KTRY_VERIFY(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
+    m_main = std::make_unique<TFMain>(m_site.config());
+    FMain = m_main.get();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    KTRY_VERIFY(inClientList(), 3000);
+    KTRY_COMPARE(paneLoads(), 1, 5000);
+}
+
+void TestTray::cleanupTestCase()
+{
+    FMain = nullptr;
+    m_main.reset();
+}
+
+bool TestTray::inClientList() const
+{
+    const QString list = TestSupport::runTool(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST") });
+    const QString id = QStringLiteral("0x%1").arg(m_main->winId(), 0, 16);
+    return list.contains(id + QLatin1Char(',')) || list.trimmed().endsWith(id);
+}
+
+void TestTray::doubleClickIcon()
+{
+    // The tray host lays a new icon out a moment after embedding it.
+    QRect icon;
+    QVERIFY(TestSupport::waitUntil([&] {
+        const QRect now = m_main->CoolTrayIcon1->trayIcon()->geometry();
+        const bool settled = now.isValid() && now == icon;
+        icon = now;
+        TestSupport::wait(150);
+        return settled;
+    }, 5000));
+    const QPoint c = icon.center();
+    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(c.x()), QString::number(c.y()),
+                                                        QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                                        QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") });
+}
+
+void TestTray::minimiseToTrayAndBack()
+{
+    QVERIFY(!m_main->CoolTrayIcon1->IconVisible()); // no icon before the first minimise
+    const int loadsBefore = paneLoads();
+
+    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("windowminimize"), QString::number(m_main->winId()) });
+    KTRY_VERIFY(!m_main->isVisible(), 5000);
+    KTRY_VERIFY(!inClientList(), 3000); // no taskbar entry
+    QVERIFY(m_main->CoolTrayIcon1->IconVisible());
+    KTRY_VERIFY(m_main->CoolTrayIcon1->trayIcon()->geometry().isValid(), 5000);
+
+    doubleClickIcon();
+    KTRY_VERIFY(m_main->isVisible() && !m_main->isMinimized(), 5000);
+    KTRY_VERIFY(inClientList(), 3000);
+    KTRY_VERIFY(m_main->isActiveWindow(), 3000);
+    // The icon stays, and coming back from the tray shows the pane again.
+    QVERIFY(m_main->CoolTrayIcon1->IconVisible());
+    QVERIFY(m_main->CoolTrayIcon1->trayIcon()->isVisible());
+    KTRY_COMPARE(paneLoads(), loadsBefore + 1, 5000);
+}
+
+void TestTray::doubleClickWhileShownChangesNothing()
+{
+    QVERIFY(m_main->isVisible());
+    const QRect frame = m_main->frameGeometry();
+    const int loads = paneLoads();
+    doubleClickIcon();
+    TestSupport::wait(800);
+    QVERIFY(m_main->isVisible());
+    QVERIFY(!m_main->isMinimized());
+    QCOMPARE(m_main->frameGeometry(), frame);
+    QCOMPARE(paneLoads(), loads);
+}
+
+void TestTray::iconComesBackWhenTheTrayHostRestarts()
+{
+    const QString before = TestSupport::runTool(QStringLiteral("pgrep"), { QStringLiteral("-x"), QStringLiteral("trayer") }).trimmed();
+    QVERIFY2(!before.isEmpty(), "no tray host running");
+    TestSupport::runTool(QStringLiteral("pkill"), { QStringLiteral("-x"), QStringLiteral("trayer") });
+    KTRY_VERIFY([&] {
+        const QString now = TestSupport::runTool(QStringLiteral("pgrep"), { QStringLiteral("-x"), QStringLiteral("trayer") }).trimmed();
+        return !now.isEmpty() && now != before;
+    }(), 5000);
+    TestSupport::wait(1000);
+
+    // Back in the new tray host: minimise again and bring the window back through it.
+    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("windowminimize"), QString::number(m_main->winId()) });
+    KTRY_VERIFY(!m_main->isVisible(), 5000);
+    KTRY_VERIFY(m_main->CoolTrayIcon1->trayIcon()->geometry().isValid(), 5000);
+    doubleClickIcon();
+    KTRY_VERIFY(m_main->isVisible() && !m_main->isMinimized(), 5000);
+}
+
+KESTROVA_TEST_MAIN(TestTray)
+#include "tst_tray.moc"
