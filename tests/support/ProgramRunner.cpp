@@ -1,0 +1,154 @@
+#include "ProgramRunner.h"
+
+#include "TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#ifndef KESTROVA_PROGRAM
+#error "KESTROVA_PROGRAM must name the program's executable"
+#endif
+
+ProgramRunner::ProgramRunner()
+    : m_env(QProcessEnvironment::systemEnvironment())
+{
+    for (const char *sub : { "config", "data", "cache" })
+        QDir(m_home.path()).mkpath(QLatin1String(sub));
+    m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
+    m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path() + QStringLiteral("/data"));
+    m_env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.path() + QStringLiteral("/cache"));
+    m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+}
+
+ProgramRunner::~ProgramRunner()
+{
+    kill();
+}
+
+QString ProgramRunner::settingsFile() const
+{
+    return m_home.path() + QStringLiteral("/config/vlok/vlok.ini");
+}
+
+QString ProgramRunner::settingsText() const
+{
+    QFile f(settingsFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+void ProgramRunner::setSetting(const QString &key, const QString &value)
+{
+    QSettings s(settingsFile(), QSettings::IniFormat);
+    s.setValue(key, value);
+}
+
+void ProgramRunner::setSites(const SiteConfig &sites)
+{
+    setSetting(QStringLiteral("HRHost"), sites.hrHost);
+    setSetting(QStringLiteral("MainHost"), sites.mainHost);
+    setSetting(QStringLiteral("PublisherHost"), sites.publisherHost);
+}
+
+void ProgramRunner::setEnvironment(const QString &name, const QString &value)
+{
+    m_env.insert(name, value);
+}
+
+bool ProgramRunner::start(int timeoutMs)
+{
+    m_process.setProcessEnvironment(m_env);
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_startedAt = QDateTime::currentMSecsSinceEpoch();
+    m_process.start(QStringLiteral(KESTROVA_PROGRAM), {});
+    if (!m_process.waitForStarted(5000))
+        return false;
+    const QString pidText = QString::number(m_process.processId());
+    return TestSupport::waitUntil(
+        [&] {
+            const QStringList ids = TestSupport::runTool(QStringLiteral("xdotool"),
+                { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pidText,
+                    QStringLiteral("--name"), QStringLiteral("Kestrova") })
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (ids.isEmpty())
+                return false;
+            m_mainWindow = ids.first();
+            return true;
+        },
+        timeoutMs);
+}
+
+QStringList ProgramRunner::otherWindows() const
+{
+    // Mapped top-level windows of the program other than the main window.
+    QStringList ids = TestSupport::runTool(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(m_process.processId()) })
+                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ids.removeAll(m_mainWindow);
+    QStringList refresh;
+    for (const QString &id : ids) {
+        const QString geometry = TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), id });
+        // Leave out the tray icon's small window.
+        const QString size = geometry.section(QStringLiteral("Geometry: "), 1).section(QLatin1Char('\n'), 0, 0);
+        if (size.section(QLatin1Char('x'), 0, 0).toInt() >= 300)
+            refresh << id;
+    }
+    return refresh;
+}
+
+void ProgramRunner::click(const QString &window, int x, int y) const
+{
+    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                                                        QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1") });
+}
+
+void ProgramRunner::type(const QString &window, const QString &text) const
+{
+    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
+}
+
+void ProgramRunner::key(const QString &window, const QString &keys) const
+{
+    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), keys });
+}
+
+void ProgramRunner::closeWindow(const QString &window) const
+{
+    TestSupport::runTool(QStringLiteral("wmctrl"), { QStringLiteral("-i"), QStringLiteral("-c"), window });
+}
+
+void ProgramRunner::minimize(const QString &window) const
+{
+    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("windowminimize"), window });
+}
+
+int ProgramRunner::waitForExit(int timeoutMs)
+{
+    if (!TestSupport::waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
+        return -1;
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
+}
+
+void ProgramRunner::kill()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QString ProgramRunner::errorOutput()
+{
+    m_stderr += m_process.readAllStandardError();
+    return QString::fromLocal8Bit(m_stderr);
+}
+
+qint64 ProgramRunner::elapsedSinceStartMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch() - m_startedAt;
+}

@@ -1,0 +1,66 @@
+// The real program in its own process: how it ends, and that refresh windows never end it.
+
+#include "ProgramRunner.h"
+#include "StandInSite.h"
+#include "TestSupport.h"
+
+using Site = StandInSite;
+
+class TestProgram : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void closingARefreshWindowFromTheTrayKeepsTheProgram();
+    void closingTheMainWindowEndsItWithRefreshWindowsOpen();
+
+private:
+    Site m_site;
+};
+
+void TestProgram::initTestCase()
+{
+    QVERIFY(m_site.start());
+    m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
+    m_site.page(Site::Publisher, QStringLiteral("/htm.htm"), QStringLiteral("<html><body>info</body></html>"));
+}
+
+void TestProgram::closingARefreshWindowFromTheTrayKeepsTheProgram()
+{
+    ProgramRunner program;
+    program.setSites(m_site.config());
+    QVERIFY(program.start());
+    program.click(program.mainWindow(), 16 + 37, 8 + 12); // 手动
+    KTRY_COMPARE(program.otherWindows().size(), 1, 10000);
+    const QString refresh = program.otherWindows().first();
+
+    program.minimize(program.mainWindow());
+    KTRY_VERIFY(TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                   QStringLiteral("--name"), QStringLiteral("Kestrova") })
+                    .trimmed()
+                    .isEmpty(),
+        5000);
+    program.closeWindow(refresh);
+    KTRY_VERIFY(program.otherWindows().isEmpty(), 5000);
+    TestSupport::wait(1500);
+    QVERIFY2(program.isRunning(), qPrintable(program.errorOutput()));
+}
+
+void TestProgram::closingTheMainWindowEndsItWithRefreshWindowsOpen()
+{
+    ProgramRunner program;
+    program.setSites(m_site.config());
+    QVERIFY(program.start());
+    program.click(program.mainWindow(), 16 + 37, 8 + 12);
+    program.click(program.mainWindow(), 16 + 37, 8 + 12);
+    KTRY_COMPARE(program.otherWindows().size(), 2, 10000);
+    KTRY_VERIFY(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size() >= 2, 10000);
+
+    program.closeWindow(program.mainWindow());
+    QCOMPARE(program.waitForExit(10000), 0);
+    const QString errors = program.errorOutput();
+    QVERIFY2(!errors.contains(QLatin1String("still not deleted")), qPrintable(errors));
+    QVERIFY2(!errors.contains(QLatin1String("QWidget:")), qPrintable(errors));
+}
+
+KESTROVA_TEST_MAIN(TestProgram)
+#include "tst_program.moc"
