@@ -10,6 +10,7 @@ class TestProgram : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void manualRefreshLogsInAndRefreshes();
     void closingARefreshWindowFromTheTrayKeepsTheProgram();
     void closingTheMainWindowEndsItWithRefreshWindowsOpen();
 
@@ -22,6 +23,27 @@ void TestProgram::initTestCase()
     QVERIFY(m_site.start());
     m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
     m_site.page(Site::Publisher, QStringLiteral("/htm.htm"), QStringLiteral("<html><body>info</body></html>"));
+}
+
+void TestProgram::manualRefreshLogsInAndRefreshes()
+{
+    m_site.installRecruitmentSite(QStringLiteral("张三"), QStringLiteral("pa'ss\\word"));
+    m_site.clearRecords();
+    ProgramRunner program;
+    program.setSites(m_site.config());
+    program.setSetting(QStringLiteral("UserName"), QStringLiteral("张三"));
+    program.setSetting(QStringLiteral("PSW"), QStringLiteral("pa'ss\\word")); // clear text of an earlier installation
+    QVERIFY(program.start());
+    program.click(program.mainWindow(), 16 + 37, 8 + 12); // 手动
+    KTRY_COMPARE(m_site.refreshes().size(), 1, 15000);
+    QCOMPARE(m_site.logins().size(), 1);
+    QVERIFY(m_site.logins().first().accepted);
+    QCOMPARE(m_site.refreshes().first().user, QStringLiteral("张三"));
+    // Closed ten seconds after the refresh.
+    TestSupport::wait(8500);
+    QCOMPARE(program.otherWindows().size(), 1);
+    KTRY_VERIFY(program.otherWindows().isEmpty(), 4000);
+    m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
 }
 
 void TestProgram::closingARefreshWindowFromTheTrayKeepsTheProgram()

@@ -1,0 +1,294 @@
+// The page automation against the stand-in site: log in when the site asks, refresh on
+// the member page, close soon after; and what happens when the site is not as expected.
+
+#include "StandInSite.h"
+#include "TTimer.h"
+#include "TWebBrowser.h"
+#include "TestSupport.h"
+#include "Uweb.h"
+#include "uvlok.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+#include <memory>
+
+using Site = StandInSite;
+
+namespace {
+const QString User = QStringLiteral("member01");
+const QString Password = QStringLiteral("pass-word");
+}
+
+class TestAutomation : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void oneManualRefreshDoesTheWholeJob_data();
+    void oneManualRefreshDoesTheWholeJob();
+    void alreadyLoggedInRefreshesOnTheFirstPage();
+    void siteVariants_data();
+    void siteVariants();
+
+private:
+    struct Run {
+        QPointer<TFweb> window;
+        QElapsedTimer clock;
+        qint64 closedAtMs = -1;
+        QList<qint64> scriptRunsAtMs;
+        QList<bool> scriptResults;
+    };
+    void openWindow(Run &run);
+    void waitClosed(Run &run, int timeoutMs);
+    QString fieldValue(TFweb *window, const QString &name);
+
+    Site m_site;
+    std::unique_ptr<TFMain> m_main;
+};
+
+void TestAutomation::initTestCase()
+{
+    QVERIFY(m_site.start());
+}
+
+void TestAutomation::init()
+{
+    m_site.installRecruitmentSite(User, Password);
+    m_site.clearRecords();
+    m_main = std::make_unique<TFMain>(m_site.config());
+    FMain = m_main.get();
+    m_main->show();
+    m_main->eUser->setText(User);
+    m_main->ePassword->setText(Password);
+}
+
+void TestAutomation::cleanup()
+{
+    Application::instance()->destroyOwnedWindows();
+    FMain = nullptr;
+    m_main.reset();
+    // Every case starts logged out.
+    WebProfile::shared()->cookieStore()->deleteAllCookies();
+    TestSupport::wait(200);
+}
+
+void TestAutomation::openWindow(Run &run)
+{
+    TFweb *created = nullptr;
+    auto conn = connect(m_main.get(), &TFMain::refreshWindowOpened, this, [&](TFweb *w) { created = w; });
+    run.clock.start();
+    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    disconnect(conn);
+    QVERIFY(created);
+    run.window = created;
+    connect(created, &TFweb::refreshScriptRun, this, [&run](bool ok) {
+        run.scriptRunsAtMs << run.clock.elapsed();
+        run.scriptResults << ok;
+    });
+    connect(created, &QObject::destroyed, this, [&run] { run.closedAtMs = run.clock.elapsed(); });
+}
+
+void TestAutomation::waitClosed(Run &run, int timeoutMs)
+{
+    QVERIFY(TestSupport::waitUntil([&] { return run.closedAtMs >= 0; }, timeoutMs));
+}
+
+QString TestAutomation::fieldValue(TFweb *window, const QString &name)
+{
+    return TestSupport::evaluate(window->WebBrowser1,
+        QStringLiteral("(function(){ var e = document.getElementsByName(%1)[0]; return e ? e.value : '<none>'; })()")
+            .arg(QStringLiteral("'") + name + QStringLiteral("'")))
+        .toString();
+}
+
+void TestAutomation::oneManualRefreshDoesTheWholeJob_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("closeAfterScriptMs");
+
+    // The first row keeps the real ten seconds.
+    QTest::newRow("plain") << User << Password << 10000;
+    QTest::newRow("quotes and backslash") << QStringLiteral("o'neil\"x") << QStringLiteral("a\\b'c\"d\\") << 1000;
+    QTest::newRow("script end") << QStringLiteral("</script><b>") << QStringLiteral("</script><script>alert(1)</script>") << 1000;
+    QTest::newRow("chinese") << QStringLiteral("张三") << QStringLiteral("密码口令") << 1000;
+    QTest::newRow("emoji and separators") << QStringLiteral("u😀") << QStringLiteral("p\u2028🔑${x}") << 1000;
+}
+
+void TestAutomation::oneManualRefreshDoesTheWholeJob()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, closeAfterScriptMs);
+
+    m_site.installRecruitmentSite(user, password);
+    m_main->eUser->setText(user);
+    m_main->ePassword->setText(password);
+    m_main->setRefreshTiming(closeAfterScriptMs, 60000);
+
+    Run run;
+    openWindow(run);
+    KTRY_COMPARE(m_site.refreshes().size(), 1, 15000);
+    const qint64 refreshedAt = run.clock.elapsed();
+    QCOMPARE(m_site.logins().size(), 1);
+    const Site::Login login = m_site.logins().first();
+    QCOMPARE(login.user, user);
+    QCOMPARE(login.password, password);
+    QVERIFY(login.clicked && login.accepted);
+    const Site::Refresh refresh = m_site.refreshes().first();
+    QCOMPARE(refresh.user, user); // from the logged-in session
+    QCOMPARE(refresh.query, QStringLiteral("method=ref"));
+
+    waitClosed(run, closeAfterScriptMs + 5000);
+    QCOMPARE(run.scriptResults.value(0), true);
+    const qint64 afterScript = run.closedAtMs - run.scriptRunsAtMs.first();
+    QVERIFY2(afterScript >= closeAfterScriptMs - 50 && afterScript < closeAfterScriptMs + 1000,
+        qPrintable(QString::number(afterScript)));
+    QVERIFY(run.closedAtMs - refreshedAt < closeAfterScriptMs + 1000);
+    QCOMPARE(m_site.refreshes().size(), 1);
+}
+
+void TestAutomation::alreadyLoggedInRefreshesOnTheFirstPage()
+{
+    m_main->setRefreshTiming(500, 60000);
+    Run first;
+    openWindow(first);
+    waitClosed(first, 15000);
+    QCOMPARE(m_site.logins().size(), 1);
+    m_site.clearRecords();
+
+    // The session cookie carries over to the next window: no login page at all.
+    Run second;
+    openWindow(second);
+    waitClosed(second, 15000);
+    QCOMPARE(m_site.logins().size(), 0);
+    QCOMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/cLogin.aspx")).size(), 0);
+    QCOMPARE(m_site.refreshes().size(), 1);
+    QCOMPARE(m_site.refreshes().first().user, User);
+    QCOMPARE(second.scriptResults, QList<bool> { true });
+}
+
+void TestAutomation::siteVariants_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<int>("logins"); // -1: at least one; -2: again and again
+    QTest::addColumn<bool>("loginHadUser"); // of the first login
+    QTest::addColumn<int>("refreshes");
+    QTest::addColumn<bool>("byWatchdog");
+    QTest::addColumn<QString>("userField"); // value left in the page, "" when not checked
+    QTest::addColumn<QString>("passwordField");
+
+    QTest::newRow("login marker in lower case") << "lowercase" << 0 << false << 1 << false << "" << "";
+    QTest::newRow("login marker in the query") << "query" << 1 << true << 1 << false << "" << "";
+    // The site answers a form without "u" with its full login page, which then succeeds.
+    QTest::newRow("login page without u") << "nouser" << -1 << false << 1 << false << "" << "";
+    QTest::newRow("login page without ImageButton1") << "nobutton" << 0 << false << 0 << true << User << Password;
+    QTest::newRow("member page without AjaxMethod") << "noajax" << 0 << false << 0 << true << "" << "";
+    QTest::newRow("member page with two frames") << "frames" << 0 << false << 3 << false << "" << "";
+    QTest::newRow("empty boxes") << "empty" << -2 << true << 0 << true << "" << "";
+    QTest::newRow("training channel") << "training" << 0 << false << 1 << false << "" << "";
+    QTest::newRow("failed login repeats") << "wrongpassword" << -2 << true << 0 << true << "" << "";
+    QTest::newRow("login page on a foreign host") << "foreign" << 0 << false << 0 << true << "<empty>" << "<empty>";
+}
+
+void TestAutomation::siteVariants()
+{
+    QFETCH(QString, variant);
+    QFETCH(int, logins);
+    QFETCH(bool, loginHadUser);
+    QFETCH(int, refreshes);
+    QFETCH(bool, byWatchdog);
+    QFETCH(QString, userField);
+    QFETCH(QString, passwordField);
+
+    const auto page = [](const QString &head, const QString &body) {
+        return QStringLiteral("<html><head>%1</head><body>%2</body></html>").arg(head, body);
+    };
+    const auto startAt = [&](const QString &location) {
+        m_site.route(Site::Hr, QStringLiteral("/"), [location](const Site::Request &) { return Site::Response::redirect(location); });
+    };
+    if (variant == QLatin1String("lowercase")) {
+        startAt(QStringLiteral("/clogin.aspx"));
+        m_site.page(Site::Hr, QStringLiteral("/clogin.aspx"), page(Site::memberScript(), Site::loginForm()));
+    } else if (variant == QLatin1String("query")) {
+        startAt(QStringLiteral("/Default.aspx?from=cLogin"));
+        m_site.page(Site::Hr, QStringLiteral("/Default.aspx"), page({}, Site::loginForm()));
+    } else if (variant == QLatin1String("nouser")) {
+        startAt(QStringLiteral("/form/cLogin.aspx"));
+        m_site.page(Site::Hr, QStringLiteral("/form/cLogin.aspx"), page({}, Site::loginForm(false, true)));
+    } else if (variant == QLatin1String("nobutton")) {
+        startAt(QStringLiteral("/form/cLogin.aspx"));
+        m_site.page(Site::Hr, QStringLiteral("/form/cLogin.aspx"), page({}, Site::loginForm(true, false)));
+    } else if (variant == QLatin1String("noajax")) {
+        startAt(QStringLiteral("/member/plain.aspx"));
+        m_site.page(Site::Hr, QStringLiteral("/member/plain.aspx"), page({}, QStringLiteral("no script here")));
+    } else if (variant == QLatin1String("frames")) {
+        startAt(QStringLiteral("/member/frames.aspx"));
+        m_site.page(Site::Hr, QStringLiteral("/member/frames.aspx"),
+            page(Site::memberScript(), QStringLiteral("<iframe src=\"/member/left.aspx\"></iframe><iframe src=\"/member/right.aspx\"></iframe>")));
+        m_site.page(Site::Hr, QStringLiteral("/member/left.aspx"), page({}, QStringLiteral("left")));
+        m_site.page(Site::Hr, QStringLiteral("/member/right.aspx"), page({}, QStringLiteral("right")));
+    } else if (variant == QLatin1String("empty")) {
+        m_main->eUser->clear();
+        m_main->ePassword->clear();
+    } else if (variant == QLatin1String("training")) {
+        m_main->CheckBox2->setChecked(true);
+    } else if (variant == QLatin1String("wrongpassword")) {
+        m_main->ePassword->setText(QStringLiteral("not-the-password"));
+    } else if (variant == QLatin1String("foreign")) {
+        startAt(m_site.url(Site::Foreign, QStringLiteral("/cLogin.aspx")).toString());
+        m_site.page(Site::Foreign, QStringLiteral("/cLogin.aspx"), page({}, Site::loginForm()));
+    }
+
+    const int watchdogMs = 5000;
+    m_main->setRefreshTiming(1500, watchdogMs);
+    Run run;
+    openWindow(run);
+    if (!userField.isEmpty() || !passwordField.isEmpty()) {
+        TestSupport::wait(2000);
+        QVERIFY(run.window);
+        const auto expect = [](const QString &v) { return v == QLatin1String("<empty>") ? QString() : v; };
+        QCOMPARE(fieldValue(run.window, QStringLiteral("u")), expect(userField));
+        QCOMPARE(fieldValue(run.window, QStringLiteral("p")), expect(passwordField));
+    }
+    waitClosed(run, watchdogMs + 3000);
+
+    if (byWatchdog) {
+        QVERIFY2(run.closedAtMs >= watchdogMs - 50, qPrintable(QString::number(run.closedAtMs)));
+        QVERIFY(!run.scriptResults.contains(true));
+    } else {
+        QVERIFY(!run.scriptRunsAtMs.isEmpty());
+        const qint64 afterFirst = run.closedAtMs - run.scriptRunsAtMs.first();
+        QVERIFY2(afterFirst >= 1450 && afterFirst < 2500, qPrintable(QString::number(afterFirst)));
+    }
+    if (logins < 0) {
+        QVERIFY2(m_site.logins().size() >= -logins, qPrintable(QString::number(m_site.logins().size())));
+    } else {
+        QCOMPARE(m_site.logins().size(), logins);
+    }
+    if (!m_site.logins().isEmpty())
+        QCOMPARE(m_site.logins().first().hadUserField, loginHadUser);
+    for (const Site::Login &login : m_site.logins()) {
+        QVERIFY(login.clicked);
+        QCOMPARE(login.password, m_main->ePassword->text());
+        if (login.hadUserField)
+            QCOMPARE(login.user, m_main->eUser->text());
+    }
+    QCOMPARE(m_site.refreshes().size(), refreshes);
+    if (variant == QLatin1String("training")) {
+        QCOMPARE(m_site.refreshes().first().host, Site::Main);
+        QCOMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 0);
+    }
+    if (variant == QLatin1String("foreign"))
+        QVERIFY(m_site.requestsTo(Site::Foreign, QStringLiteral("/cLogin.aspx")).size() == 1);
+}
+
+KESTROVA_TEST_MAIN(TestAutomation)
+#include "tst_automation.moc"
