@@ -1,0 +1,250 @@
+// Scheduled refreshes: the interval box drives the timer, the daily window decides, a click
+// on the settings panel ticks at once, and hidden mode keeps the window out of sight while
+// it does its whole work.
+
+#include "StandInSite.h"
+#include "TPanel.h"
+#include "TTimer.h"
+#include "TUpDown.h"
+#include "TWebBrowser.h"
+#include "TestSupport.h"
+#include "TimeOfDay.h"
+#include "Uweb.h"
+#include "uvlok.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTimeEdit>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+#include <memory>
+
+using Site = StandInSite;
+
+class TestSchedule : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void intervalText_data();
+    void intervalText();
+    void intervalRestartsOnlyOnChange();
+    void dailyWindow_data();
+    void dailyWindow();
+    void panelClick();
+    void hiddenModeWorksOutOfSight();
+    void leftAloneItRefreshesEveryMinute();
+
+private:
+    void setNow(const QTime &t) { TimeOfDay::setClock([t] { return t; }); }
+
+    Site m_site;
+    std::unique_ptr<TFMain> m_main;
+    QList<QPointer<TFweb>> m_opened;
+};
+
+void TestSchedule::initTestCase()
+{
+    QVERIFY(m_site.start());
+}
+
+void TestSchedule::init()
+{
+    m_site.installRecruitmentSite(QStringLiteral("member01"), QStringLiteral("secret"));
+    m_site.clearRecords();
+    setNow(QTime(12, 0, 0));
+    m_main = std::make_unique<TFMain>(m_site.config());
+    FMain = m_main.get();
+    m_opened.clear();
+    connect(m_main.get(), &TFMain::refreshWindowOpened, this, [this](TFweb *w) { m_opened.append(w); });
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    m_main->eUser->setText(QStringLiteral("member01"));
+    m_main->ePassword->setText(QStringLiteral("secret"));
+}
+
+void TestSchedule::cleanup()
+{
+    Application::instance()->destroyOwnedWindows();
+    FMain = nullptr;
+    m_main.reset();
+    TimeOfDay::setClock({});
+    WebProfile::shared()->cookieStore()->deleteAllCookies();
+}
+
+void TestSchedule::intervalText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("interval");
+
+    QTest::newRow("decimal") << "15" << 900000;
+    QTest::newRow("leading blanks") << "  15" << 900000;
+    QTest::newRow("plus sign") << "+15" << 900000;
+    QTest::newRow("dollar hex") << "$F" << 900000;
+    QTest::newRow("0x hex") << "0x0F" << 900000;
+    QTest::newRow("0X hex, mixed case") << "0X0f" << 900000;
+    QTest::newRow("largest the arrows reach") << "6000" << 360000000;
+    QTest::newRow("zero stops") << "0" << 0;
+    QTest::newRow("trailing blank") << "15 " << 600000;
+    QTest::newRow("fraction") << "1.5" << 600000;
+    QTest::newRow("empty") << "" << 600000;
+    QTest::newRow("letters") << "abc" << 600000;
+    QTest::newRow("sign alone") << "-" << 600000;
+    QTest::newRow("hex prefix alone") << "$" << 600000;
+    QTest::newRow("negative is ignored") << "-3" << 600000;
+    QTest::newRow("negative hex is ignored") << "$FFFFFFFF" << 600000;
+    QTest::newRow("past 32 bits is not a number") << "99999999999" << 600000;
+    QTest::newRow("past the timer's range is clamped") << "40000" << 35791 * 60000;
+    QTest::newRow("largest 32-bit number is clamped") << "2147483647" << 35791 * 60000;
+    QTest::newRow("full-width digits") << "１５" << 600000;
+}
+
+void TestSchedule::intervalText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, interval);
+    m_main->eTime->setText(text);
+    QCOMPARE(m_main->Timer1->Interval(), interval);
+    QCOMPARE(m_main->Timer1->isCounting(), interval > 0);
+}
+
+void TestSchedule::intervalRestartsOnlyOnChange()
+{
+    TTimer *timer = m_main->Timer1;
+    TestSupport::wait(300);
+    QVERIFY(timer->remainingTime() <= 600000 - 250);
+
+    // A new value restarts the count.
+    m_main->eTime->setText(QStringLiteral("15"));
+    QVERIFY(timer->remainingTime() > 900000 - 100);
+    TestSupport::wait(300);
+    // The same value, written differently, does not.
+    m_main->eTime->setText(QStringLiteral(" 15"));
+    QVERIFY(timer->remainingTime() <= 900000 - 250);
+
+    // Typing digit by digit passes through each value.
+    QList<int> seen;
+    auto conn = connect(m_main->eTime, &QLineEdit::textChanged, this, [&] { seen << timer->Interval(); });
+    m_main->eTime->clear();
+    QTest::keyClicks(m_main->eTime, QStringLiteral("25"));
+    disconnect(conn);
+    QCOMPARE(seen, (QList<int> { 900000, 120000, 1500000 })); // cleared: unchanged; "2"; "25"
+
+    // The arrows step the text and the timer with it.
+    m_main->UpDown1->stepBy(1);
+    QCOMPARE(m_main->eTime->text(), QStringLiteral("26"));
+    QCOMPARE(timer->Interval(), 26 * 60000);
+
+    // "0" stops the ticks until a number comes back.
+    m_main->eTime->setText(QStringLiteral("0"));
+    QVERIFY(!timer->isCounting());
+    m_main->eTime->setText(QStringLiteral("1"));
+    QVERIFY(timer->isCounting());
+    QCOMPARE(timer->Interval(), 60000);
+}
+
+void TestSchedule::dailyWindow_data()
+{
+    QTest::addColumn<QTime>("start");
+    QTest::addColumn<QTime>("end");
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<bool>("opens");
+
+    const QTime s(8, 30, 0), e(17, 30, 0);
+    QTest::newRow("just before the start") << s << e << QTime(8, 29, 59) << false;
+    QTest::newRow("at the start") << s << e << QTime(8, 30, 0) << true;
+    QTest::newRow("at the end") << s << e << QTime(17, 30, 0) << true;
+    QTest::newRow("at the end, fraction of a second later") << s << e << QTime(17, 30, 0, 900) << true;
+    QTest::newRow("a second after the end") << s << e << QTime(17, 30, 1) << false;
+    QTest::newRow("overnight window, late") << QTime(22, 0, 0) << QTime(6, 0, 0) << QTime(23, 0, 0) << false;
+    QTest::newRow("overnight window, early") << QTime(22, 0, 0) << QTime(6, 0, 0) << QTime(5, 0, 0) << false;
+}
+
+void TestSchedule::dailyWindow()
+{
+    QFETCH(QTime, start);
+    QFETCH(QTime, end);
+    QFETCH(QTime, now);
+    QFETCH(bool, opens);
+    m_main->DateTimePicker1->setTime(start);
+    m_main->DateTimePicker2->setTime(end);
+    setNow(now);
+    Q_EMIT m_main->Timer1->OnTimer();
+    QCOMPARE(m_opened.size(), opens ? 1 : 0);
+}
+
+void TestSchedule::panelClick()
+{
+    // On the panel's free area: a tick at once.
+    QTest::mouseClick(m_main->Panel1, Qt::LeftButton, {}, QPoint(300, 30));
+    QCOMPARE(m_opened.size(), 1);
+    // On a child control, even one that passes its clicks on: not the panel's.
+    QTest::mouseClick(m_main->Label3, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(m_main->Label1, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(m_opened.size(), 1);
+    // Outside the daily window: nothing.
+    setNow(QTime(20, 0, 0));
+    QTest::mouseClick(m_main->Panel1, Qt::LeftButton, {}, QPoint(300, 30));
+    QCOMPARE(m_opened.size(), 1);
+}
+
+void TestSchedule::hiddenModeWorksOutOfSight()
+{
+    m_main->CheckBox1->setChecked(true);
+    m_main->activateWindow();
+    KTRY_VERIFY(m_main->isActiveWindow(), 3000);
+    Q_EMIT m_main->Timer1->OnTimer();
+    QCOMPARE(m_opened.size(), 1);
+    TFweb *w = m_opened.first();
+    QVERIFY(w->isPlacedOffScreen());
+
+    // The whole job, unseen.
+    KTRY_COMPARE(m_site.refreshes().size(), 1, 15000);
+    QCOMPARE(m_site.logins().size(), 1);
+    QVERIFY(w);
+
+    // Nowhere on the screen: its own geometry, the X server's, and no taskbar entry.
+    const QRect frame = w->frameGeometry();
+    QCOMPARE(frame.x(), 345);
+    QVERIFY2(frame.bottom() < 0, qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    const QString info = TestSupport::runTool(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(w->winId()) });
+    QVERIFY2(info.contains(QLatin1String("Absolute upper-left Y:  -1000")), qPrintable(info));
+    QVERIFY(info.contains(QLatin1String("IsViewable")));
+    const QString clients = TestSupport::runTool(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST") });
+    QVERIFY(!clients.contains(QStringLiteral("0x%1").arg(w->winId(), 0, 16)));
+    // It took nothing from the user.
+    QVERIFY(m_main->isActiveWindow());
+
+    // And its page runs as a visible one: no throttled timers, animation frames flowing.
+    QCOMPARE(TestSupport::evaluate(w->WebBrowser1, QStringLiteral("document.visibilityState"), true).toString(), QStringLiteral("visible"));
+    TestSupport::evaluate(w->WebBrowser1, QStringLiteral(R"(window.__frames = 0; window.__ticks = 0;
+        (function f() { window.__frames++; requestAnimationFrame(f); })();
+        setInterval(function () { window.__ticks++; }, 50); true)"), true);
+    TestSupport::wait(1000);
+    QVERIFY(TestSupport::evaluate(w->WebBrowser1, QStringLiteral("window.__frames"), true).toInt() >= 20);
+    QVERIFY(TestSupport::evaluate(w->WebBrowser1, QStringLiteral("window.__ticks"), true).toInt() >= 12);
+}
+
+void TestSchedule::leftAloneItRefreshesEveryMinute()
+{
+    m_main->setRefreshTiming(1000, 60000);
+    QElapsedTimer clock;
+    clock.start();
+    m_main->eTime->setText(QStringLiteral("1"));
+    TestSupport::wait(55000);
+    QCOMPARE(m_opened.size(), 0); // no refresh at start, none before the minute is up
+    KTRY_COMPARE(m_site.refreshes().size(), 1, 20000);
+    QCOMPARE(m_opened.size(), 1);
+    QVERIFY(clock.elapsed() >= 60000);
+    QCOMPARE(m_site.refreshes().first().user, QStringLiteral("member01"));
+}
+
+KESTROVA_TEST_MAIN(TestSchedule)
+#include "tst_schedule.moc"
