@@ -179,8 +179,26 @@ void TFMain::FormCreate()
 {
     m_loadingSettings = true;
     eUser->setText(LoadSetting(QStringLiteral("UserName")));
-    ePassword->setText(PasswordVault::instance().open(LoadSetting(QStringLiteral("PSW"))));
+    const QString stored = LoadSetting(QStringLiteral("PSW"));
+    PasswordVault &vault = PasswordVault::instance();
+    ePassword->setText(vault.open(stored));
     m_loadingSettings = false;
+
+    // A keyring still waiting for the user to unlock it: fill the box once it opens, unless
+    // the user has typed meanwhile, and store what was typed while it was closed.
+    if (!vault.isReady() && !vault.hasFailed()) {
+        connect(&vault, &PasswordVault::settled, this, [this, stored](bool ready) {
+            if (!ready)
+                return;
+            if (m_passwordEdited) {
+                ePasswordChange();
+            } else if (PasswordVault::isSealed(stored)) {
+                m_loadingSettings = true;
+                ePassword->setText(PasswordVault::instance().open(stored));
+                m_loadingSettings = false;
+            }
+        }, Qt::SingleShotConnection);
+    }
 }
 
 void TFMain::FormShow()
@@ -235,6 +253,7 @@ void TFMain::ePasswordChange()
 {
     if (m_loadingSettings)
         return;
+    m_passwordEdited = true;
     // Only the sealed form is ever written; without protection nothing is.
     if (const std::optional<QString> sealed = PasswordVault::instance().seal(ePassword->text()))
         SaveSetting(QStringLiteral("PSW"), *sealed);

@@ -85,6 +85,7 @@ private:
     int m_closeAfterScriptMs = 10000;
     int m_watchdogMs = 60000;
     bool m_loadingSettings = false;
+    bool m_passwordEdited = false;
 };
 
 // The one main window, and the latest refresh window created (written, never read back).

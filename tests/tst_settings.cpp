@@ -1,0 +1,280 @@
+// The user name and password outlive a run; the password only ever sealed, against the
+// real Secret Service of the test session.
+
+#include "PasswordVault.h"
+#include "StandInSite.h"
+#include "SysPublic.h"
+#include "TestSupport.h"
+#include "uvlok.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstStartCreatesNothing();
+    void passwordIsSealedOnEveryKeystroke();
+    void hostilePasswordsSurviveARestart_data();
+    void hostilePasswordsSurviveARestart();
+    void userNameIsStoredOnLeavingTheBox();
+    void clearTextFromEarlierInstallations();
+    void unreadableValues_data();
+    void unreadableValues();
+    void storeThatCannotBeWritten();
+
+private:
+    void startMain();
+    void stopMain();
+    QString iniPath() const { return m_dir->path() + QStringLiteral("/vlok/vlok.ini"); }
+    QString iniText() const;
+    QString storedValue(const QString &key) const;
+    void writeRaw(const QString &text);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TFMain> m_main;
+    SiteConfig m_sites;
+};
+
+void TestSettings::initTestCase()
+{
+    // Nothing is loaded from the network here; the pane points at a closed port.
+    m_sites = { QStringLiteral("127.0.0.1:9"), QStringLiteral("127.0.0.1:9"), QStringLiteral("127.0.0.1:9") };
+    PasswordVault::instance().start();
+    QVERIFY2(PasswordVault::instance().waitUntilSettled(5000), "the test session has no usable Secret Service");
+}
+
+void TestSettings::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir->path());
+}
+
+void TestSettings::cleanup()
+{
+    stopMain();
+    const QString folder = m_dir->path() + QStringLiteral("/vlok");
+    if (QDir(folder).exists())
+        QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), folder });
+    m_dir.reset();
+}
+
+void TestSettings::startMain()
+{
+    m_main = std::make_unique<TFMain>(m_sites);
+    FMain = m_main.get();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    m_main->activateWindow();
+    KTRY_VERIFY(m_main->isActiveWindow(), 3000);
+}
+
+void TestSettings::stopMain()
+{
+    FMain = nullptr;
+    m_main.reset();
+}
+
+QString TestSettings::iniText() const
+{
+    QFile f(iniPath());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QString TestSettings::storedValue(const QString &key) const
+{
+    return QSettings(iniPath(), QSettings::IniFormat).value(key).toString();
+}
+
+void TestSettings::writeRaw(const QString &text)
+{
+    QDir().mkpath(m_dir->path() + QStringLiteral("/vlok"));
+    QFile f(iniPath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+void TestSettings::firstStartCreatesNothing()
+{
+    startMain();
+    QCOMPARE(m_main->eUser->text(), QString());
+    QCOMPARE(m_main->ePassword->text(), QString());
+    QVERIFY(!QFile::exists(iniPath()));
+    QVERIFY(!QDir(m_dir->path() + QStringLiteral("/vlok")).exists());
+
+    m_main->eUser->setFocus();
+    QTest::keyClicks(m_main->eUser, QStringLiteral("member01"));
+    QVERIFY(!QFile::exists(iniPath())); // typing alone stores nothing
+    m_main->ePassword->setFocus();
+    QCOMPARE(storedValue(QStringLiteral("UserName")), QStringLiteral("member01"));
+}
+
+void TestSettings::passwordIsSealedOnEveryKeystroke()
+{
+    startMain();
+    m_main->ePassword->setFocus();
+    const QString password = QStringLiteral("pa55w");
+    QStringList seen;
+    for (int i = 0; i < password.size(); ++i) {
+        QTest::keyClick(m_main->ePassword, password.at(i).toLatin1());
+        const QString stored = storedValue(QStringLiteral("PSW"));
+        QVERIFY(PasswordVault::isSealed(stored));
+        QVERIFY(!seen.contains(stored)); // a write per keystroke, each with a fresh nonce
+        seen << stored;
+        QCOMPARE(PasswordVault::instance().open(stored), password.left(i + 1));
+    }
+    QVERIFY(!iniText().contains(password));
+    QTest::keyClick(m_main->ePassword, Qt::Key_Backspace);
+    QCOMPARE(PasswordVault::instance().open(storedValue(QStringLiteral("PSW"))), QStringLiteral("pa55"));
+}
+
+void TestSettings::hostilePasswordsSurviveARestart_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("chinese") << QStringLiteral("密码口令");
+    QTest::newRow("quotes") << QStringLiteral("a'b\"c");
+    QTest::newRow("ini syntax") << QStringLiteral("k=v;[section]#x");
+    QTest::newRow("newline") << QStringLiteral("first\nsecond");
+    QTest::newRow("mark itself") << QStringLiteral("sealed:v1:abc");
+}
+
+void TestSettings::hostilePasswordsSurviveARestart()
+{
+    QFETCH(QString, password);
+    startMain();
+    m_main->eUser->setFocus();
+    m_main->eUser->setText(QStringLiteral("张三"));
+    m_main->ePassword->setFocus(); // leaves eUser
+    m_main->ePassword->setText(password);
+    stopMain();
+
+    const QString text = iniText();
+    QVERIFY(!text.isEmpty());
+    for (const QString &part : password.split(QRegularExpression(QStringLiteral("[\\n;=\\[\\]#'\"]")), Qt::SkipEmptyParts)) {
+        if (part.size() >= 2)
+            QVERIFY2(!text.contains(part) || part == QLatin1String("sealed:v1:"), qPrintable(text));
+    }
+    QVERIFY(!text.contains(QString::fromLatin1(password.toUtf8().toPercentEncoding())));
+
+    startMain();
+    QCOMPARE(m_main->eUser->text(), QStringLiteral("张三"));
+    QCOMPARE(m_main->ePassword->text(), password);
+    // Loading wrote nothing back.
+    QCOMPARE(iniText(), text);
+}
+
+void TestSettings::userNameIsStoredOnLeavingTheBox()
+{
+    writeRaw(QStringLiteral("[General]\nUserName=old\n"));
+    startMain();
+    QCOMPARE(m_main->eUser->text(), QStringLiteral("old"));
+    m_main->eUser->setFocus();
+    m_main->eUser->setText(QStringLiteral("new"));
+    stopMain(); // closed without leaving the box
+    QCOMPARE(storedValue(QStringLiteral("UserName")), QStringLiteral("old"));
+
+    startMain();
+    QCOMPARE(m_main->eUser->text(), QStringLiteral("old"));
+    m_main->eUser->setFocus();
+    m_main->eUser->setText(QStringLiteral("newer"));
+    QTest::keyClick(m_main->eUser, Qt::Key_Tab);
+    QCOMPARE(storedValue(QStringLiteral("UserName")), QStringLiteral("newer"));
+}
+
+void TestSettings::clearTextFromEarlierInstallations()
+{
+    writeRaw(QStringLiteral("[General]\nUserName=member01\nPSW=plain-old\n"));
+    startMain();
+    QCOMPARE(m_main->ePassword->text(), QStringLiteral("plain-old"));
+    QCOMPARE(storedValue(QStringLiteral("PSW")), QStringLiteral("plain-old")); // untouched until edited
+    m_main->ePassword->setFocus();
+    QTest::keyClick(m_main->ePassword, Qt::Key_End);
+    QTest::keyClick(m_main->ePassword, '!');
+    const QString stored = storedValue(QStringLiteral("PSW"));
+    QVERIFY(PasswordVault::isSealed(stored));
+    QVERIFY(!iniText().contains(QLatin1String("plain-old")));
+    QCOMPARE(PasswordVault::instance().open(stored), QStringLiteral("plain-old!"));
+}
+
+void TestSettings::unreadableValues_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("user name not a string: neither box") << "UserName=a, b\nPSW=plain" << "" << "";
+    QTest::newRow("password not a string: user name only") << "UserName=member01\nPSW=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)" << "member01" << "";
+    QTest::newRow("tampered sealed password") << "UserName=member01\nPSW=sealed:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA" << "member01" << "";
+    QTest::newRow("sealed with another key") << "UserName=member01\nPSW=sealed:v1:%1" << "member01" << "";
+    QTest::newRow("sealed but cut short") << "UserName=member01\nPSW=sealed:v1:AAAA" << "member01" << "";
+}
+
+void TestSettings::unreadableValues()
+{
+    QFETCH(QString, ini);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    if (ini.contains(QLatin1String("%1"))) {
+        // A well-formed box: 24 bytes nonce, 16 bytes tag, 6 bytes text, not from our key.
+        QByteArray box(24 + 16 + 6, '\x5a');
+        ini = ini.arg(QString::fromLatin1(box.toBase64()));
+    }
+    writeRaw(QStringLiteral("[General]\n") + ini + QLatin1Char('\n'));
+    const int discarded = Application::instance()->discardedExceptions();
+    startMain();
+    QCOMPARE(m_main->eUser->text(), user);
+    QCOMPARE(m_main->ePassword->text(), password);
+    QVERIFY(Application::instance()->discardedExceptions() >= discarded);
+    QVERIFY(m_main->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestSettings::storeThatCannotBeWritten()
+{
+    // A store whose folder cannot even be made: a regular file stands in the way.
+    QFile blocker(m_dir->path() + QStringLiteral("/blocked"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker.fileName());
+    QVERIFY(!SaveSetting(QStringLiteral("UserName"), QStringLiteral("x")));
+    startMain();
+    m_main->eUser->setFocus();
+    m_main->eUser->setText(QStringLiteral("member01"));
+    m_main->ePassword->setFocus();
+    QTest::keyClicks(m_main->ePassword, QStringLiteral("secret"));
+    QCOMPARE(m_main->ePassword->text(), QStringLiteral("secret")); // editing works as usual
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    stopMain();
+
+    // A store that can be read but not written: the next start shows what it held before.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir->path());
+    writeRaw(QStringLiteral("[General]\nUserName=before\nPSW=old-password\n"));
+    const QString folder = m_dir->path() + QStringLiteral("/vlok");
+    if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), folder }) != 0)
+        QSKIP("this file system cannot make a folder read-only for root");
+    startMain();
+    QCOMPARE(m_main->eUser->text(), QStringLiteral("before"));
+    m_main->eUser->setFocus();
+    m_main->eUser->setText(QStringLiteral("after"));
+    m_main->ePassword->setFocus();
+    QTest::keyClicks(m_main->ePassword, QStringLiteral("xyz"));
+    QCOMPARE(m_main->ePassword->text(), QStringLiteral("old-passwordxyz"));
+    QVERIFY(!SaveSetting(QStringLiteral("UserName"), QStringLiteral("x")));
+    stopMain();
+    // What the next start reads is what the file held before.
+    QCOMPARE(iniText(), QStringLiteral("[General]\nUserName=before\nPSW=old-password\n"));
+}
+
+KESTROVA_TEST_MAIN(TestSettings)
+#include "tst_settings.moc"
