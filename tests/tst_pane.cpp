@@ -1,0 +1,137 @@
+// The information pane: loaded whenever the main window is shown, scroll bars removed once
+// loading has settled, and nothing reported when that fails.
+
+#include "StandInSite.h"
+#include "TWebBrowser.h"
+#include "TestSupport.h"
+#include "uvlok.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+
+#include <memory>
+
+using Site = StandInSite;
+
+class TestPane : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void showsTheInformationPageWithoutScrollBars();
+    void scrollSettingWaitsUntilThePaneIsNotBusy();
+    void pageWithoutBodyFailsSilently();
+    void unreachablePublisher();
+
+private:
+    void startMain(const SiteConfig &sites);
+    QString scrollAttribute() const;
+    QString gutter() const;
+
+    Site m_site;
+    std::unique_ptr<TFMain> m_main;
+};
+
+void TestPane::initTestCase()
+{
+    QVERIFY(m_site.start());
+    m_site.page(Site::Publisher, QStringLiteral("/htm.htm"),
+        QStringLiteral("<!DOCTYPE html><html><body><div style=\"width:2000px;height:2000px\">vlok</div></body></html>"));
+}
+
+void TestPane::cleanup()
+{
+    Application::instance()->destroyOwnedWindows();
+    FMain = nullptr;
+    m_main.reset();
+    m_site.clearRecords();
+}
+
+void TestPane::startMain(const SiteConfig &sites)
+{
+    m_main = std::make_unique<TFMain>(sites);
+    FMain = m_main.get();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+}
+
+QString TestPane::scrollAttribute() const
+{
+    return TestSupport::evaluate(m_main->WebBrowser1, QStringLiteral("String(document.body && document.body.getAttribute('scroll'))")).toString();
+}
+
+QString TestPane::gutter() const
+{
+    return TestSupport::evaluate(m_main->WebBrowser1, QStringLiteral("[window.innerWidth - document.documentElement.clientWidth,"
+                                                                     " window.innerHeight - document.documentElement.clientHeight].join(',')"))
+        .toString();
+}
+
+void TestPane::showsTheInformationPageWithoutScrollBars()
+{
+    startMain(m_site.config());
+    KTRY_COMPARE(m_site.requestsTo(Site::Publisher, QStringLiteral("/htm.htm")).size(), 1, 10000);
+    const Site::Request request = m_site.requestsTo(Site::Publisher, QStringLiteral("/htm.htm")).first();
+    QCOMPARE(request.query.toString(), QStringLiteral("ID=vlok"));
+    KTRY_COMPARE(scrollAttribute(), QStringLiteral("no"), 5000);
+    KTRY_COMPARE(gutter(), QStringLiteral("0,0"), 3000);
+}
+
+void TestPane::scrollSettingWaitsUntilThePaneIsNotBusy()
+{
+    // The frame is done long before the page, which waits for a slow picture.
+    m_site.page(Site::Publisher, QStringLiteral("/htm.htm"),
+        QStringLiteral("<html><body><iframe src=\"/frame.htm\"></iframe><img src=\"/slow.gif\"></body></html>"));
+    m_site.page(Site::Publisher, QStringLiteral("/frame.htm"), QStringLiteral("<html><body>frame</body></html>"));
+    m_site.route(Site::Publisher, QStringLiteral("/slow.gif"), [](const Site::Request &) {
+        Site::Response r;
+        r.contentType = "image/gif";
+        r.delayMs = 2000;
+        return r;
+    });
+    startMain(m_site.config());
+    QSignalSpy completions(m_main->WebBrowser1, &TWebBrowser::OnDocumentComplete);
+    KTRY_VERIFY(completions.size() >= 1, 10000);
+    QCOMPARE(completions.first().first().toUrl().path(), QStringLiteral("/frame.htm"));
+    QVERIFY(m_main->WebBrowser1->Busy());
+    TestSupport::wait(300);
+    QCOMPARE(scrollAttribute(), QStringLiteral("null")); // the frame's completion found the pane busy
+    KTRY_COMPARE(completions.size(), 2, 5000);
+    KTRY_COMPARE(scrollAttribute(), QStringLiteral("no"), 3000);
+}
+
+void TestPane::pageWithoutBodyFailsSilently()
+{
+    Site::Response svg;
+    svg.contentType = "image/svg+xml";
+    svg.body = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\"/></svg>";
+    m_site.route(Site::Publisher, QStringLiteral("/htm.htm"), [svg](const Site::Request &) { return svg; });
+    const int before = Application::instance()->discardedExceptions();
+    startMain(m_site.config());
+    KTRY_VERIFY(Application::instance()->discardedExceptions() > before, 10000);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(m_main->isVisible());
+}
+
+void TestPane::unreachablePublisher()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    SiteConfig sites = m_site.config();
+    sites.publisherHost = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
+    startMain(sites);
+    KTRY_VERIFY(!m_main->WebBrowser1->Busy(), 10000);
+    TestSupport::wait(500);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(TestSupport::countWindows("QDialog"), 0);
+    // The program works on.
+    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 1, 10000);
+}
+
+KESTROVA_TEST_MAIN(TestPane)
+#include "tst_pane.moc"
