@@ -1,0 +1,61 @@
+#include "ProcessTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QList>
+
+#include <unistd.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TreeSample sampleTree(qint64 rootPid)
+{
+    QMultiHash<qint64, qint64> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const int close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(fields.at(1).toLongLong(), pid);
+    }
+
+    TreeSample sample;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    QList<qint64> pending { rootPid };
+    while (!pending.isEmpty()) {
+        const qint64 pid = pending.takeFirst();
+        pending.append(children.values(pid));
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const int close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> f = stat.mid(close + 2).split(' ');
+        // Fields after the name: state(0) ppid(1) ... utime(11) stime(12) cutime(13) cstime(14).
+        if (f.size() > 14)
+            sample.cpuSeconds += (f.at(11).toDouble() + f.at(12).toDouble() + f.at(13).toDouble() + f.at(14).toDouble()) / tick;
+        for (const QByteArray &line : readFile(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)).split('\n')) {
+            if (line.startsWith("Pss:"))
+                sample.pssKb += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+        }
+        ++sample.processes;
+        if (readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains("--type=renderer"))
+            ++sample.renderers;
+    }
+    return sample;
+}

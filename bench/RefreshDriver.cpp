@@ -1,0 +1,113 @@
+#include "RefreshDriver.h"
+
+#include "TestSupport.h"
+#include "Uweb.h"
+#include "WebProfile.h"
+#include "uvlok.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+#include <algorithm>
+
+namespace {
+const QString User = QStringLiteral("bench-user");
+const QString Password = QStringLiteral("bench-password");
+}
+
+RefreshDriver::RefreshDriver()
+{
+    m_beat = new QTimer(this);
+    connect(m_beat, &QTimer::timeout, this, [this] {
+        m_longestStall = std::max(m_longestStall, m_heartbeat.restart());
+    });
+    setHeartbeat(true);
+}
+
+void RefreshDriver::setHeartbeat(bool on)
+{
+    if (on) {
+        m_heartbeat.start();
+        m_beat->start(50);
+    } else {
+        m_beat->stop();
+    }
+}
+
+RefreshDriver::~RefreshDriver()
+{
+    Application::instance()->destroyOwnedWindows();
+    FMain = nullptr;
+    m_main.reset();
+}
+
+bool RefreshDriver::start()
+{
+    if (!m_site.start())
+        return false;
+    m_site.installRecruitmentSite(User, Password);
+    m_site.page(StandInSite::Publisher, QStringLiteral("/htm.htm"),
+        QStringLiteral("<html><body><p>information</p><img src=\"/pane-done.gif\"></body></html>"));
+    m_main = std::make_unique<TFMain>(m_site.config());
+    FMain = m_main.get();
+    connect(m_main.get(), &TFMain::refreshWindowOpened, this, [this](TFweb *w) {
+        m_windows.removeAll(nullptr);
+        m_windows.append(w);
+    });
+    m_main->eUser->setText(User);
+    m_main->ePassword->setText(Password);
+    m_main->show();
+    return TestSupport::waitUntil([&] { return !m_site.requestsTo(StandInSite::Publisher, QStringLiteral("/pane-done.gif")).isEmpty(); }, 15000);
+}
+
+TFweb *RefreshDriver::openWindow()
+{
+    const int before = int(m_windows.size());
+    m_main->Button1->click();
+    return m_windows.size() > before ? m_windows.last().data() : nullptr;
+}
+
+int RefreshDriver::openWindows() const
+{
+    return int(std::count_if(m_windows.cbegin(), m_windows.cend(), [](const QPointer<TFweb> &w) { return !w.isNull(); }));
+}
+
+bool RefreshDriver::waitAllClosed(int timeoutMs)
+{
+    return TestSupport::waitUntil([&] { return openWindows() == 0; }, timeoutMs);
+}
+
+void RefreshDriver::forgetLogin()
+{
+    WebProfile::shared()->cookieStore()->deleteAllCookies();
+    TestSupport::wait(100);
+}
+
+qint64 RefreshDriver::timedRefresh(int timeoutMs)
+{
+    const qsizetype before = m_site.refreshes().size();
+    QElapsedTimer clock;
+    clock.start();
+    openWindow();
+    if (!TestSupport::waitUntil([&] { return m_site.refreshes().size() > before; }, timeoutMs))
+        return -1;
+    return clock.elapsed();
+}
+
+QString describe(QList<double> values, const QString &unit, int decimals)
+{
+    if (values.isEmpty())
+        return QStringLiteral("no data");
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double q) { return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(q * double(values.size() - 1) + 0.5))); };
+    return QStringLiteral("median %1 %5 (min %2, p90 %3, max %4, n=%6)")
+        .arg(at(0.5), 0, 'f', decimals)
+        .arg(values.first(), 0, 'f', decimals)
+        .arg(at(0.9), 0, 'f', decimals)
+        .arg(values.last(), 0, 'f', decimals)
+        .arg(unit)
+        .arg(values.size());
+}
