@@ -3,6 +3,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
@@ -25,6 +29,21 @@ void Application::adopt(QWidget *window)
 {
     m_owned.removeAll(nullptr);
     m_owned.append(window);
+    connect(window, &QObject::destroyed, this, &Application::ownedWindowGone);
+}
+
+void Application::ownedWindowGone()
+{
+#ifdef __GLIBC__
+    // A refresh window leaves megabytes of freed heap behind (the view's scene graph and
+    // the engine's per-page state). Once the last one has gone, hand that memory back to
+    // the system, so that months in the tray do not keep the peak of the busiest run.
+    QTimer::singleShot(2000, this, [this] {
+        m_owned.removeAll(nullptr);
+        if (m_owned.isEmpty())
+            malloc_trim(0);
+    });
+#endif
 }
 
 void Application::destroyOwnedWindows()

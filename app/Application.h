@@ -36,6 +36,8 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
+    void ownedWindowGone();
+
     QList<QPointer<QWidget>> m_owned;
     ExceptionHandler m_handler;
     int m_discarded = 0;

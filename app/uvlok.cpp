@@ -151,11 +151,13 @@ void TFMain::setRefreshTiming(int closeAfterScriptMs, int watchdogMs)
     m_watchdogMs = watchdogMs;
 }
 
-void TFMain::showEvent(QShowEvent *event)
+void TFMain::setVisible(bool visible)
 {
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
+    // The pane starts loading as the window is being shown, so that the page's renderer
+    // starts while the window is still being mapped.
+    if (visible && !isVisible())
         FormShow();
+    QWidget::setVisible(visible);
 }
 
 void TFMain::closeEvent(QCloseEvent *event)

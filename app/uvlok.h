@@ -55,6 +55,8 @@ public:
 
     const SiteConfig &sites() const { return m_sites; }
 
+    void setVisible(bool visible) override;
+
     // Refresh windows get these timings (tests shorten them).
     void setRefreshTiming(int closeAfterScriptMs, int watchdogMs);
 
@@ -63,7 +65,6 @@ Q_SIGNALS:
     void refreshWindowOpened(TFweb *window);
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

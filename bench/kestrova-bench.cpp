@@ -38,25 +38,27 @@ double pssMb()
 
 void startup(int runs, StandInSite &site)
 {
-    QList<double> shown, loaded;
+    // From exec to the pane's page fully loaded (its last picture requested), watched from
+    // the site's side only, so that the measuring costs the program nothing.
+    QList<double> loaded;
     for (int i = 0; i < runs; ++i) {
         site.clearRecords();
         ProgramRunner program;
         program.setSites(site.config());
-        QElapsedTimer clock;
-        clock.start();
-        if (!program.start(20000))
-            continue;
-        shown << double(clock.elapsed()) / 1000.0;
-        if (TestSupport::waitUntil([&] { return !site.requestsTo(StandInSite::Publisher, QStringLiteral("/pane-done.gif")).isEmpty(); }, 20000))
-            loaded << double(site.requestsTo(StandInSite::Publisher, QStringLiteral("/pane-done.gif")).first().atMs) / 1000.0;
-        // atMs is site time; turn it into time since exec
-        program.closeWindow(program.mainWindow());
-        program.waitForExit(10000);
-        if (!loaded.isEmpty())
-            loaded.last() -= double(site.elapsedMs() - clock.elapsed()) / 1000.0;
+        qint64 doneAt = -1;
+        auto conn = QObject::connect(&site, &StandInSite::requestReceived, &site, [&](const StandInSite::Request &r) {
+            if (r.path == QLatin1String("/pane-done.gif") && doneAt < 0)
+                doneAt = r.atMs;
+        });
+        const qint64 execAt = site.elapsedMs();
+        program.launch();
+        TestSupport::waitUntil([&] { return doneAt >= 0; }, 20000);
+        QObject::disconnect(conn);
+        if (doneAt >= 0)
+            loaded << double(doneAt - execAt) / 1000.0;
+        program.kill();
+        TestSupport::wait(500);
     }
-    report(QStringLiteral("startup_window_shown_s"), describe(shown, QStringLiteral("s")));
     report(QStringLiteral("startup_pane_loaded_s"), describe(loaded, QStringLiteral("s")), QStringLiteral("<= 0.6 s"));
 }
 

@@ -58,13 +58,18 @@ void ProgramRunner::setEnvironment(const QString &name, const QString &value)
     m_env.insert(name, value);
 }
 
-bool ProgramRunner::start(int timeoutMs)
+bool ProgramRunner::launch()
 {
     m_process.setProcessEnvironment(m_env);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_startedAt = QDateTime::currentMSecsSinceEpoch();
     m_process.start(QStringLiteral(KESTROVA_PROGRAM), {});
-    if (!m_process.waitForStarted(5000))
+    return m_process.waitForStarted(5000);
+}
+
+bool ProgramRunner::start(int timeoutMs)
+{
+    if (!launch())
         return false;
     const QString pidText = QString::number(m_process.processId());
     return TestSupport::waitUntil(

@@ -23,6 +23,8 @@ public:
 
     // Starts the program and waits for its main window.
     bool start(int timeoutMs = 15000);
+    // Starts the program and returns at once.
+    bool launch();
     qint64 pid() const { return m_process.processId(); }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     // The main window's X id, and the ids of its other (refresh) windows.
