@@ -65,9 +65,11 @@ bool RefreshDriver::start()
 
 TFweb *RefreshDriver::openWindow()
 {
-    const int before = int(m_windows.size());
+    TFweb *opened = nullptr;
+    auto conn = connect(m_main.get(), &TFMain::refreshWindowOpened, this, [&opened](TFweb *w) { opened = w; });
     m_main->Button1->click();
-    return m_windows.size() > before ? m_windows.last().data() : nullptr;
+    disconnect(conn);
+    return opened;
 }
 
 int RefreshDriver::openWindows() const
