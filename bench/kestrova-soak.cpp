@@ -46,17 +46,18 @@ void installHostileSite(StandInSite &site, const Variant &current)
     using R = StandInSite::Response;
     site.route(StandInSite::Hr, QStringLiteral("/"), [&current](const StandInSite::Request &r) {
         switch (current) {
-        case Variant::NeverAnswers: {
-            R never;
-            never.neverAnswer = true;
-            return never;
-        }
+        case Variant::NeverAnswers: return R::redirect(QStringLiteral("/hostile/never.aspx?") + QString::number(r.atMs));
         case Variant::Dialogs: return R::redirect(QStringLiteral("/hostile/dialogs.aspx"));
         case Variant::Authentication: return R::redirect(QStringLiteral("/hostile/auth.aspx"));
         case Variant::LoginFails: return R::redirect(QStringLiteral("/hostile/cLogin.aspx"));
         default:
             return R::redirect(r.sessionUser.isEmpty() ? QStringLiteral("/cLogin.aspx") : QStringLiteral("/member/Default.aspx"));
         }
+    });
+    site.route(StandInSite::Hr, QStringLiteral("/hostile/never.aspx"), [](const StandInSite::Request &) {
+        R never;
+        never.neverAnswer = true;
+        return never;
     });
     site.page(StandInSite::Hr, QStringLiteral("/hostile/dialogs.aspx"),
         QStringLiteral("<html><head>") + StandInSite::memberScript() + QStringLiteral(R"(<script>
