@@ -8,6 +8,7 @@
 #include "TTimer.h"
 #include "TUpDown.h"
 #include "TWebBrowser.h"
+#include "MainWindowFixture.h"
 #include "TestSupport.h"
 #include "Uweb.h"
 #include "uvlok.h"
@@ -40,9 +41,8 @@ private Q_SLOTS:
     void failingHandlersAreDropped();
 
 private:
-    QList<QPointer<TFweb>> m_opened;
-    Site m_site;
-    std::unique_ptr<TFMain> m_main;
+        Site m_site;
+    MainWindowFixture m_main;
 };
 
 void TestMainWindow::initTestCase()
@@ -55,19 +55,12 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::init()
 {
-    m_main = std::make_unique<TFMain>(m_site.config());
-    FMain = m_main.get();
-    m_opened.clear();
-    connect(m_main.get(), &TFMain::refreshWindowOpened, this, [this](TFweb *w) { m_opened.append(w); });
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QVERIFY(m_main.open(m_site.config()));
 }
 
 void TestMainWindow::cleanup()
 {
-    Application::instance()->destroyOwnedWindows();
-    FMain = nullptr;
-    m_main.reset();
+    m_main.close();
     m_site.clearRecords();
 }
 
@@ -166,9 +159,9 @@ void TestMainWindow::manualRefreshOpensOneWindowPerClick()
 {
     QTest::mouseClick(m_main->Button1, Qt::LeftButton);
     QTest::mouseClick(m_main->Button1, Qt::LeftButton);
-    QCOMPARE(m_opened.size(), 2);
-    TFweb *first = m_opened.at(0);
-    TFweb *second = m_opened.at(1);
+    QCOMPARE(m_main.opened.size(), 2);
+    TFweb *first = m_main.opened.at(0);
+    TFweb *second = m_main.opened.at(1);
     QVERIFY(first != second);
     QCOMPARE(Fweb, second);
     QVERIFY(first->isVisible() && second->isVisible());
@@ -189,8 +182,8 @@ void TestMainWindow::trainingChannelIsReadWhenShown()
     // Changing the option afterwards does not touch the window already shown.
     m_main->CheckBox2->setChecked(false);
     KTRY_COMPARE(m_site.requestsTo(Site::Main, QStringLiteral("/edu/eLogin.aspx")).size(), 1, 10000);
-    QCOMPARE(m_opened.size(), 1);
-    TFweb *window = m_opened.at(0);
+    QCOMPARE(m_main.opened.size(), 1);
+    TFweb *window = m_main.opened.at(0);
     KTRY_COMPARE(window->WebBrowser1->url(), m_site.url(Site::Main, QStringLiteral("/edu/eLogin.aspx")), 5000);
     TestSupport::wait(500);
     QCOMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 0);

@@ -3,6 +3,7 @@
 
 #include "StandInSite.h"
 #include "TWebBrowser.h"
+#include "MainWindowFixture.h"
 #include "TestSupport.h"
 #include "uvlok.h"
 
@@ -31,7 +32,7 @@ private:
     QString gutter() const;
 
     Site m_site;
-    std::unique_ptr<TFMain> m_main;
+    MainWindowFixture m_main;
 };
 
 void TestPane::initTestCase()
@@ -43,18 +44,13 @@ void TestPane::initTestCase()
 
 void TestPane::cleanup()
 {
-    Application::instance()->destroyOwnedWindows();
-    FMain = nullptr;
-    m_main.reset();
+    m_main.close();
     m_site.clearRecords();
 }
 
 void TestPane::startMain(const SiteConfig &sites)
 {
-    m_main = std::make_unique<TFMain>(sites);
-    FMain = m_main.get();
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QVERIFY(m_main.open(sites));
 }
 
 QString TestPane::scrollAttribute() const

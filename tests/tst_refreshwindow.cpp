@@ -4,6 +4,7 @@
 #include "StandInSite.h"
 #include "TTimer.h"
 #include "TWebBrowser.h"
+#include "MainWindowFixture.h"
 #include "TestSupport.h"
 #include "Uweb.h"
 #include "uvlok.h"
@@ -35,9 +36,8 @@ private:
     TFweb *openRefreshWindow();
 
     Site m_site;
-    std::unique_ptr<TFMain> m_main;
-    QList<QPointer<TFweb>> m_opened;
-};
+    MainWindowFixture m_main;
+    };
 
 void TestRefreshWindow::initTestCase()
 {
@@ -47,26 +47,19 @@ void TestRefreshWindow::initTestCase()
 
 void TestRefreshWindow::init()
 {
-    m_main = std::make_unique<TFMain>(m_site.config());
-    FMain = m_main.get();
     m_site.clearRecords();
-    m_opened.clear();
-    connect(m_main.get(), &TFMain::refreshWindowOpened, this, [this](TFweb *w) { m_opened.append(w); });
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QVERIFY(m_main.open(m_site.config()));
 }
 
 void TestRefreshWindow::cleanup()
 {
-    Application::instance()->destroyOwnedWindows();
-    FMain = nullptr;
-    m_main.reset();
+    m_main.close();
 }
 
 TFweb *TestRefreshWindow::openRefreshWindow()
 {
     QTest::mouseClick(m_main->Button1, Qt::LeftButton);
-    return m_opened.isEmpty() ? nullptr : m_opened.last().data();
+    return m_main.opened.isEmpty() ? nullptr : m_main.opened.last().data();
 }
 
 void TestRefreshWindow::designPlacement()
@@ -91,11 +84,7 @@ void TestRefreshWindow::watchdogClosesAnUnreachableRunAfterSixtySeconds()
     SiteConfig unreachable = m_site.config();
     unreachable.hrHost = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
     probe.close();
-    cleanup();
-    m_main = std::make_unique<TFMain>(unreachable);
-    FMain = m_main.get();
-    connect(m_main.get(), &TFMain::refreshWindowOpened, this, [this](TFweb *w) { m_opened.append(w); });
-    m_main->show();
+    QVERIFY(m_main.open(unreachable));
 
     QElapsedTimer clock;
     clock.start();

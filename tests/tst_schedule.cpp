@@ -7,6 +7,7 @@
 #include "TTimer.h"
 #include "TUpDown.h"
 #include "TWebBrowser.h"
+#include "MainWindowFixture.h"
 #include "TestSupport.h"
 #include "TimeOfDay.h"
 #include "Uweb.h"
@@ -46,9 +47,8 @@ private:
     void setNow(const QTime &t) { TimeOfDay::setClock([t] { return t; }); }
 
     Site m_site;
-    std::unique_ptr<TFMain> m_main;
-    QList<QPointer<TFweb>> m_opened;
-};
+    MainWindowFixture m_main;
+    };
 
 void TestSchedule::initTestCase()
 {
@@ -60,21 +60,14 @@ void TestSchedule::init()
     m_site.installRecruitmentSite(QStringLiteral("member01"), QStringLiteral("secret"));
     m_site.clearRecords();
     setNow(QTime(12, 0, 0));
-    m_main = std::make_unique<TFMain>(m_site.config());
-    FMain = m_main.get();
-    m_opened.clear();
-    connect(m_main.get(), &TFMain::refreshWindowOpened, this, [this](TFweb *w) { m_opened.append(w); });
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QVERIFY(m_main.open(m_site.config()));
     m_main->eUser->setText(QStringLiteral("member01"));
     m_main->ePassword->setText(QStringLiteral("secret"));
 }
 
 void TestSchedule::cleanup()
 {
-    Application::instance()->destroyOwnedWindows();
-    FMain = nullptr;
-    m_main.reset();
+    m_main.close();
     TimeOfDay::setClock({});
     WebProfile::shared()->cookieStore()->deleteAllCookies();
 }
@@ -177,22 +170,22 @@ void TestSchedule::dailyWindow()
     m_main->DateTimePicker2->setTime(end);
     setNow(now);
     Q_EMIT m_main->Timer1->OnTimer();
-    QCOMPARE(m_opened.size(), opens ? 1 : 0);
+    QCOMPARE(m_main.opened.size(), opens ? 1 : 0);
 }
 
 void TestSchedule::panelClick()
 {
     // On the panel's free area: a tick at once.
     QTest::mouseClick(m_main->Panel1, Qt::LeftButton, {}, QPoint(300, 30));
-    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(m_main.opened.size(), 1);
     // On a child control, even one that passes its clicks on: not the panel's.
     QTest::mouseClick(m_main->Label3, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(m_main->Label1, Qt::LeftButton, {}, QPoint(5, 5));
-    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(m_main.opened.size(), 1);
     // Outside the daily window: nothing.
     setNow(QTime(20, 0, 0));
     QTest::mouseClick(m_main->Panel1, Qt::LeftButton, {}, QPoint(300, 30));
-    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(m_main.opened.size(), 1);
 }
 
 void TestSchedule::hiddenModeWorksOutOfSight()
@@ -201,8 +194,8 @@ void TestSchedule::hiddenModeWorksOutOfSight()
     m_main->activateWindow();
     KTRY_VERIFY(m_main->isActiveWindow(), 3000);
     Q_EMIT m_main->Timer1->OnTimer();
-    QCOMPARE(m_opened.size(), 1);
-    TFweb *w = m_opened.first();
+    QCOMPARE(m_main.opened.size(), 1);
+    TFweb *w = m_main.opened.first();
     QVERIFY(w->isPlacedOffScreen());
 
     // The whole job, unseen.
@@ -239,9 +232,9 @@ void TestSchedule::leftAloneItRefreshesEveryMinute()
     clock.start();
     m_main->eTime->setText(QStringLiteral("1"));
     TestSupport::wait(55000);
-    QCOMPARE(m_opened.size(), 0); // no refresh at start, none before the minute is up
+    QCOMPARE(m_main.opened.size(), 0); // no refresh at start, none before the minute is up
     KTRY_COMPARE(m_site.refreshes().size(), 1, 20000);
-    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(m_main.opened.size(), 1);
     QVERIFY(clock.elapsed() >= 60000);
     QCOMPARE(m_site.refreshes().first().user, QStringLiteral("member01"));
 }
