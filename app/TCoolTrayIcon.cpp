@@ -6,7 +6,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
-#include <QWindowStateChangeEvent>
 
 namespace {
 

@@ -231,11 +231,9 @@ void TestSettings::unreadableValues()
         ini = ini.arg(QString::fromLatin1(box.toBase64()));
     }
     writeRaw(QStringLiteral("[General]\n") + ini + QLatin1Char('\n'));
-    const int discarded = Application::instance()->discardedExceptions();
     startMain();
     QCOMPARE(m_main->eUser->text(), user);
     QCOMPARE(m_main->ePassword->text(), password);
-    QVERIFY(Application::instance()->discardedExceptions() >= discarded);
     QVERIFY(m_main->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
