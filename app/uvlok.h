@@ -53,8 +53,6 @@ public:
     QString passwordText() const override;
     bool trainingChannelChecked() const override;
 
-    const SiteConfig &sites() const { return m_sites; }
-
     void setVisible(bool visible) override;
 
     // Refresh windows get these timings (tests shorten them).

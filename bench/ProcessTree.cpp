@@ -19,7 +19,10 @@ QByteArray readFile(const QString &path)
 
 TreeSample sampleTree(qint64 rootPid)
 {
+    // One read of every process's stat: its parent for the tree, its times for the sum.
+    // Fields after the name: state(0) ppid(1) ... utime(11) stime(12) cutime(13) cstime(14).
     QMultiHash<qint64, qint64> children;
+    QHash<qint64, QList<QByteArray>> stats;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool ok = false;
@@ -31,8 +34,10 @@ TreeSample sampleTree(qint64 rootPid)
         if (close < 0)
             continue;
         const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1)
+        if (fields.size() > 14) {
             children.insert(fields.at(1).toLongLong(), pid);
+            stats.insert(pid, fields);
+        }
     }
 
     TreeSample sample;
@@ -41,14 +46,11 @@ TreeSample sampleTree(qint64 rootPid)
     while (!pending.isEmpty()) {
         const qint64 pid = pending.takeFirst();
         pending.append(children.values(pid));
-        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-        const int close = stat.lastIndexOf(')');
-        if (close < 0)
+        const auto found = stats.constFind(pid);
+        if (found == stats.constEnd())
             continue;
-        const QList<QByteArray> f = stat.mid(close + 2).split(' ');
-        // Fields after the name: state(0) ppid(1) ... utime(11) stime(12) cutime(13) cstime(14).
-        if (f.size() > 14)
-            sample.cpuSeconds += (f.at(11).toDouble() + f.at(12).toDouble() + f.at(13).toDouble() + f.at(14).toDouble()) / tick;
+        const QList<QByteArray> &f = *found;
+        sample.cpuSeconds += (f.at(11).toDouble() + f.at(12).toDouble() + f.at(13).toDouble() + f.at(14).toDouble()) / tick;
         for (const QByteArray &line : readFile(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)).split('\n')) {
             if (line.startsWith("Pss:"))
                 sample.pssKb += line.mid(4).trimmed().split(' ').value(0).toLongLong();

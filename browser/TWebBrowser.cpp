@@ -35,11 +35,6 @@ TWebBrowser::~TWebBrowser()
     delete m_page.data();
 }
 
-UnattendedPage *TWebBrowser::unattendedPage() const
-{
-    return m_page;
-}
-
 void TWebBrowser::Navigate(const QUrl &url)
 {
     m_navigating = true;

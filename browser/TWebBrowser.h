@@ -38,7 +38,6 @@ public:
     void execScript(const QString &code, const QString &language, DomCallback done = {});
     void setBodyScroll(const QString &value, DomCallback done = {});
 
-    UnattendedPage *unattendedPage() const;
     // Renderer processes that ended abnormally under this browser (for diagnostics).
     int rendererFailures() const { return m_rendererFailures; }
 

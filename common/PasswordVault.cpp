@@ -22,11 +22,6 @@ PasswordVault &PasswordVault::instance()
 
 PasswordVault::PasswordVault() = default;
 
-QString PasswordVault::keyringApplicationName()
-{
-    return QStringLiteral("kestrova-refresher");
-}
-
 bool PasswordVault::waitUntilSettled(int ms)
 {
     start();
@@ -98,7 +93,8 @@ const SecretSchema *keySchema()
 
 QByteArray appName()
 {
-    return PasswordVault::keyringApplicationName().toUtf8();
+    // The key item's "application" attribute in the Secret Service.
+    return QByteArrayLiteral("kestrova-refresher");
 }
 
 } // namespace

@@ -40,9 +40,6 @@ public:
 
     static bool isSealed(const QString &stored) { return stored.startsWith(Mark); }
 
-    // For tests: the item's attributes in the Secret Service.
-    static QString keyringApplicationName();
-
 Q_SIGNALS:
     // The lookup ended: the key is ready, or there will be none this run.
     void settled(bool ready);

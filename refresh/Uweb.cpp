@@ -28,8 +28,12 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, Timing timing, QWidg
     , m_main(main)
     , m_sites(sites)
 {
+    // Freed when closed; never ends the program when closed; never takes the keyboard
+    // from what the user is working in.
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-    applyWindowAttributes();
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QString());
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -69,22 +73,12 @@ void TFweb::setVisible(bool visible)
             } else {
                 setWindowFlags(windowFlags() | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::Tool);
             }
-            applyWindowAttributes(); // changing the flags re-creates the window
             move(outer.topLeft());
         } else {
             setOuterGeometry(this, QRect(pos(), DesignGeometry.size()));
         }
     }
     QWidget::setVisible(visible);
-}
-
-void TFweb::applyWindowAttributes()
-{
-    // Freed when closed; never ends the program when closed; never takes the keyboard
-    // from what the user is working in.
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 void TFweb::showEvent(QShowEvent *event)

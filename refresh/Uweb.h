@@ -47,7 +47,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void applyWindowAttributes();
     void FormShow();
     void FormClose();
     void Timer1Timer();

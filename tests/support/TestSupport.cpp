@@ -65,11 +65,6 @@ void wait(int ms)
     loop.exec();
 }
 
-QString configDir()
-{
-    return home()->path() + QStringLiteral("/config");
-}
-
 QVariant evaluate(TWebBrowser *browser, const QString &code, bool pageWorld, int timeoutMs)
 {
     QVariant result;

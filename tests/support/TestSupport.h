@@ -16,7 +16,6 @@ namespace TestSupport {
 // Gives the test process its own home for settings, profile data and runtime files, and
 // lets the web engine start as root (its sandbox refuses to run as root).
 void prepareEnvironment();
-QString configDir();
 
 // Waits, running the event loop, until `condition` holds or `timeoutMs` passed. QTest's
 // own waits sleep between rounds of events, which slows the web engine (its browser side
