@@ -1,6 +1,8 @@
 #include "Application.h"
 
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 
 #ifdef __GLIBC__
@@ -23,6 +25,17 @@ Application::~Application()
 Application *Application::instance()
 {
     return qobject_cast<Application *>(QCoreApplication::instance());
+}
+
+bool Application::installChineseTranslations()
+{
+    auto *translator = new QTranslator(this);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    installTranslator(translator);
+    return true;
 }
 
 void Application::adopt(QWidget *window)

@@ -18,6 +18,11 @@ public:
 
     static Application *instance();
 
+    // Qt's own texts (edit boxes' context menus, the time pickers' menus) in Simplified
+    // Chinese, as the rest of the window, whatever the system language. False when the
+    // translation is not installed.
+    bool installChineseTranslations();
+
     // The window is destroyed with the application if it has not freed itself before.
     void adopt(QWidget *window);
     // Destroys every adopted window still alive; call before the web profile goes.

@@ -1,24 +1,12 @@
 #include "TCoolTrayIcon.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include "TrayHost.h"
+
 #include <QEvent>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
-
-namespace {
-
-// Qt talks StatusNotifierItem when a watcher is on the session bus; those hosts send a
-// single activation and never a double click.
-bool statusNotifierHostPresent()
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface()
-        && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
-}
-
-} // namespace
 
 TCoolTrayIcon::TCoolTrayIcon(QWidget *owner)
     : QObject(owner)
@@ -52,13 +40,22 @@ void TCoolTrayIcon::setIconVisible(bool visible)
         m_tray->setVisible(visible);
 }
 
+void TCoolTrayIcon::setContextMenu(QMenu *menu)
+{
+    m_menu = menu;
+    if (m_tray)
+        m_tray->setContextMenu(menu);
+}
+
 void TCoolTrayIcon::ensureTray()
 {
     if (m_tray)
         return;
-    m_singleActivation = statusNotifierHostPresent();
+    m_singleActivation = TrayHost::activatesWithSingleClick();
     m_tray = new QSystemTrayIcon(m_icon, this);
     m_tray->setToolTip(m_hint);
+    if (m_menu)
+        m_tray->setContextMenu(m_menu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick
             || (m_singleActivation && reason == QSystemTrayIcon::Trigger))
@@ -78,8 +75,15 @@ bool TCoolTrayIcon::eventFilter(QObject *watched, QEvent *event)
 
 void TCoolTrayIcon::minimizeToTray()
 {
-    if (!m_owner || !m_owner->isMinimized() || !QSystemTrayIcon::isSystemTrayAvailable())
-        return;
+    if (m_owner && m_owner->isMinimized())
+        sendToTray();
+}
+
+bool TCoolTrayIcon::sendToTray()
+{
+    if (!m_owner || !QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
     setIconVisible(true);
     m_owner->hide();
+    return true;
 }

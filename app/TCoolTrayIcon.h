@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 
@@ -25,6 +26,10 @@ public:
     bool IconVisible() const { return m_visible; }
     void setMinimizeToTray(bool on) { m_minimizeToTray = on; }
     bool MinimizeToTray() const { return m_minimizeToTray; }
+    // The menu the icon offers (a right click, or the only action some tray hosts have).
+    void setContextMenu(QMenu *menu);
+    // Hides the owner and shows the icon, as a minimise does; false where no tray exists.
+    bool sendToTray();
 
     // The underlying icon, once created (for tests and diagnostics).
     QSystemTrayIcon *trayIcon() const { return m_tray; }
@@ -43,6 +48,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QString m_hint;
     QIcon m_icon;
+    QPointer<QMenu> m_menu;
     bool m_visible = false;
     bool m_minimizeToTray = true;
     bool m_singleActivation = false;

@@ -1,6 +1,8 @@
 #include "uvlok.h"
 
 #include "Application.h"
+#include "Autostart.h"
+#include "Diagnostics.h"
 #include "PasswordVault.h"
 #include "SysPublic.h"
 #include "TApplicationEvents.h"
@@ -11,6 +13,7 @@
 #include "TWebBrowser.h"
 #include "TimeOfDay.h"
 #include "Uweb.h"
+#include "WebProfile.h"
 #include "WindowGeometry.h"
 
 #include <QCheckBox>
@@ -18,8 +21,10 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TFMain *FMain = nullptr;
@@ -38,8 +43,9 @@ QIcon applicationIcon()
 }
 
 template<typename W>
-W *place(W *widget, int left, int top, int width, int height)
+W *place(W *widget, const char *name, int left, int top, int width, int height)
 {
+    widget->setObjectName(QLatin1String(name));
     widget->setGeometry(left, top, width, height);
     return widget;
 }
@@ -58,31 +64,36 @@ TFMain::TFMain(const SiteConfig &sites, QWidget *parent)
 
     // Settings row.
     Panel1 = new TPanel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(81);
-    Button1 = place(new QPushButton(QStringLiteral("手动"), Panel1), 16, 8, 75, 25);
-    Label3 = place(new QLabel(QStringLiteral("间隔时间"), Panel1), 112, 19, 57, 13);
-    eTime = place(new QLineEdit(QStringLiteral("10"), Panel1), 176, 16, 65, 21);
-    UpDown1 = place(new TUpDown(Panel1), 241, 16, 16, 21);
+    Button1 = place(new QPushButton(QStringLiteral("手动"), Panel1), "Button1", 16, 8, 75, 25);
+    Label3 = place(new QLabel(QStringLiteral("间隔时间"), Panel1), "Label3", 112, 19, 57, 13);
+    eTime = place(new QLineEdit(QStringLiteral("10"), Panel1), "eTime", 176, 16, 65, 21);
+    UpDown1 = place(new TUpDown(Panel1), "UpDown1", 241, 16, 16, 21);
     UpDown1->setRange(1, 6000);
     UpDown1->setAssociate(eTime);
     UpDown1->setPosition(10);
-    CheckBox1 = place(new QCheckBox(QStringLiteral("隐蔽"), Panel1), 496, 16, 65, 17);
-    CheckBox2 = place(new QCheckBox(QStringLiteral("培训频道"), Panel1), 568, 16, 97, 17);
-    Label1 = place(new QLabel(QStringLiteral("用户名:"), Panel1), 16, 48, 39, 13);
-    eUser = place(new QLineEdit(Panel1), 64, 46, 121, 21);
-    Label2 = place(new QLabel(QStringLiteral("口令:"), Panel1), 200, 48, 27, 13);
-    ePassword = place(new QLineEdit(Panel1), 248, 46, 121, 21);
+    CheckBox1 = place(new QCheckBox(QStringLiteral("隐蔽"), Panel1), "CheckBox1", 496, 16, 65, 17);
+    CheckBox2 = place(new QCheckBox(QStringLiteral("培训频道"), Panel1), "CheckBox2", 568, 16, 97, 17);
+    Label1 = place(new QLabel(QStringLiteral("用户名:"), Panel1), "Label1", 16, 48, 39, 13);
+    eUser = place(new QLineEdit(Panel1), "eUser", 64, 46, 121, 21);
+    Label2 = place(new QLabel(QStringLiteral("口令:"), Panel1), "Label2", 200, 48, 27, 13);
+    ePassword = place(new QLineEdit(Panel1), "ePassword", 248, 46, 121, 21);
     ePassword->setEchoMode(QLineEdit::Password);
-    DateTimePicker1 = place(new QTimeEdit(QTime(8, 30, 0), Panel1), 376, 48, 73, 21);
-    DateTimePicker2 = place(new QTimeEdit(QTime(17, 30, 0), Panel1), 464, 48, 73, 21);
+    // Every character shows as "*", whatever the style would draw.
+    ePassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    DateTimePicker1 = place(new QTimeEdit(QTime(8, 30, 0), Panel1), "DateTimePicker1", 376, 48, 73, 21);
+    DateTimePicker2 = place(new QTimeEdit(QTime(17, 30, 0), Panel1), "DateTimePicker2", 464, 48, 73, 21);
     for (QTimeEdit *picker : { DateTimePicker1, DateTimePicker2 })
         picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
 
     // Information pane.
     Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
     auto *paneLayout = new QVBoxLayout(Panel2);
     paneLayout->setContentsMargins(1, 1, 1, 1);
-    WebBrowser1 = new TWebBrowser(Panel2);
+    WebBrowser1 = new TWebBrowser(Panel2, WebProfile::pane());
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     paneLayout->addWidget(WebBrowser1);
 
     auto *layout = new QVBoxLayout(this);
@@ -106,6 +117,7 @@ TFMain::TFMain(const SiteConfig &sites, QWidget *parent)
     CoolTrayIcon1->setHint(QStringLiteral("Kestrova排名"));
     CoolTrayIcon1->setIcon(windowIcon());
     CoolTrayIcon1->setMinimizeToTray(true);
+    createTrayMenu();
 
     connect(Button1, &QPushButton::clicked, this, &TFMain::Button1Click);
     connect(Panel1, &TPanel::OnClick, this, &TFMain::Timer1Timer);
@@ -118,6 +130,10 @@ TFMain::TFMain(const SiteConfig &sites, QWidget *parent)
     connect(WebBrowser1, &TWebBrowser::OnDocumentComplete, this, &TFMain::WebBrowser1DocumentComplete);
 
     setOuterGeometry(this, QRect(248, 149, 654, 219));
+    m_keyRetry = new QTimer(this);
+    m_keyRetry->setInterval(30000);
+    connect(m_keyRetry, &QTimer::timeout, this, [] { PasswordVault::instance().retry(); });
+    setAutostart(Autostart::create(QCoreApplication::applicationFilePath()));
 
     // Failures while loading the settings end the loading there, as in any handler.
     try {
@@ -129,6 +145,61 @@ TFMain::TFMain(const SiteConfig &sites, QWidget *parent)
 }
 
 TFMain::~TFMain() = default;
+
+void TFMain::createTrayMenu()
+{
+    TrayMenu = new QMenu(this);
+    TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    ActionShow = TrayMenu->addAction(QStringLiteral("显示主窗口"), this, &TFMain::bringBack);
+    ActionRefresh = TrayMenu->addAction(QStringLiteral("立即刷新"), this, &TFMain::Button1Click);
+    ActionAutostart = TrayMenu->addAction(QStringLiteral("登录时启动"));
+    ActionAutostart->setCheckable(true);
+    connect(ActionAutostart, &QAction::triggered, this, &TFMain::ActionAutostartClick);
+    TrayMenu->addSeparator();
+    ActionQuit = TrayMenu->addAction(QStringLiteral("退出"), this, [this] {
+        // As the window's close button does, also while the window sits in the tray.
+        close();
+        QCoreApplication::quit();
+    });
+    ActionShow->setObjectName(QStringLiteral("ActionShow"));
+    ActionRefresh->setObjectName(QStringLiteral("ActionRefresh"));
+    ActionAutostart->setObjectName(QStringLiteral("ActionAutostart"));
+    ActionQuit->setObjectName(QStringLiteral("ActionQuit"));
+    // The check mark says whether the entry is there now, whoever made or removed it.
+    connect(TrayMenu, &QMenu::aboutToShow, this, [this] {
+        ActionAutostart->setChecked(m_autostart && m_autostart->isEnabled());
+    });
+    CoolTrayIcon1->setContextMenu(TrayMenu);
+}
+
+void TFMain::setAutostart(std::unique_ptr<Autostart> autostart)
+{
+    m_autostart = std::move(autostart);
+    ActionAutostart->setChecked(m_autostart && m_autostart->isEnabled());
+}
+
+void TFMain::ActionAutostartClick(bool checked)
+{
+    if (m_autostart)
+        m_autostart->setEnabled(checked);
+    ActionAutostart->setChecked(m_autostart && m_autostart->isEnabled());
+}
+
+void TFMain::bringBack()
+{
+    if (Application::isMinimized(this)) {
+        CoolTrayIcon1DblClick();
+        return;
+    }
+    raise();
+    activateWindow();
+}
+
+void TFMain::startInTray()
+{
+    if (!CoolTrayIcon1->sendToTray())
+        showMinimized();
+}
 
 QString TFMain::userText() const
 {
@@ -179,27 +250,59 @@ bool TFMain::eventFilter(QObject *watched, QEvent *event)
 
 void TFMain::FormCreate()
 {
+    // The key is asked for now, so that a keyring's unlock prompt comes at start and never
+    // in the middle of typing.
+    PasswordVault &vault = PasswordVault::instance();
+    connect(&vault, &PasswordVault::settled, this, &TFMain::keySettled);
+    vault.start();
+
     m_loadingSettings = true;
     eUser->setText(LoadSetting(QStringLiteral("UserName")));
-    const QString stored = LoadSetting(QStringLiteral("PSW"));
-    PasswordVault &vault = PasswordVault::instance();
-    ePassword->setText(vault.open(stored));
+    m_storedPassword = LoadSetting(QStringLiteral("PSW"));
+    const std::optional<QString> password = vault.open(m_storedPassword);
+    m_passwordOpened = password.has_value();
+    ePassword->setText(password.value_or(QString()));
     m_loadingSettings = false;
+}
 
-    // A keyring still waiting for the user to unlock it: fill the box once it opens, unless
-    // the user has typed meanwhile, and store what was typed while it was closed.
-    if (!vault.isReady() && !vault.hasFailed()) {
-        connect(&vault, &PasswordVault::settled, this, [this, stored](bool ready) {
-            if (!ready)
-                return;
-            if (m_passwordEdited) {
-                ePasswordChange();
-            } else if (PasswordVault::isSealed(stored)) {
-                m_loadingSettings = true;
-                ePassword->setText(PasswordVault::instance().open(stored));
-                m_loadingSettings = false;
-            }
-        }, Qt::SingleShotConnection);
+bool TFMain::storedPasswordPending() const
+{
+    return PasswordVault::isSealed(m_storedPassword) && !m_passwordOpened && !m_passwordEdited;
+}
+
+bool TFMain::passwordWithheld() const
+{
+    return storedPasswordPending() && ePassword->text().isEmpty();
+}
+
+void TFMain::setKeyRetryInterval(int ms)
+{
+    m_keyRetry->setInterval(ms);
+}
+
+void TFMain::keySettled(bool ready)
+{
+    if (!ready) {
+        // A sealed password waits for its key: try again now and then, without prompts.
+        if ((storedPasswordPending() || m_passwordUnsaved) && !m_keyRetry->isActive()) {
+            qCDebug(lcVault) << "waiting for the key; retrying every" << m_keyRetry->interval() << "ms";
+            m_keyRetry->start();
+        }
+        return;
+    }
+    m_keyRetry->stop();
+    if (m_passwordUnsaved) {
+        // What was typed while the key was out of reach is stored now.
+        ePasswordChange();
+    } else if (storedPasswordPending()) {
+        if (const std::optional<QString> password = PasswordVault::instance().open(m_storedPassword)) {
+            m_loadingSettings = true;
+            ePassword->setText(*password);
+            m_loadingSettings = false;
+            m_passwordOpened = true;
+        } else {
+            qCDebug(lcVault) << "the stored password does not open with the key";
+        }
     }
 }
 
@@ -220,6 +323,7 @@ TFweb *TFMain::createRefreshWindow()
 void TFMain::Button1Click()
 {
     TFweb *window = createRefreshWindow();
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 opened: manual").arg(window->runNumber());
     window->show();
     Q_EMIT refreshWindowOpened(window);
 }
@@ -229,8 +333,12 @@ void TFMain::Timer1Timer()
     if (!TimeOfDay::inDailyWindow(TimeOfDay::now(), DateTimePicker1->time(), DateTimePicker2->time()))
         return;
     TFweb *window = createRefreshWindow();
-    if (CheckBox1->isChecked())
-        window->move(window->x(), -1000);
+    const bool hidden = CheckBox1->isChecked();
+    if (hidden)
+        window->placeOutOfSight();
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 opened: scheduled, %2")
+                                        .arg(window->runNumber())
+                                        .arg(hidden ? QStringLiteral("hidden") : QStringLiteral("shown"));
     window->show();
     Q_EMIT refreshWindowOpened(window);
 }
@@ -256,9 +364,17 @@ void TFMain::ePasswordChange()
     if (m_loadingSettings)
         return;
     m_passwordEdited = true;
-    // Only the sealed form is ever written; without protection nothing is.
-    if (const std::optional<QString> sealed = PasswordVault::instance().seal(ePassword->text()))
+    // Only the sealed form is ever written; without protection nothing is, until the key
+    // comes within reach.
+    PasswordVault &vault = PasswordVault::instance();
+    if (const std::optional<QString> sealed = vault.seal(ePassword->text())) {
         SaveSetting(QStringLiteral("PSW"), *sealed);
+        m_passwordUnsaved = false;
+    } else {
+        m_passwordUnsaved = true;
+        if (!vault.isLooking() && !m_keyRetry->isActive())
+            m_keyRetry->start();
+    }
 }
 
 void TFMain::CoolTrayIcon1DblClick()

@@ -5,11 +5,17 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class Autostart;
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTimeEdit;
+class QTimer;
 class TApplicationEvents;
 class TCoolTrayIcon;
 class TFweb;
@@ -48,12 +54,33 @@ public:
     TApplicationEvents *ApplicationEvents1;
     TCoolTrayIcon *CoolTrayIcon1;
 
+    // The tray icon's menu.
+    QMenu *TrayMenu;
+    QAction *ActionShow; // 显示主窗口
+    QAction *ActionRefresh; // 立即刷新
+    QAction *ActionAutostart; // 登录时启动
+    QAction *ActionQuit; // 退出
+
     // MainForm
     QString userText() const override;
     QString passwordText() const override;
     bool trainingChannelChecked() const override;
+    bool passwordWithheld() const override;
 
     void setVisible(bool visible) override;
+
+    // Brings the window back from the tray or the minimised state, or raises it where it
+    // is shown already (a later start of the program asks for this).
+    void bringBack();
+    // Starts in the tray: the icon is shown and the window is not (where no tray exists,
+    // the window starts minimised instead).
+    void startInTray();
+    // Where the program's start with the session is kept (tests give their own).
+    void setAutostart(std::unique_ptr<Autostart> autostart);
+
+    // How often a stored password whose key is out of reach is tried again (tests shorten
+    // it).
+    void setKeyRetryInterval(int ms);
 
     // Refresh windows get these timings (tests shorten them).
     void setRefreshTiming(int closeAfterScriptMs, int watchdogMs);
@@ -79,12 +106,24 @@ private:
     void WebBrowser1DocumentComplete(const QUrl &URL);
 
     TFweb *createRefreshWindow();
+    void createTrayMenu();
+    void ActionAutostartClick(bool checked);
+    void keySettled(bool ready);
+    bool storedPasswordPending() const;
 
     SiteConfig m_sites;
+    std::unique_ptr<Autostart> m_autostart;
     int m_closeAfterScriptMs = 10000;
     int m_watchdogMs = 60000;
     bool m_loadingSettings = false;
     bool m_passwordEdited = false;
+    // The stored password as read at start (sealed or, from earlier installations, clear),
+    // and whether it is in the box yet.
+    QString m_storedPassword;
+    bool m_passwordOpened = false;
+    // A typed password that could not be sealed yet (no key at hand).
+    bool m_passwordUnsaved = false;
+    QTimer *m_keyRetry = nullptr;
 };
 
 // The one main window, and the latest refresh window created (written, never read back).

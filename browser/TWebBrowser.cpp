@@ -6,12 +6,12 @@
 
 #include <QMetaObject>
 
-TWebBrowser::TWebBrowser(QWidget *parent)
+TWebBrowser::TWebBrowser(QWidget *parent, QWebEngineProfile *profile)
     : QWebEngineView(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setContextMenuPolicy(Qt::NoContextMenu);
-    m_page = new UnattendedPage(WebProfile::shared(), this);
+    m_page = new UnattendedPage(profile ? profile : WebProfile::shared(), this);
     setPage(m_page);
 
     connect(m_page, &UnattendedPage::frameBegun, this, &TWebBrowser::onFrameBegun);

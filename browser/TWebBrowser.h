@@ -7,9 +7,10 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+class QWebEngineProfile;
 class UnattendedPage;
 
-// The embedded browser of both windows: a web view on the program's shared profile that
+// The embedded browser of both windows: a web view on one of the program's profiles that
 // reports every finished document (frames first, then the top-level page) and offers the
 // few document operations the windows need, addressed by element name.
 //
@@ -19,7 +20,8 @@ class UnattendedPage;
 class TWebBrowser : public QWebEngineView {
     Q_OBJECT
 public:
-    explicit TWebBrowser(QWidget *parent = nullptr);
+    // On the refresh windows' shared profile unless another is given.
+    explicit TWebBrowser(QWidget *parent = nullptr, QWebEngineProfile *profile = nullptr);
     ~TWebBrowser() override;
 
     // Starts loading `url` and returns at once.

@@ -8,14 +8,14 @@
 
 // Seals the stored password so that it is never written in the clear.
 //
-// Linux: a random 32-byte key kept in the Secret Service (created on first need, looked up
-// once per run, held in memory and wiped at exit) seals the password with
-// crypto_secretbox (a fresh nonce for every write). Windows: the per-user data-protection
-// API. Sealed text carries a mark; text without it is clear text left by earlier
-// installations and opens as it is.
+// Linux: a random 32-byte key kept in the Secret Service seals the password with
+// crypto_secretbox (a fresh nonce for every write); the key is held in memory once found
+// and wiped at exit. Windows: the per-user data-protection API. Sealed text carries a
+// mark; text without it is clear text left by earlier installations and opens as it is.
 //
-// The keyring is only ever asked asynchronously: a keyring that must be unlocked may show
-// its prompt, and a missing one fails fast, without the window waiting on it.
+// The keyring is only ever asked asynchronously, so a keyring that must be unlocked may
+// show its prompt, and a missing one fails fast, without any window waiting on it. A key
+// is created only to seal a password the user typed, never because a lookup found none.
 class PasswordVault : public QObject {
     Q_OBJECT
 public:
@@ -24,36 +24,50 @@ public:
     static PasswordVault &instance();
     ~PasswordVault() override;
 
-    // Starts looking the key up (once). Harmless to call again.
+    // Starts looking the key up, letting the keyring ask to be unlocked (once per run).
+    // Harmless to call again.
     void start();
+    // Looks the key up again without any unlock prompt, after a lookup that found none
+    // or could not ask (no Secret Service yet, a keyring still locked).
+    void retry();
+
     // Whether the key is there; false while it is looked up, or when there is none.
     bool isReady() const { return m_state == State::Ready; }
-    bool hasFailed() const { return m_state == State::Failed; }
-    // Waits for the lookup for at most `ms` milliseconds, running the event loop.
-    bool waitUntilSettled(int ms);
+    bool isLooking() const { return m_state == State::Looking || m_state == State::Creating; }
 
-    // The sealed form of `password`, or nothing when no key is available.
+    // The sealed form of `password`, or nothing when no key is available now. Where the
+    // Secret Service answered that it holds no key, one is created; `settled` then tells
+    // when it is there.
     std::optional<QString> seal(const QString &password);
-    // The password in `stored`: unmarked text as it is; marked text opened with the key,
-    // or "" when it cannot be opened (no key, another key, tampered text).
-    QString open(const QString &stored);
+    // The password in `stored`: unmarked text as it is; marked text opened with the key.
+    // Nothing when it cannot be opened (no key yet, another key, tampered text).
+    std::optional<QString> open(const QString &stored);
 
     static bool isSealed(const QString &stored) { return stored.startsWith(Mark); }
 
 Q_SIGNALS:
-    // The lookup ended: the key is ready, or there will be none this run.
+    // A lookup or a key creation ended; `ready` says whether the key is there now.
     void settled(bool ready);
 
 private:
     PasswordVault();
-    enum class State { Idle, Looking, Ready, Failed };
-    void finish(const QByteArray &key);
+    enum class State {
+        Idle, // not asked yet
+        Looking, // a lookup is on its way
+        Creating, // a new key is being stored
+        Ready, // the key is in memory
+        Missing, // the Secret Service holds no key
+        Unavailable, // no Secret Service, a locked keyring, or an error
+    };
+    void lookUp(bool mayPrompt);
+    void createKey();
+    void found(const QByteArray &key, bool serviceAnswered);
+    void created(const QByteArray &key);
+    std::optional<QString> sealWithKey(const QString &password) const;
 
-#ifndef Q_OS_WIN
-    struct Glib;
-    friend struct Glib;
+    struct Platform;
+    friend struct Platform;
     void *m_cancellable = nullptr;
-#endif
     QByteArray m_key;
     State m_state = State::Idle;
 };

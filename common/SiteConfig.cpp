@@ -4,10 +4,28 @@
 
 namespace {
 
-QUrl pageOn(const QString &host, const QString &path, const QString &query = {})
+int defaultPort(const QString &scheme)
 {
+    return scheme == QLatin1String("https") ? 443 : 80;
+}
+
+// A host setting: "host", "host:port", or either after "http://" or "https://".
+QUrl baseOf(const QString &setting)
+{
+    QString host = setting;
+    QString scheme = QStringLiteral("http");
+    for (const QString &s : { QStringLiteral("https"), QStringLiteral("http") }) {
+        const QString prefix = s + QStringLiteral("://");
+        if (host.startsWith(prefix, Qt::CaseInsensitive)) {
+            scheme = s;
+            host = host.mid(prefix.size());
+            break;
+        }
+    }
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
     QUrl url;
-    url.setScheme(QStringLiteral("http"));
+    url.setScheme(scheme);
     const int colon = host.lastIndexOf(QLatin1Char(':'));
     bool portOk = false;
     const int port = colon > 0 ? host.mid(colon + 1).toInt(&portOk) : -1;
@@ -17,17 +35,36 @@ QUrl pageOn(const QString &host, const QString &path, const QString &query = {})
     } else {
         url.setHost(host);
     }
+    url.setPath(QStringLiteral("/"));
+    return url;
+}
+
+QUrl pageOn(const QString &host, const QString &path, const QString &query = {})
+{
+    QUrl url = baseOf(host);
     url.setPath(path);
     if (!query.isEmpty())
         url.setQuery(query);
     return url;
 }
 
+// True when `url` is served by the configured host. A site that moved to https (or sends
+// its login there) is still the same site: http and https both count, on the configured
+// port, or on the scheme's own port where none is configured.
 bool sameHost(const QUrl &url, const QString &host)
 {
-    const QUrl base = pageOn(host, QStringLiteral("/"));
-    return base.isValid() && url.scheme() == base.scheme() && url.host() == base.host()
-        && url.port(80) == base.port(80);
+    const QUrl base = baseOf(host);
+    if (!base.isValid() || base.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    if (url.host() != base.host())
+        return false;
+    const int port = url.port(defaultPort(scheme));
+    if (base.port() >= 0 && base.port() != defaultPort(base.scheme()))
+        return port == base.port();
+    return port == defaultPort(scheme);
 }
 
 } // namespace
@@ -75,9 +112,9 @@ QStringList SiteConfig::recruitmentHosts() const
 {
     QStringList hosts;
     for (const QString &h : { hrHost, mainHost }) {
-        const QUrl u = pageOn(h, QStringLiteral("/"));
-        const int port = u.port(80);
-        hosts << (port == 80 ? u.host() : u.host() + QLatin1Char(':') + QString::number(port)).toLower();
+        const QUrl u = baseOf(h);
+        const bool plain = u.port() < 0 || u.port() == defaultPort(u.scheme());
+        hosts << (plain ? u.host() : u.host() + QLatin1Char(':') + QString::number(u.port())).toLower();
     }
     return hosts;
 }

@@ -1,6 +1,10 @@
 #include "SysPublic.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -18,13 +22,28 @@ std::unique_ptr<QSettings> openStore()
 
 } // namespace
 
+void keepToOwner(const QString &path, bool isFolder)
+{
+    QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    if (isFolder)
+        mode |= QFile::ExeOwner | QFile::ExeUser;
+    QFile::setPermissions(path, mode);
+}
+
 bool SaveSetting(const QString &name, const QString &value)
 {
     auto store = openStore();
     if (store->status() != QSettings::NoError || !store->isWritable())
         return false;
+    const bool isFile = store->format() == QSettings::IniFormat;
+    const QString folder = QFileInfo(store->fileName()).absolutePath();
+    if (isFile && QDir().mkpath(folder))
+        keepToOwner(folder, true);
     store->setValue(name, value);
     store->sync();
+    // The file is rewritten whole on every write: its mode is set again each time.
+    if (isFile && QFileInfo::exists(store->fileName()))
+        keepToOwner(store->fileName(), false);
     return store->status() == QSettings::NoError;
 }
 
@@ -44,4 +63,9 @@ QString readConfigValue(const QString &name)
     auto store = openStore();
     const QVariant v = store->value(name);
     return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+QString settingsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/vlok");
 }

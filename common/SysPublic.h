@@ -22,6 +22,13 @@ bool SaveSetting(const QString &name, const QString &value);
 // store. Throws SettingError when the value exists but is not a string.
 QString LoadSetting(const QString &name);
 
+// Makes a file (0600) or a folder (0700) readable by its owner alone.
+void keepToOwner(const QString &path, bool isFolder);
+
+// The folder that holds the per-user store (Linux: $XDG_CONFIG_HOME/vlok). It also keys
+// "one program per user": programs with different folders are independent.
+QString settingsFolder();
+
 // A configuration value (host names): like LoadSetting, but a value that is not a
 // string reads as "".
 QString readConfigValue(const QString &name);

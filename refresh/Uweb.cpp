@@ -1,5 +1,6 @@
 #include "Uweb.h"
 
+#include "Diagnostics.h"
 #include "MainForm.h"
 #include "TTimer.h"
 #include "TWebBrowser.h"
@@ -16,7 +17,14 @@ const QString TFweb::LoginMarker = QStringLiteral("cLogin");
 
 namespace {
 const QRect DesignGeometry(345, 171, 468, 404);
+int g_runs = 0;
+
+bool placesWindows()
+{
+    // Wayland lets no client place its windows.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
+} // namespace
 
 TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWidget *parent)
     : TFweb(main, sites, Timing {}, parent)
@@ -27,6 +35,7 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, Timing timing, QWidg
     : QWidget(parent, Qt::Window)
     , m_main(main)
     , m_sites(sites)
+    , m_run(++g_runs)
 {
     // Freed when closed; never ends the program when closed; never takes the keyboard
     // from what the user is working in.
@@ -53,30 +62,21 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, Timing timing, QWidg
     resize(DesignGeometry.size());
 }
 
+void TFweb::placeOutOfSight()
+{
+    m_offScreen = true;
+    if (placesWindows())
+        setWindowFlags(windowFlags() | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::Tool);
+    move(x(), HiddenTop);
+}
+
 void TFweb::setVisible(bool visible)
 {
-    if (visible && !m_placed) {
-        m_placed = true;
-        // A window placed where no screen is (hidden mode puts it above the top edge) must
-        // stay there: taken out of the window manager's hands, without frame, taskbar
-        // entry or focus. Its page still counts as visible and runs at full speed.
-        const QRect outer(pos(), size());
-        bool onAnyScreen = false;
-        for (const QScreen *screen : QGuiApplication::screens())
-            onAnyScreen = onAnyScreen || screen->geometry().intersects(outer);
-        if (!onAnyScreen) {
-            m_offScreen = true;
-            if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-                // Wayland does not let a client place its windows: keep it transparent.
-                setWindowOpacity(0.0);
-                setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-            } else {
-                setWindowFlags(windowFlags() | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::Tool);
-            }
-            move(outer.topLeft());
-        } else {
+    if (visible && !isVisible()) {
+        if (m_offScreen && !placesWindows())
+            setWindowState(windowState() | Qt::WindowMinimized);
+        else if (!m_offScreen)
             setOuterGeometry(this, QRect(pos(), DesignGeometry.size()));
-        }
     }
     QWidget::setVisible(visible);
 }
@@ -90,6 +90,8 @@ void TFweb::showEvent(QShowEvent *event)
 
 void TFweb::closeEvent(QCloseEvent *event)
 {
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 closed (%2)").arg(m_run).arg(
+        QLatin1String(m_closeReason ? m_closeReason : "by hand"));
     FormClose();
     QWidget::closeEvent(event);
 }
@@ -107,39 +109,79 @@ void TFweb::FormClose()
     Timer2->setEnabled(false);
 }
 
+void TFweb::closeFor(const char *reason)
+{
+    m_closeReason = reason;
+    close();
+}
+
 void TFweb::Timer1Timer()
 {
-    close();
+    closeFor("after the refresh script");
 }
 
 void TFweb::Timer2Timer()
 {
-    close();
+    closeFor("watchdog");
 }
 
 void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
 {
     const QString address = URL.toString();
     if (address.contains(LoginMarker, Qt::CaseSensitive)) {
-        // The site asks for a login. The account goes only to the recruitment site's own
-        // pages: the page that receives it checks its own host before anything is typed.
-        if (!m_sites.isRecruitmentSite(URL) || !m_main)
-            return;
-        const QStringList hosts = m_sites.recruitmentHosts();
-        // Three steps; a failing one is passed over and the next still runs.
-        WebBrowser1->setElementValue(QStringLiteral("u"), m_main->userText(), {}, hosts);
-        WebBrowser1->setElementValue(QStringLiteral("p"), m_main->passwordText(), {}, hosts);
-        WebBrowser1->clickElement(QStringLiteral("ImageButton1"), 0, {}, hosts);
+        handleLoginPage(URL);
         return;
     }
 
     // A member page: run the site's refresh; once it ran, close 10 s later.
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 completed %2: member page").arg(m_run).arg(address);
     QPointer<TFweb> self(this);
     WebBrowser1->execScript(RefreshScript, QStringLiteral("JavaScript"), [self](const DomResult &result) {
         if (!self)
             return;
+        qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 refresh script: %2")
+                                            .arg(self->m_run)
+                                            .arg(result.ok ? QStringLiteral("ran") : result.error);
         if (result.ok)
             self->Timer1->setEnabled(true);
         Q_EMIT self->refreshScriptRun(result.ok);
     });
+}
+
+void TFweb::handleLoginPage(const QUrl &URL)
+{
+    const QString what = QStringLiteral("window %1 completed %2: login page").arg(m_run).arg(URL.toString());
+    // The account goes only to the recruitment site's own pages: the page that receives
+    // it checks its own host before anything is typed.
+    if (!m_sites.isRecruitmentSite(URL) || !m_main) {
+        qCDebug(lcRefresh).noquote() << what << "on a foreign host; nothing typed";
+        return;
+    }
+    if (m_main->passwordWithheld()) {
+        qCDebug(lcRefresh).noquote() << what << "; the stored password is not open yet, nothing typed";
+        return;
+    }
+    if (m_logins >= MaxLogins) {
+        qCDebug(lcRefresh).noquote() << what << QStringLiteral("; %1 logins sent already, nothing typed").arg(m_logins);
+        return;
+    }
+    ++m_logins;
+    qCDebug(lcRefresh).noquote() << what << QStringLiteral("; login %1 of at most %2").arg(m_logins).arg(MaxLogins);
+
+    const QStringList hosts = m_sites.recruitmentHosts();
+    const int run = m_run;
+    const auto report = [run](const char *step) -> DomCallback {
+        if (!lcRefresh().isDebugEnabled())
+            return {};
+        return [run, step](const DomResult &result) {
+            qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 login step %2: %3")
+                                                .arg(run)
+                                                .arg(QLatin1String(step))
+                                                .arg(result.ok ? QStringLiteral("done") : result.error);
+        };
+    };
+    // Three steps; a failing one is passed over and the next still runs.
+    WebBrowser1->setElementValue(QStringLiteral("u"), m_main->userText(), report("user name"), hosts);
+    WebBrowser1->setElementValue(QStringLiteral("p"), m_main->passwordText(), report("password"), hosts);
+    WebBrowser1->clickElement(QStringLiteral("ImageButton1"), 0, report("login button"), hosts);
 }

@@ -20,6 +20,13 @@ public:
         int watchdogMs = 60000;
     };
 
+    // Where hidden mode puts a window's top edge: above the top of the screen.
+    static constexpr int HiddenTop = -1000;
+    // A window submits the login form at most this often; a login page that comes back
+    // after that gets nothing typed, and the watchdog ends the run. A wrong password so
+    // costs three failed logins per run, not a hundred.
+    static constexpr int MaxLogins = 3;
+
     // The script the member page runs to refresh the listing.
     static const QString RefreshScript;
     static const QString LoginMarker;
@@ -32,9 +39,17 @@ public:
     TTimer *Timer1 = nullptr; // close after the refresh script ran
     TTimer *Timer2 = nullptr; // watchdog
 
-    // True when the window was shown placed entirely off the screens and so is kept out
-    // of sight (no frame, no taskbar entry, outside the window manager's control).
+    // Hidden mode, asked for before the window is shown: the window goes above the top
+    // of the screen, taken out of the window manager's hands (no frame, no taskbar entry,
+    // no focus); its page still counts as visible and runs at full speed. Where the
+    // platform cannot place windows (Wayland), it is shown minimised instead.
+    void placeOutOfSight();
     bool isPlacedOffScreen() const { return m_offScreen; }
+
+    // A number that tells this window's diagnostics from those of the others.
+    int runNumber() const { return m_run; }
+    // Login forms submitted so far.
+    int loginsSubmitted() const { return m_logins; }
 
     void setVisible(bool visible) override;
 
@@ -53,8 +68,13 @@ private:
     void Timer2Timer();
     void WebBrowser1DocumentComplete(const QUrl &URL);
 
+    void closeFor(const char *reason);
+    void handleLoginPage(const QUrl &URL);
+
     const MainForm *m_main;
     SiteConfig m_sites;
     bool m_offScreen = false;
-    bool m_placed = false;
+    int m_run = 0;
+    int m_logins = 0;
+    const char *m_closeReason = nullptr;
 };

@@ -51,8 +51,13 @@ void TestSettings::initTestCase()
 {
     // Nothing is loaded from the network here; the pane points at a closed port.
     m_sites = { QStringLiteral("127.0.0.1:9"), QStringLiteral("127.0.0.1:9"), QStringLiteral("127.0.0.1:9") };
-    PasswordVault::instance().start();
-    QVERIFY2(PasswordVault::instance().waitUntilSettled(5000), "the test session has no usable Secret Service");
+    // The test keyring starts empty: a key is made for the first password typed.
+    PasswordVault &vault = PasswordVault::instance();
+    vault.start();
+    KTRY_VERIFY(!vault.isLooking(), 5000);
+    if (!vault.isReady())
+        vault.seal(QString());
+    KTRY_VERIFY(vault.isReady(), 5000);
 }
 
 void TestSettings::init()
@@ -132,11 +137,11 @@ void TestSettings::passwordIsSealedOnEveryKeystroke()
         QVERIFY(PasswordVault::isSealed(stored));
         QVERIFY(!seen.contains(stored)); // a write per keystroke, each with a fresh nonce
         seen << stored;
-        QCOMPARE(PasswordVault::instance().open(stored), password.left(i + 1));
+        QCOMPARE(PasswordVault::instance().open(stored).value_or(QStringLiteral("<unopened>")), password.left(i + 1));
     }
     QVERIFY(!iniText().contains(password));
     QTest::keyClick(m_main->ePassword, Qt::Key_Backspace);
-    QCOMPARE(PasswordVault::instance().open(storedValue(QStringLiteral("PSW"))), QStringLiteral("pa55"));
+    QCOMPARE(PasswordVault::instance().open(storedValue(QStringLiteral("PSW"))).value_or(QString()), QStringLiteral("pa55"));
 }
 
 void TestSettings::hostilePasswordsSurviveARestart_data()
@@ -204,7 +209,7 @@ void TestSettings::clearTextFromEarlierInstallations()
     const QString stored = storedValue(QStringLiteral("PSW"));
     QVERIFY(PasswordVault::isSealed(stored));
     QVERIFY(!iniText().contains(QLatin1String("plain-old")));
-    QCOMPARE(PasswordVault::instance().open(stored), QStringLiteral("plain-old!"));
+    QCOMPARE(PasswordVault::instance().open(stored).value_or(QStringLiteral("<unopened>")), QStringLiteral("plain-old!"));
 }
 
 void TestSettings::unreadableValues_data()

@@ -10,4 +10,7 @@ public:
     virtual QString userText() const = 0;
     virtual QString passwordText() const = 0;
     virtual bool trainingChannelChecked() const = 0;
+    // True while the stored password cannot be opened yet (its key is out of reach) and
+    // the user has typed none: a login now would go out with an empty password.
+    virtual bool passwordWithheld() const { return false; }
 };

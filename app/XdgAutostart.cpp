@@ -1,0 +1,85 @@
+#include "XdgAutostart.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+// An argument of Exec: quoted when it holds a reserved character, with `"`, `` ` ``, `$`
+// and `\` escaped inside the quotes; `%` is doubled so it is not a field code. The
+// desktop file's own string escaping then doubles every backslash.
+QString execArgument(const QString &arg)
+{
+    QString quoted = arg;
+    quoted.replace(QLatin1Char('%'), QLatin1String("%%"));
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`=");
+    bool needsQuotes = arg.isEmpty();
+    for (const QChar c : arg)
+        needsQuotes = needsQuotes || reserved.contains(c);
+    if (needsQuotes) {
+        QString inner;
+        for (const QChar c : std::as_const(quoted)) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                inner += QLatin1Char('\\');
+            inner += c;
+        }
+        quoted = QLatin1Char('"') + inner + QLatin1Char('"');
+    }
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return quoted;
+}
+
+} // namespace
+
+std::unique_ptr<Autostart> Autostart::create(const QString &program)
+{
+    return std::make_unique<XdgAutostart>(program);
+}
+
+XdgAutostart::XdgAutostart(const QString &program, const QString &entryPath)
+    : m_program(program)
+    , m_entryPath(entryPath)
+{
+}
+
+QString XdgAutostart::defaultEntryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/autostart/kestrova-refresher.desktop");
+}
+
+QByteArray XdgAutostart::entryText(const QString &program)
+{
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=Kestrova排名自动刷新器\n"
+                                        "Name[en]=Kestrova ranking refresher\n"
+                                        "Comment=Keeps a Kestrova listing fresh at an interval\n"
+                                        "Exec=%1 --minimized\n"
+                                        "Icon=kestrova-refresher\n"
+                                        "Terminal=false\n"
+                                        "StartupNotify=false\n"
+                                        "X-GNOME-Autostart-enabled=true\n")
+                             .arg(execArgument(program));
+    return text.toUtf8();
+}
+
+bool XdgAutostart::isEnabled() const
+{
+    return QFileInfo::exists(m_entryPath);
+}
+
+bool XdgAutostart::setEnabled(bool enabled)
+{
+    if (!enabled)
+        return !QFileInfo::exists(m_entryPath) || QFile::remove(m_entryPath);
+    if (!QDir().mkpath(QFileInfo(m_entryPath).absolutePath()))
+        return false;
+    QSaveFile file(m_entryPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(entryText(m_program));
+    return file.commit();
+}

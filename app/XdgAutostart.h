@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Autostart.h"
+
+// The XDG autostart entry: $XDG_CONFIG_HOME/autostart/kestrova-refresher.desktop.
+class XdgAutostart : public Autostart {
+public:
+    explicit XdgAutostart(const QString &program, const QString &entryPath = defaultEntryPath());
+
+    bool isEnabled() const override;
+    bool setEnabled(bool enabled) override;
+
+    QString entryPath() const { return m_entryPath; }
+    static QString defaultEntryPath();
+    // The entry's text; `program` is quoted as the desktop entry specification asks.
+    static QByteArray entryText(const QString &program);
+
+private:
+    QString m_program;
+    QString m_entryPath;
+};
