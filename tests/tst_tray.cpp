@@ -5,8 +5,15 @@
 #include "StandInSite.h"
 #include "TCoolTrayIcon.h"
 #include "TestSupport.h"
+#include "TimeOfDay.h"
+#include "Uweb.h"
+#include "XdgAutostart.h"
 #include "uvlok.h"
 
+#include <QCheckBox>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
 #include <QSystemTrayIcon>
 
 #include <memory>
@@ -20,6 +27,7 @@ private Q_SLOTS:
     void minimiseToTrayAndBack();
     void doubleClickWhileShownChangesNothing();
     void iconComesBackWhenTheTrayHostRestarts();
+    void trayMenu();
     void cleanupTestCase();
 
 private:
@@ -125,6 +133,64 @@ void TestTray::iconComesBackWhenTheTrayHostRestarts()
     KTRY_VERIFY(m_main->CoolTrayIcon1->trayIcon()->geometry().isValid(), 5000);
     doubleClickIcon();
     KTRY_VERIFY(m_main->isVisible() && !m_main->isMinimized(), 5000);
+}
+
+void TestTray::trayMenu()
+{
+    auto *menu = m_main->findChild<QMenu *>(QStringLiteral("TrayMenu"));
+    QVERIFY(menu);
+    QCOMPARE(m_main->CoolTrayIcon1->trayIcon()->contextMenu(), menu);
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            texts << action->text();
+    }
+    QCOMPARE(texts, (QStringList { QStringLiteral("显示主窗口"), QStringLiteral("立即刷新"), QStringLiteral("登录时启动"), QStringLiteral("退出") }));
+    const auto action = [&](const char *name) { return m_main->findChild<QAction *>(QLatin1String(name)); };
+
+    // 立即刷新 is 手动: a window at once, outside the daily window, never hidden.
+    QList<QPointer<TFweb>> opened;
+    connect(m_main.get(), &TFMain::refreshWindowOpened, this, [&](TFweb *w) { opened << w; });
+    m_main->CheckBox1->setChecked(true);
+    TimeOfDay::setClock([] { return QTime(3, 0, 0); });
+    action("ActionRefresh")->trigger();
+    TimeOfDay::setClock({});
+    m_main->CheckBox1->setChecked(false);
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened.first() && opened.first()->isVisible() && !opened.first()->isPlacedOffScreen());
+    opened.first()->close();
+
+    // 显示主窗口 brings the window back from the tray.
+    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("windowminimize"), QString::number(m_main->winId()) });
+    KTRY_VERIFY(!m_main->isVisible(), 5000);
+    action("ActionShow")->trigger();
+    KTRY_VERIFY(m_main->isVisible() && !m_main->isMinimized(), 5000);
+
+    // 登录时启动 writes a valid autostart entry or removes it; the check mark follows the
+    // file, whoever changed it.
+    const QString entry = XdgAutostart::defaultEntryPath();
+    QVERIFY(entry.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    QFile::remove(entry);
+    Q_EMIT menu->aboutToShow();
+    QVERIFY(!action("ActionAutostart")->isChecked());
+    action("ActionAutostart")->trigger();
+    QVERIFY(action("ActionAutostart")->isChecked());
+    QVERIFY(QFile::exists(entry));
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), { entry });
+    QVERIFY(validate.waitForFinished(10000));
+    QVERIFY2(validate.exitCode() == 0, validate.readAllStandardOutput().constData());
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(" --minimized\n"));
+    file.close();
+    action("ActionAutostart")->trigger();
+    QVERIFY(!action("ActionAutostart")->isChecked());
+    QVERIFY(!QFile::exists(entry));
+    QVERIFY(XdgAutostart(QStringLiteral("/usr/bin/x")).setEnabled(true));
+    Q_EMIT menu->aboutToShow();
+    QVERIFY(action("ActionAutostart")->isChecked());
+    QVERIFY(XdgAutostart(QStringLiteral("/usr/bin/x")).setEnabled(false));
 }
 
 KESTROVA_TEST_MAIN(TestTray)

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSettings>
 
+#include <csignal>
+
 #ifndef KESTROVA_PROGRAM
 #error "KESTROVA_PROGRAM must name the program's executable"
 #endif
@@ -63,7 +65,7 @@ bool ProgramRunner::launch()
     m_process.setProcessEnvironment(m_env);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_startedAt = QDateTime::currentMSecsSinceEpoch();
-    m_process.start(QStringLiteral(KESTROVA_PROGRAM), {});
+    m_process.start(QStringLiteral(KESTROVA_PROGRAM), m_arguments);
     return m_process.waitForStarted(5000);
 }
 
@@ -102,6 +104,52 @@ QStringList ProgramRunner::otherWindows() const
             refresh << id;
     }
     return refresh;
+}
+
+QString ProgramRunner::visibleMainWindow() const
+{
+    const QStringList ids = TestSupport::runTool(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(m_process.processId()),
+            QStringLiteral("--name"), QStringLiteral("Kestrova") })
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &id : ids) {
+        // The tray icon's window carries the program's name too.
+        const QString geometry = TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), id });
+        const QString size = geometry.section(QStringLiteral("Geometry: "), 1).section(QLatin1Char('\n'), 0, 0);
+        if (size.section(QLatin1Char('x'), 0, 0).toInt() >= 300)
+            return id;
+    }
+    return {};
+}
+
+QString ProgramRunner::trayIconWindow() const
+{
+    const QStringList ids = TestSupport::runTool(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(m_process.processId()) })
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &id : ids) {
+        const QString geometry = TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), id });
+        const QString size = geometry.section(QStringLiteral("Geometry: "), 1).section(QLatin1Char('\n'), 0, 0);
+        const int width = size.section(QLatin1Char('x'), 0, 0).toInt();
+        if (width > 0 && width < 100)
+            return id;
+    }
+    return {};
+}
+
+QList<qint64> ProgramRunner::childProcesses() const
+{
+    QList<qint64> children;
+    const QString out = TestSupport::runTool(QStringLiteral("pgrep"), { QStringLiteral("-P"), QString::number(m_process.processId()) });
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        children << line.trimmed().toLongLong();
+    return children;
+}
+
+void ProgramRunner::terminate()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        ::kill(pid_t(m_process.processId()), SIGTERM);
 }
 
 void ProgramRunner::click(const QString &window, int x, int y) const

@@ -18,6 +18,11 @@ public:
     void setSetting(const QString &key, const QString &value);
     void setSites(const SiteConfig &sites);
     void setEnvironment(const QString &name, const QString &value);
+    QProcessEnvironment environment() const { return m_env; }
+    // Command-line arguments for the next start.
+    void setArguments(const QStringList &arguments) { m_arguments = arguments; }
+    // The private home the program's settings, data and autostart entry live in.
+    QString home() const { return m_home.path(); }
     QString settingsFile() const;
     QString settingsText() const;
 
@@ -30,6 +35,12 @@ public:
     // The main window's X id, and the ids of its other (refresh) windows.
     QString mainWindow() const { return m_mainWindow; }
     QStringList otherWindows() const;
+    // The program's mapped main window, if any ("" while it is hidden).
+    QString visibleMainWindow() const;
+    // The tray icon's window, if the icon is shown.
+    QString trayIconWindow() const;
+    // The program's child processes (the web engine's helpers).
+    QList<qint64> childProcesses() const;
 
     // A left click at a point of a window's client area.
     void click(const QString &window, int x, int y) const;
@@ -42,6 +53,8 @@ public:
     // Waits for the program to end; -1 when it did not.
     int waitForExit(int timeoutMs);
     void kill();
+    // Sends SIGTERM, as a session ending or `kill` does.
+    void terminate();
     QString errorOutput();
     qint64 elapsedSinceStartMs() const;
 
@@ -51,5 +64,6 @@ private:
     QProcessEnvironment m_env;
     QString m_mainWindow;
     QByteArray m_stderr;
+    QStringList m_arguments;
     qint64 m_startedAt = 0;
 };
