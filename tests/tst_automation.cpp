@@ -178,7 +178,7 @@ void TestAutomation::alreadyLoggedInRefreshesOnTheFirstPage()
 void TestAutomation::siteVariants_data()
 {
     QTest::addColumn<QString>("variant");
-    QTest::addColumn<int>("logins"); // -1: at least one; -2: again and again
+    QTest::addColumn<int>("logins"); // -1: at least one
     QTest::addColumn<bool>("loginHadUser"); // of the first login
     QTest::addColumn<int>("refreshes");
     QTest::addColumn<bool>("byWatchdog");
@@ -192,9 +192,9 @@ void TestAutomation::siteVariants_data()
     QTest::newRow("login page without ImageButton1") << "nobutton" << 0 << false << 0 << true << User << Password;
     QTest::newRow("member page without AjaxMethod") << "noajax" << 0 << false << 0 << true << "" << "";
     QTest::newRow("member page with two frames") << "frames" << 0 << false << 3 << false << "" << "";
-    QTest::newRow("empty boxes") << "empty" << -2 << true << 0 << true << "" << "";
+    QTest::newRow("empty boxes") << "empty" << 3 << true << 0 << true << "" << "";
     QTest::newRow("training channel") << "training" << 0 << false << 1 << false << "" << "";
-    QTest::newRow("failed login repeats") << "wrongpassword" << -2 << true << 0 << true << "" << "";
+    QTest::newRow("failed login stops after three") << "wrongpassword" << 3 << true << 0 << true << "" << "";
     QTest::newRow("login page on a foreign host") << "foreign" << 0 << false << 0 << true << "<empty>" << "<empty>";
 }
 

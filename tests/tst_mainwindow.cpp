@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimeEdit>
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void manualRefreshOpensOneWindowPerClick();
     void trainingChannelIsReadWhenShown();
     void failingHandlersAreDropped();
+    void qtTextsInChinese();
 
 private:
         Site m_site;
@@ -90,14 +92,7 @@ void TestMainWindow::controls()
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
 
-    const QHash<QString, QWidget *> byName {
-        { "Button1", m_main->Button1 }, { "Label3", m_main->Label3 }, { "eTime", m_main->eTime },
-        { "UpDown1", m_main->UpDown1 }, { "CheckBox1", m_main->CheckBox1 }, { "CheckBox2", m_main->CheckBox2 },
-        { "Label1", m_main->Label1 }, { "eUser", m_main->eUser }, { "Label2", m_main->Label2 },
-        { "ePassword", m_main->ePassword }, { "DateTimePicker1", m_main->DateTimePicker1 },
-        { "DateTimePicker2", m_main->DateTimePicker2 },
-    };
-    QWidget *w = byName.value(name);
+    auto *w = m_main->findChild<QWidget *>(name);
     QVERIFY(w);
     QCOMPARE(w->parentWidget(), static_cast<QWidget *>(m_main->Panel1));
     QCOMPARE(w->geometry(), geometry);
@@ -131,6 +126,9 @@ void TestMainWindow::windowAndDefaults()
     QCOMPARE(m_main->Panel2->geometry().top(), 81);
     QCOMPARE(m_main->WebBrowser1->geometry(), m_main->Panel2->rect().adjusted(1, 1, -1, -1));
     QCOMPARE(m_main->ePassword->echoMode(), QLineEdit::Password);
+    m_main->ePassword->setText(QStringLiteral("pw1"));
+    QCOMPARE(m_main->ePassword->displayText(), QStringLiteral("***")); // every character as "*"
+    m_main->ePassword->clear();
     QCOMPARE(m_main->UpDown1->Min(), 1);
     QCOMPARE(m_main->UpDown1->Max(), 6000);
     QCOMPARE(m_main->UpDown1->Position(), 10);
@@ -219,6 +217,21 @@ void TestMainWindow::failingHandlersAreDropped()
     QMetaObject::invokeMethod(m_main.get(), [&] { responsive = true; }, Qt::QueuedConnection);
     KTRY_VERIFY(responsive, 1000);
     QVERIFY(m_main->isVisible());
+}
+
+void TestMainWindow::qtTextsInChinese()
+{
+    // Qt's own texts inside the window: the edit boxes' context menu.
+    QVERIFY(Application::instance()->installChineseTranslations());
+    std::unique_ptr<QMenu> menu(m_main->eUser->createStandardContextMenu());
+    QStringList texts;
+    for (QAction *a : menu->actions()) {
+        if (!a->isSeparator())
+            texts << a->text();
+    }
+    QVERIFY(!texts.isEmpty());
+    QVERIFY2(texts.first().startsWith(QStringLiteral("撤消")), qPrintable(texts.join(QLatin1Char('|'))));
+    QVERIFY(!texts.join(QLatin1Char('|')).contains(QLatin1String("Undo")));
 }
 
 KESTROVA_TEST_MAIN(TestMainWindow)
