@@ -154,19 +154,19 @@ void TFweb::handleLoginPage(const QUrl &URL)
     // The account goes only to the recruitment site's own pages: the page that receives
     // it checks its own host before anything is typed.
     if (!m_sites.isRecruitmentSite(URL) || !m_main) {
-        qCDebug(lcRefresh).noquote() << what << "on a foreign host; nothing typed";
+        qCDebug(lcRefresh).noquote() << what + QStringLiteral(" on a foreign host; nothing typed");
         return;
     }
     if (m_main->passwordWithheld()) {
-        qCDebug(lcRefresh).noquote() << what << "; the stored password is not open yet, nothing typed";
+        qCDebug(lcRefresh).noquote() << what + QStringLiteral("; the stored password is not open yet, nothing typed");
         return;
     }
     if (m_logins >= MaxLogins) {
-        qCDebug(lcRefresh).noquote() << what << QStringLiteral("; %1 logins sent already, nothing typed").arg(m_logins);
+        qCDebug(lcRefresh).noquote() << what + QStringLiteral("; %1 logins sent already, nothing typed").arg(m_logins);
         return;
     }
     ++m_logins;
-    qCDebug(lcRefresh).noquote() << what << QStringLiteral("; login %1 of at most %2").arg(m_logins).arg(MaxLogins);
+    qCDebug(lcRefresh).noquote() << what + QStringLiteral("; login %1 of at most %2").arg(m_logins).arg(MaxLogins);
 
     const QStringList hosts = m_sites.recruitmentHosts();
     const int run = m_run;

@@ -5,7 +5,12 @@
 #include "TWebBrowser.h"
 #include "MainWindowFixture.h"
 #include "TestSupport.h"
+#include "Uweb.h"
 #include "uvlok.h"
+
+#include <QLineEdit>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -25,6 +30,7 @@ private Q_SLOTS:
     void scrollSettingWaitsUntilThePaneIsNotBusy();
     void pageWithoutBodyFailsSilently();
     void unreachablePublisher();
+    void paneDoesNotCarryTheMembersLogin();
 
 private:
     void startMain(const SiteConfig &sites);
@@ -127,6 +133,38 @@ void TestPane::unreachablePublisher()
     // The program works on.
     QTest::mouseClick(m_main->Button1, Qt::LeftButton);
     KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 1, 10000);
+}
+
+void TestPane::paneDoesNotCarryTheMembersLogin()
+{
+    // A refresh window logs the member in: the session cookie is in the refresh windows'
+    // profile.
+    m_site.installRecruitmentSite(QStringLiteral("member01"), QStringLiteral("pw"));
+    const QString pixel = m_site.url(Site::Hr, QStringLiteral("/pixel.gif")).toString();
+    m_site.page(Site::Hr, QStringLiteral("/pixel.gif"), QString());
+    m_site.page(Site::Publisher, QStringLiteral("/htm.htm"),
+        QStringLiteral("<html><body>info<img src=\"%1\"></body></html>").arg(pixel));
+    startMain(m_site.config());
+    m_main->eUser->setText(QStringLiteral("member01"));
+    m_main->ePassword->setText(QStringLiteral("pw"));
+    m_main->setRefreshTiming(300, 10000);
+    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    KTRY_COMPARE(m_site.refreshes().size(), 1, 10000);
+    QCOMPARE(m_site.refreshes().first().user, QStringLiteral("member01"));
+
+    // The pane, shown again, asks the recruitment site for a picture: without the session.
+    m_main->hide();
+    m_main->show();
+    KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/pixel.gif")).size(), 2, 10000);
+    for (const Site::Request &r : m_site.requestsTo(Site::Hr, QStringLiteral("/pixel.gif"))) {
+        QVERIFY(!r.cookies.contains(QStringLiteral("SID")));
+        QVERIFY(r.sessionUser.isEmpty());
+    }
+    QVERIFY(WebProfile::pane()->isOffTheRecord());
+    QVERIFY(!WebProfile::shared()->isOffTheRecord());
+    WebProfile::shared()->cookieStore()->deleteAllCookies();
+    m_site.page(Site::Publisher, QStringLiteral("/htm.htm"),
+        QStringLiteral("<!DOCTYPE html><html><body><div style=\"width:2000px;height:2000px\">vlok</div></body></html>"));
 }
 
 KESTROVA_TEST_MAIN(TestPane)

@@ -13,6 +13,7 @@ private Q_SLOTS:
     void manualRefreshLogsInAndRefreshes();
     void closingARefreshWindowFromTheTrayKeepsTheProgram();
     void closingTheMainWindowEndsItWithRefreshWindowsOpen();
+    void diagnosticsOnlyWhenAskedAndNeverThePassword();
 
 private:
     Site m_site;
@@ -82,6 +83,47 @@ void TestProgram::closingTheMainWindowEndsItWithRefreshWindowsOpen()
     const QString errors = program.errorOutput();
     QVERIFY2(!errors.contains(QLatin1String("still not deleted")), qPrintable(errors));
     QVERIFY2(!errors.contains(QLatin1String("QWidget:")), qPrintable(errors));
+}
+
+void TestProgram::diagnosticsOnlyWhenAskedAndNeverThePassword()
+{
+    const QString password = QStringLiteral("Secr3t-Diag");
+    m_site.installRecruitmentSite(QStringLiteral("member01"), password);
+    for (const bool enabled : { true, false }) {
+        m_site.clearRecords();
+        ProgramRunner program;
+        program.setSites(m_site.config());
+        program.setSetting(QStringLiteral("UserName"), QStringLiteral("member01"));
+        program.setSetting(QStringLiteral("PSW"), password);
+        if (enabled)
+            program.setEnvironment(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrova.*.debug=true"));
+        QVERIFY(program.start());
+        program.click(program.mainWindow(), 16 + 37, 8 + 12); // 手动
+        KTRY_COMPARE(m_site.refreshes().size(), 1, 15000);
+        KTRY_COMPARE(program.otherWindows().size(), 1, 5000);
+        TestSupport::wait(300);
+        program.closeWindow(program.otherWindows().first());
+        KTRY_VERIFY(program.otherWindows().isEmpty(), 5000);
+        program.closeWindow(program.mainWindow());
+        QCOMPARE(program.waitForExit(10000), 0);
+        const QString log = program.errorOutput();
+        QVERIFY2(!log.contains(password), qPrintable(log));
+        if (!enabled) {
+            QVERIFY2(!log.contains(QLatin1String("kestrova.")), qPrintable(log));
+            continue;
+        }
+        QStringList ours;
+        for (const QString &l : log.split(QLatin1Char('\n'))) {
+            if (l.startsWith(QLatin1String("kestrova.")))
+                ours << l;
+        }
+        for (const char *line : { "kestrova.vault: looking the key up", "kestrova.refresh: window 1 opened: manual",
+                 "/cLogin.aspx?ReturnUrl=%2F: login page; login 1 of at most 3", "kestrova.refresh: window 1 login step password: done",
+                 "/member/Default.aspx: member page", "kestrova.refresh: window 1 refresh script: ran",
+                 "kestrova.refresh: window 1 closed (by hand)" })
+            QVERIFY2(log.contains(QLatin1String(line)), qPrintable(QStringLiteral("%1 missing in:\n%2").arg(QLatin1String(line), ours.join(QLatin1Char('\n')))));
+    }
+    m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
 }
 
 KESTROVA_TEST_MAIN(TestProgram)

@@ -9,11 +9,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWebEngineProfile>
 
 #include <memory>
 
@@ -33,6 +36,7 @@ private Q_SLOTS:
     void unreadableValues_data();
     void unreadableValues();
     void storeThatCannotBeWritten();
+    void filesAreTheUsersAlone();
 
 private:
     void startMain();
@@ -277,6 +281,30 @@ void TestSettings::storeThatCannotBeWritten()
     stopMain();
     // What the next start reads is what the file held before.
     QCOMPARE(iniText(), QStringLiteral("[General]\nUserName=before\nPSW=old-password\n"));
+}
+
+void TestSettings::filesAreTheUsersAlone()
+{
+    // Owner, group and others (Qt's "user" bits only echo the owner's here).
+    const auto mode = [](const QString &path) { return int(QFileInfo(path).permissions() & 0x7077); };
+    const int fileMode = int(QFile::ReadOwner | QFile::WriteOwner); // 0600
+    const int folderMode = int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); // 0700
+    QVERIFY(SaveSetting(QStringLiteral("UserName"), QStringLiteral("member01")));
+    QCOMPARE(mode(iniPath()), fileMode);
+    QCOMPARE(mode(QFileInfo(iniPath()).absolutePath()), folderMode);
+    // Each write replaces the file: its mode is set again.
+    QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    startMain();
+    m_main->ePassword->setFocus();
+    QTest::keyClick(m_main->ePassword, 'x');
+    QVERIFY(PasswordVault::isSealed(storedValue(QStringLiteral("PSW"))));
+    QCOMPARE(mode(iniPath()), fileMode);
+
+    // The web data, cookies included.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(data.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+    QCOMPARE(mode(data), folderMode);
+    QCOMPARE(mode(WebProfile::shared()->persistentStoragePath()), folderMode);
 }
 
 KESTROVA_TEST_MAIN(TestSettings)
