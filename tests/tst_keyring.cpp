@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <csignal>
 
@@ -18,10 +19,13 @@ class PrivateKeyring {
 public:
     ~PrivateKeyring()
     {
-        if (m_keyringPid > 0)
-            ::kill(pid_t(m_keyringPid), SIGTERM);
-        m_bus.kill();
-        m_bus.waitForFinished(3000);
+        for (QProcess *p : { &m_keyring, &m_bus }) {
+            p->terminate();
+            if (!p->waitForFinished(3000)) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
+        }
     }
 
     bool start()
@@ -30,17 +34,16 @@ public:
         if (!m_bus.waitForStarted(5000) || !TestSupport::waitUntil([&] { return m_bus.canReadLine(); }, 5000))
             return false;
         m_address = QString::fromLatin1(m_bus.readLine()).trimmed();
-        QProcess keyring;
-        keyring.setProcessEnvironment(environment());
-        keyring.start(QStringLiteral("gnome-keyring-daemon"), { QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
-        keyring.write("private-keyring");
-        keyring.closeWriteChannel();
-        if (!keyring.waitForFinished(10000))
+        // Its keyrings live in a folder of its own, in the foreground, stopped by its own id.
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
+        m_keyring.setProcessEnvironment(env);
+        m_keyring.start(QStringLiteral("gnome-keyring-daemon"), { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
+        if (!m_keyring.waitForStarted(5000))
             return false;
-        const QString out = QString::fromLatin1(keyring.readAllStandardOutput());
-        const QRegularExpressionMatch pid = QRegularExpression(QStringLiteral("GNOME_KEYRING_PID=(\\d+)")).match(out);
-        m_keyringPid = pid.hasMatch() ? pid.captured(1).toLongLong() : 0;
-        return !m_address.isEmpty();
+        m_keyring.write("private-keyring");
+        m_keyring.closeWriteChannel();
+        return !m_address.isEmpty() && TestSupport::waitForSecretService(m_address);
     }
 
     QProcessEnvironment environment() const
@@ -65,9 +68,10 @@ public:
     }
 
 private:
+    QTemporaryDir m_data;
     QProcess m_bus;
+    QProcess m_keyring;
     QString m_address;
-    qint64 m_keyringPid = 0;
 };
 
 const QPoint UserBox(64 + 60, 46 + 10);

@@ -67,8 +67,7 @@ public:
             return false;
         m_keyring.write("keywait-keyring");
         m_keyring.closeWriteChannel();
-        // Ready once it answers on the bus.
-        return TestSupport::waitUntil([&] { return tool({ QStringLiteral("search"), QStringLiteral("nothing"), QStringLiteral("here") }) >= 0; }, 5000);
+        return TestSupport::waitForSecretService(busAddress());
     }
 
     void stop()

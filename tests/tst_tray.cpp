@@ -18,6 +18,8 @@
 
 #include <memory>
 
+#include <csignal>
+
 using Site = StandInSite;
 
 class TestTray : public QObject {
@@ -118,12 +120,19 @@ void TestTray::doubleClickWhileShownChangesNothing()
 
 void TestTray::iconComesBackWhenTheTrayHostRestarts()
 {
-    const QString before = TestSupport::runTool(QStringLiteral("pgrep"), { QStringLiteral("-x"), QStringLiteral("trayer") }).trimmed();
-    QVERIFY2(!before.isEmpty(), "no tray host running");
-    TestSupport::runTool(QStringLiteral("pkill"), { QStringLiteral("-x"), QStringLiteral("trayer") });
+    // The test desktop's own tray host, by its process id.
+    QFile pidFile(qEnvironmentVariable("KESTROVA_TEST_TRAYER_PIDFILE"));
+    const auto trayerPid = [&] {
+        return pidFile.open(QIODevice::ReadOnly) ? QString::fromLatin1(pidFile.readAll()).trimmed().toLongLong() : 0;
+    };
+    const qint64 before = trayerPid();
+    pidFile.close();
+    QVERIFY2(before > 0, "no tray host running");
+    ::kill(pid_t(before), SIGTERM);
     KTRY_VERIFY([&] {
-        const QString now = TestSupport::runTool(QStringLiteral("pgrep"), { QStringLiteral("-x"), QStringLiteral("trayer") }).trimmed();
-        return !now.isEmpty() && now != before;
+        const qint64 now = trayerPid();
+        pidFile.close();
+        return now > 0 && now != before;
     }(), 5000);
     TestSupport::wait(1000);
 

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -67,14 +68,28 @@ StandInSite::~StandInSite() = default;
 bool StandInSite::start()
 {
     for (int h = 0; h < HostCount; ++h) {
-        auto *server = new QTcpServer(this);
+        const Host host = Host(h);
+        QTcpServer *server = nullptr;
+        if (m_tls.contains(h)) {
+            auto *tls = new QSslServer(this);
+            tls->setSslConfiguration(m_tls.value(h));
+            // A TLS connection is handed out once its handshake is done.
+            connect(tls, &QTcpServer::pendingConnectionAvailable, this, [this, host] { onConnection(host); });
+            server = tls;
+        } else {
+            server = new QTcpServer(this);
+            connect(server, &QTcpServer::newConnection, this, [this, host] { onConnection(host); });
+        }
         if (!server->listen(QHostAddress::LocalHost, 0))
             return false;
-        const Host host = Host(h);
-        connect(server, &QTcpServer::newConnection, this, [this, host] { onConnection(host); });
         m_servers[h] = server;
     }
     return true;
+}
+
+void StandInSite::setTls(Host host, const QSslConfiguration &config)
+{
+    m_tls.insert(int(host), config);
 }
 
 QString StandInSite::hostName(Host host) const
@@ -85,12 +100,20 @@ QString StandInSite::hostName(Host host) const
 
 QUrl StandInSite::url(Host host, const QString &pathAndQuery) const
 {
-    return QUrl(QStringLiteral("http://") + hostName(host) + pathAndQuery);
+    return QUrl(scheme(host) + QStringLiteral("://") + hostName(host) + pathAndQuery);
+}
+
+QString StandInSite::scheme(Host host) const
+{
+    return m_tls.contains(int(host)) ? QStringLiteral("https") : QStringLiteral("http");
 }
 
 SiteConfig StandInSite::config() const
 {
-    return { hostName(Hr), hostName(Main), hostName(Publisher) };
+    const auto setting = [this](Host h) {
+        return m_tls.contains(int(h)) ? QStringLiteral("https://") + hostName(h) : hostName(h);
+    };
+    return { setting(Hr), setting(Main), setting(Publisher) };
 }
 
 void StandInSite::route(Host host, const QString &path, Handler handler)

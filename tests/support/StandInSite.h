@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QSslConfiguration>
 
 #include <array>
 #include <functional>
@@ -72,11 +73,14 @@ public:
     ~StandInSite() override;
 
     bool start();
+    // Serves `host` over TLS with `config` (its certificate and key); call before start().
+    void setTls(Host host, const QSslConfiguration &config);
 
     // "127.0.0.1:port" for the site's hosts; the foreign host is another site by name
     // ("localhost:port").
     QString hostName(Host host) const;
     QUrl url(Host host, const QString &pathAndQuery) const;
+    QString scheme(Host host) const; // "https" for a host served over TLS
     SiteConfig config() const;
 
     // Answers requests for exactly `path` on `host`; a later route replaces an earlier one.
@@ -112,6 +116,7 @@ private:
     void send(QTcpSocket *socket, const Response &response);
 
     std::array<QTcpServer *, HostCount> m_servers {};
+    QHash<int, QSslConfiguration> m_tls;
     QHash<QPair<int, QString>, Handler> m_routes;
     QHash<QString, QString> m_sessions; // session id -> user
     QString m_user;

@@ -114,4 +114,21 @@ QString runTool(const QString &program, const QStringList &arguments, int timeou
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
+bool waitForSecretService(const QString &busAddress, int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            QProcess probe;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+            probe.setProcessEnvironment(env);
+            probe.start(QStringLiteral("dbus-send"), { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                                          QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                          QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                                                          QStringLiteral("string:org.freedesktop.secrets") });
+            return probe.waitForFinished(3000) && probe.readAllStandardOutput().contains("boolean true");
+        },
+        timeoutMs);
+}
+
 } // namespace TestSupport

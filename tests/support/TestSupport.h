@@ -35,6 +35,9 @@ int countWindows(const char *className);
 // Runs an X tool and returns what it printed (empty on failure).
 QString runTool(const QString &program, const QStringList &arguments, int timeoutMs = 10000);
 
+// Waits until a Secret Service owns its name on the bus at `busAddress`.
+bool waitForSecretService(const QString &busAddress, int timeoutMs = 5000);
+
 } // namespace TestSupport
 
 // main() for a test class: the real application object and the shared web profile, as the
