@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 const QString TFweb::RefreshScript = QStringLiteral("AjaxMethod('/Ajax.ashx', 'get', 'method=ref', ref, '')\r\n");
@@ -72,18 +73,18 @@ void TFweb::placeOutOfSight()
 
 void TFweb::setVisible(bool visible)
 {
-    if (visible && !isVisible()) {
-        if (m_offScreen && !placesWindows())
-            setWindowState(windowState() | Qt::WindowMinimized);
-        else if (!m_offScreen)
-            setOuterGeometry(this, QRect(pos(), DesignGeometry.size()));
-    }
+    if (visible && !isVisible() && !m_offScreen)
+        setOuterGeometry(this, QRect(pos(), DesignGeometry.size()));
     QWidget::setVisible(visible);
 }
 
 void TFweb::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (m_offScreen && !placesWindows() && !event->spontaneous()) {
+        // A Wayland window cannot start minimised: it is minimised once it exists.
+        QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMinimized); });
+    }
     if (!event->spontaneous())
         FormShow();
 }
