@@ -8,13 +8,16 @@ RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-webengine-dev qt6-qpa-plugins libgl-dev
     libsecret-1-dev libsodium-dev
-    fonts-wqy-microhei
+    fonts-wqy-microhei qt6-translations-l10n qt6-wayland
 )
 # What the tests need on top: an X server, a window manager, a tray host, X tools, a
-# session bus and a keyring.
+# session bus and a keyring; a Wayland compositor with XWayland; tools for test
+# certificates; validators for the desktop entry and metainfo.
 TEST_PACKAGES=(
     xvfb xauth openbox trayer xdotool wmctrl x11-utils
     dbus dbus-x11 gnome-keyring libsecret-tools procps
+    weston xwayland openssl libnss3-tools
+    desktop-file-utils appstream
 )
 
 # Installs the Debian packages given that are not installed yet.
@@ -29,11 +32,17 @@ ensure_packages() {
     if [ ${#missing[@]} -eq 0 ]; then
         return 0
     fi
-    echo "Installing: ${missing[*]}"
     local sudo=""
     if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "These Debian packages are needed and not installed:" >&2
+            echo "    ${missing[*]}" >&2
+            echo "Install them as root (apt-get install ${missing[*]}), then run this again." >&2
+            exit 1
+        fi
         sudo="sudo"
     fi
+    echo "Installing: ${missing[*]}"
     $sudo apt-get update -q
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
