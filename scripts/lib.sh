@@ -10,6 +10,9 @@ RUN_PACKAGES=(
     libsecret-1-dev libsodium-dev
     fonts-wqy-microhei qt6-translations-l10n qt6-wayland
 )
+# What building the Debian package needs on top (dpkg-shlibdeps and its helpers).
+PACKAGE_PACKAGES=(dpkg-dev file)
+
 # What the tests need on top: an X server, a window manager, a tray host, X tools, a
 # session bus and a keyring; a Wayland compositor with XWayland; tools for test
 # certificates; validators for the desktop entry and metainfo.
@@ -18,6 +21,7 @@ TEST_PACKAGES=(
     dbus dbus-x11 gnome-keyring libsecret-tools procps
     weston xwayland openssl libnss3-tools
     desktop-file-utils appstream
+    "${PACKAGE_PACKAGES[@]}"
 )
 
 # Installs the Debian packages given that are not installed yet.

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build folder, looks inside it, validates its desktop
+# entry and metainfo, unpacks it into a temporary folder and runs the unpacked program.
+# Usage: tst_package.sh BUILD_DIR VERSION
+set -uo pipefail
+build="$1"
+version="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+check() {
+    local what="$1"
+    shift
+    if "$@" >"$work/out" 2>&1; then
+        passed=$((passed + 1))
+        echo "PASS: $what"
+    else
+        failed=$((failed + 1))
+        echo "FAIL: $what"
+        sed 's/^/    /' "$work/out"
+    fi
+}
+
+check "cpack builds the package" cpack -G DEB -B "$work/pkg" --config "$build/CPackConfig.cmake"
+deb="$(ls "$work"/pkg/kestrova-refresher_*.deb 2>/dev/null | head -n 1)"
+check "one .deb named after the package and version" test -n "$deb" -a "${deb##*/}" != "" -a -n "$(echo "$deb" | grep "_${version}_")"
+
+contents="$(dpkg-deb -c "$deb" 2>/dev/null)"
+for f in ./usr/bin/kestrova-refresher ./usr/share/applications/kestrova-refresher.desktop \
+    ./usr/share/metainfo/net.vlok.KestrovaRefresher.metainfo.xml \
+    ./usr/share/icons/hicolor/scalable/apps/kestrova-refresher.svg \
+    ./usr/share/icons/hicolor/16x16/apps/kestrova-refresher.png \
+    ./usr/share/icons/hicolor/256x256/apps/kestrova-refresher.png \
+    ./usr/share/doc/kestrova-refresher/copyright; do
+    check "package holds $f" grep -q " $f\$" <<<"$contents"
+done
+
+check "version field" test "$(dpkg-deb -f "$deb" Version)" = "$version"
+check "maintainer field" test -n "$(dpkg-deb -f "$deb" Maintainer)"
+depends="$(dpkg-deb -f "$deb" Depends)"
+check "depends on the Qt WebEngine library (shlibdeps)" grep -q "libqt6webenginecore6" <<<"$depends"
+check "depends on libsecret and libsodium" grep -q "libsecret-1-0.*libsodium23\|libsodium23.*libsecret-1-0" <<<"$depends"
+check "recommends a Secret Service" grep -q "gnome-keyring" <<<"$(dpkg-deb -f "$deb" Recommends)"
+
+mkdir -p "$work/root"
+check "unpacks" dpkg-deb -x "$deb" "$work/root"
+check "desktop entry is valid" desktop-file-validate "$work/root/usr/share/applications/kestrova-refresher.desktop"
+check "metainfo is valid" appstreamcli validate --no-net "$work/root/usr/share/metainfo/net.vlok.KestrovaRefresher.metainfo.xml"
+check "unpacked program answers --version" bash -c \
+    "env -u DISPLAY -u WAYLAND_DISPLAY '$work/root/usr/bin/kestrova-refresher' --version | grep -qx 'kestrova-refresher $version'"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
