@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "Diagnostics.h"
 #include "PlatformChoice.h"
 #include "SingleInstance.h"
 #include "SysPublic.h"
@@ -61,16 +62,25 @@ int main(int argc, char *argv[])
 
     // One program per user: a later start shows the running one's window and ends.
     SingleInstance instance(settingsFolder());
-    if (!instance.claim())
-        return instance.activateRunning() ? 0 : 1;
+    if (!instance.claim()) {
+        const bool answered = instance.activateRunning();
+        qCDebug(lcApp) << "already running for this user;" << (answered ? "its window was shown" : "it did not answer");
+        return answered ? 0 : 1;
+    }
 
     app.installChineseTranslations();
 
     // Being asked to end (a signal, the end of the session) ends the program as closing
     // its window does.
     TerminationWatcher termination;
-    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app, &QCoreApplication::quit);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, &QCoreApplication::quit);
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app, [](int signalNumber) {
+        qCDebug(lcApp) << "ending on signal" << signalNumber;
+        QCoreApplication::quit();
+    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [] {
+        qCDebug(lcApp) << "ending with the desktop session";
+        QCoreApplication::quit();
+    });
 
     int rc = 0;
     {
