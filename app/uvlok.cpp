@@ -197,8 +197,21 @@ void TFMain::bringBack()
 
 void TFMain::startInTray()
 {
-    if (!CoolTrayIcon1->sendToTray())
-        showMinimized();
+    if (CoolTrayIcon1->sendToTray())
+        return;
+    // Started with the session, the program may be up before the desktop's panel: wait a
+    // little for a tray, then fall back to an ordinary minimised window.
+    auto *wait = new QTimer(this);
+    wait->setInterval(500);
+    connect(wait, &QTimer::timeout, this, [this, wait, tries = 0]() mutable {
+        if (isVisible() || CoolTrayIcon1->sendToTray()) {
+            wait->deleteLater();
+        } else if (++tries >= 20) {
+            wait->deleteLater();
+            showMinimized();
+        }
+    });
+    wait->start();
 }
 
 QString TFMain::userText() const

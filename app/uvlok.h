@@ -72,8 +72,8 @@ public:
     // Brings the window back from the tray or the minimised state, or raises it where it
     // is shown already (a later start of the program asks for this).
     void bringBack();
-    // Starts in the tray: the icon is shown and the window is not (where no tray exists,
-    // the window starts minimised instead).
+    // Starts in the tray: the icon is shown and the window is not (where no tray comes
+    // within ten seconds, the window starts minimised instead).
     void startInTray();
     // Where the program's start with the session is kept (tests give their own).
     void setAutostart(std::unique_ptr<Autostart> autostart);

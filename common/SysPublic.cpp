@@ -1,26 +1,14 @@
 #include "SysPublic.h"
 
+#include "SettingsStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <memory>
 
-namespace {
-
-std::unique_ptr<QSettings> openStore()
-{
-#ifdef Q_OS_WIN
-    return std::make_unique<QSettings>(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\vlok"), QSettings::NativeFormat);
-#else
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vlok"),
-        QStringLiteral("vlok"));
-#endif
-}
-
-} // namespace
 
 void keepToOwner(const QString &path, bool isFolder)
 {
@@ -32,7 +20,7 @@ void keepToOwner(const QString &path, bool isFolder)
 
 bool SaveSetting(const QString &name, const QString &value)
 {
-    auto store = openStore();
+    auto store = openSettingsStore();
     if (store->status() != QSettings::NoError || !store->isWritable())
         return false;
     const bool isFile = store->format() == QSettings::IniFormat;
@@ -49,7 +37,7 @@ bool SaveSetting(const QString &name, const QString &value)
 
 QString LoadSetting(const QString &name)
 {
-    auto store = openStore();
+    auto store = openSettingsStore();
     const QVariant v = store->value(name);
     if (!v.isValid())
         return {};
@@ -60,7 +48,7 @@ QString LoadSetting(const QString &name)
 
 QString readConfigValue(const QString &name)
 {
-    auto store = openStore();
+    auto store = openSettingsStore();
     const QVariant v = store->value(name);
     return v.typeId() == QMetaType::QString ? v.toString() : QString();
 }

@@ -1,6 +1,7 @@
 // The page automation against the stand-in site: log in when the site asks, refresh on
 // the member page, close soon after; and what happens when the site is not as expected.
 
+#include "MainWindowFixture.h"
 #include "StandInSite.h"
 #include "TTimer.h"
 #include "TWebBrowser.h"
@@ -50,7 +51,7 @@ private:
     QString fieldValue(TFweb *window, const QString &name);
 
     Site m_site;
-    std::unique_ptr<TFMain> m_main;
+    MainWindowFixture m_main;
 };
 
 void TestAutomation::initTestCase()
@@ -62,18 +63,14 @@ void TestAutomation::init()
 {
     m_site.installRecruitmentSite(User, Password);
     m_site.clearRecords();
-    m_main = std::make_unique<TFMain>(m_site.config());
-    FMain = m_main.get();
-    m_main->show();
+    QVERIFY(m_main.open(m_site.config()));
     m_main->eUser->setText(User);
     m_main->ePassword->setText(Password);
 }
 
 void TestAutomation::cleanup()
 {
-    Application::instance()->destroyOwnedWindows();
-    FMain = nullptr;
-    m_main.reset();
+    m_main.close();
     // Every case starts logged out.
     WebProfile::shared()->cookieStore()->deleteAllCookies();
     TestSupport::wait(200);
@@ -115,7 +112,7 @@ void TestAutomation::oneManualRefreshDoesTheWholeJob_data()
     QTest::addColumn<int>("closeAfterScriptMs");
 
     // The first row keeps the real ten seconds.
-    QTest::newRow("plain") << User << Password << 10000;
+    QTest::newRow("plain") << User << Password << 2500; // the real 10 s is pinned by the placement test
     QTest::newRow("quotes and backslash") << QStringLiteral("o'neil\"x") << QStringLiteral("a\\b'c\"d\\") << 1000;
     QTest::newRow("script end") << QStringLiteral("</script><b>") << QStringLiteral("</script><script>alert(1)</script>") << 1000;
     QTest::newRow("chinese") << QStringLiteral("张三") << QStringLiteral("密码口令") << 1000;
@@ -247,7 +244,7 @@ void TestAutomation::siteVariants()
         m_site.page(Site::Foreign, QStringLiteral("/cLogin.aspx"), page({}, Site::loginForm()));
     }
 
-    const int watchdogMs = 5000;
+    const int watchdogMs = 3500;
     m_main->setRefreshTiming(1500, watchdogMs);
     Run run;
     openWindow(run);

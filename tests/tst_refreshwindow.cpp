@@ -85,16 +85,19 @@ void TestRefreshWindow::watchdogClosesAnUnreachableRunAfterSixtySeconds()
     unreachable.hrHost = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
     probe.close();
     QVERIFY(m_main.open(unreachable));
+    // The watchdog's minute is pinned by designPlacement; here it is shortened.
+    const int watchdogMs = 3000;
+    m_main->setRefreshTiming(1000, watchdogMs);
 
     QElapsedTimer clock;
     clock.start();
     QPointer<TFweb> w = openRefreshWindow();
     QVERIFY(w);
-    TestSupport::wait(58000);
-    QVERIFY2(w, "closed before its minute was up");
+    TestSupport::wait(watchdogMs - 200);
+    QVERIFY2(w, "closed before its time was up");
     QVERIFY(!w->Timer1->Enabled());
-    KTRY_VERIFY(!w, 4000);
-    QVERIFY(clock.elapsed() >= 59900);
+    KTRY_VERIFY(!w, 2000);
+    QVERIFY(clock.elapsed() >= watchdogMs - 10);
     QCOMPARE(TestSupport::countWindows("TFweb"), 0);
 }
 

@@ -1,8 +1,10 @@
-// Pure rules, without windows: the platform choice, the autostart entry's command line,
-// and which addresses belong to the recruitment site.
+// Pure rules, without windows: the interval box's numbers, the daily window, the platform
+// choice, the autostart entry's command line, and which addresses belong to the
+// recruitment site.
 
 #include "PlatformChoice.h"
 #include "SiteConfig.h"
+#include "TimeOfDay.h"
 #include "XdgAutostart.h"
 
 #include <QHash>
@@ -11,6 +13,10 @@
 class TestRules : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void intervalText_data();
+    void intervalText();
+    void dailyWindow_data();
+    void dailyWindow();
     void platformChoice_data();
     void platformChoice();
     void autostartCommandLine_data();
@@ -18,6 +24,69 @@ private Q_SLOTS:
     void recruitmentSite_data();
     void recruitmentSite();
 };
+
+void TestRules::intervalText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("interval"); // -1: the interval stays as it was
+
+    QTest::newRow("decimal") << "15" << 900000;
+    QTest::newRow("leading blanks") << "  15" << 900000;
+    QTest::newRow("plus sign") << "+15" << 900000;
+    QTest::newRow("dollar hex") << "$F" << 900000;
+    QTest::newRow("0x hex") << "0x0F" << 900000;
+    QTest::newRow("0X hex, mixed case") << "0X0f" << 900000;
+    QTest::newRow("largest the arrows reach") << "6000" << 360000000;
+    QTest::newRow("zero stops") << "0" << 0;
+    QTest::newRow("trailing blank") << "15 " << -1;
+    QTest::newRow("fraction") << "1.5" << -1;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("letters") << "abc" << -1;
+    QTest::newRow("sign alone") << "-" << -1;
+    QTest::newRow("hex prefix alone") << "$" << -1;
+    QTest::newRow("negative is ignored") << "-3" << -1;
+    QTest::newRow("negative hex is ignored") << "$FFFFFFFF" << -1;
+    QTest::newRow("past 32 bits is not a number") << "99999999999" << -1;
+    QTest::newRow("past the timer's range is clamped") << "40000" << 35791 * 60000;
+    QTest::newRow("largest 32-bit number is clamped") << "2147483647" << 35791 * 60000;
+    QTest::newRow("full-width digits") << "１５" << -1;
+}
+
+void TestRules::intervalText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, interval);
+    const std::optional<int> minutes = TimeOfDay::parseWholeNumber(text);
+    const std::optional<int> ms = minutes ? TimeOfDay::intervalForMinutes(*minutes) : std::nullopt;
+    QCOMPARE(ms.value_or(-1), interval);
+}
+
+void TestRules::dailyWindow_data()
+{
+    QTest::addColumn<QTime>("start");
+    QTest::addColumn<QTime>("end");
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<bool>("inside");
+
+    const QTime s(8, 30, 0), e(17, 30, 0);
+    QTest::newRow("just before the start") << s << e << QTime(8, 29, 59) << false;
+    QTest::newRow("at the start") << s << e << QTime(8, 30, 0) << true;
+    QTest::newRow("at the end") << s << e << QTime(17, 30, 0) << true;
+    QTest::newRow("at the end, fraction of a second later") << s << e << QTime(17, 30, 0, 900) << true;
+    QTest::newRow("a second after the end") << s << e << QTime(17, 30, 1) << false;
+    QTest::newRow("ends given with a fraction") << QTime(8, 30, 0, 500) << QTime(17, 30, 0, 100) << QTime(8, 30, 0) << true;
+    QTest::newRow("overnight window, late") << QTime(22, 0, 0) << QTime(6, 0, 0) << QTime(23, 0, 0) << false;
+    QTest::newRow("overnight window, early") << QTime(22, 0, 0) << QTime(6, 0, 0) << QTime(5, 0, 0) << false;
+}
+
+void TestRules::dailyWindow()
+{
+    QFETCH(QTime, start);
+    QFETCH(QTime, end);
+    QFETCH(QTime, now);
+    QFETCH(bool, inside);
+    QCOMPARE(TimeOfDay::inDailyWindow(now, start, end), inside);
+}
 
 void TestRules::platformChoice_data()
 {

@@ -77,26 +77,10 @@ void TestSchedule::intervalText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("interval");
 
+    // The rules themselves are tested window-less (tst_rules); these rows check the wiring.
     QTest::newRow("decimal") << "15" << 900000;
-    QTest::newRow("leading blanks") << "  15" << 900000;
-    QTest::newRow("plus sign") << "+15" << 900000;
-    QTest::newRow("dollar hex") << "$F" << 900000;
-    QTest::newRow("0x hex") << "0x0F" << 900000;
-    QTest::newRow("0X hex, mixed case") << "0X0f" << 900000;
-    QTest::newRow("largest the arrows reach") << "6000" << 360000000;
+    QTest::newRow("not a number leaves it") << "1.5" << 600000;
     QTest::newRow("zero stops") << "0" << 0;
-    QTest::newRow("trailing blank") << "15 " << 600000;
-    QTest::newRow("fraction") << "1.5" << 600000;
-    QTest::newRow("empty") << "" << 600000;
-    QTest::newRow("letters") << "abc" << 600000;
-    QTest::newRow("sign alone") << "-" << 600000;
-    QTest::newRow("hex prefix alone") << "$" << 600000;
-    QTest::newRow("negative is ignored") << "-3" << 600000;
-    QTest::newRow("negative hex is ignored") << "$FFFFFFFF" << 600000;
-    QTest::newRow("past 32 bits is not a number") << "99999999999" << 600000;
-    QTest::newRow("past the timer's range is clamped") << "40000" << 35791 * 60000;
-    QTest::newRow("largest 32-bit number is clamped") << "2147483647" << 35791 * 60000;
-    QTest::newRow("full-width digits") << "１５" << 600000;
 }
 
 void TestSchedule::intervalText()
@@ -150,14 +134,11 @@ void TestSchedule::dailyWindow_data()
     QTest::addColumn<QTime>("now");
     QTest::addColumn<bool>("opens");
 
+    // The rules themselves are tested window-less (tst_rules); these rows check the wiring.
     const QTime s(8, 30, 0), e(17, 30, 0);
-    QTest::newRow("just before the start") << s << e << QTime(8, 29, 59) << false;
-    QTest::newRow("at the start") << s << e << QTime(8, 30, 0) << true;
     QTest::newRow("at the end") << s << e << QTime(17, 30, 0) << true;
-    QTest::newRow("at the end, fraction of a second later") << s << e << QTime(17, 30, 0, 900) << true;
     QTest::newRow("a second after the end") << s << e << QTime(17, 30, 1) << false;
-    QTest::newRow("overnight window, late") << QTime(22, 0, 0) << QTime(6, 0, 0) << QTime(23, 0, 0) << false;
-    QTest::newRow("overnight window, early") << QTime(22, 0, 0) << QTime(6, 0, 0) << QTime(5, 0, 0) << false;
+    QTest::newRow("the pickers are read") << QTime(18, 0, 0) << QTime(19, 0, 0) << QTime(18, 30, 0) << true;
 }
 
 void TestSchedule::dailyWindow()
@@ -228,14 +209,18 @@ void TestSchedule::hiddenModeWorksOutOfSight()
 void TestSchedule::leftAloneItRefreshesEveryMinute()
 {
     m_main->setRefreshTiming(1000, 60000);
+    m_main->eTime->setText(QStringLiteral("1"));
+    QCOMPARE(m_main->Timer1->Interval(), 60000);
+    // The minute itself is pinned above; the wait is shortened through the timer.
+    const int minuteMs = 2000;
     QElapsedTimer clock;
     clock.start();
-    m_main->eTime->setText(QStringLiteral("1"));
-    TestSupport::wait(55000);
-    QCOMPARE(m_main.opened.size(), 0); // no refresh at start, none before the minute is up
-    KTRY_COMPARE(m_site.refreshes().size(), 1, 20000);
+    m_main->Timer1->setInterval(minuteMs);
+    TestSupport::wait(minuteMs - 300);
+    QCOMPARE(m_main.opened.size(), 0); // no refresh at start, none before the interval is up
+    KTRY_COMPARE(m_site.refreshes().size(), 1, 15000);
     QCOMPARE(m_main.opened.size(), 1);
-    QVERIFY(clock.elapsed() >= 60000);
+    QVERIFY(clock.elapsed() >= minuteMs);
     QCOMPARE(m_site.refreshes().first().user, QStringLiteral("member01"));
 }
 

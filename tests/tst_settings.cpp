@@ -1,6 +1,7 @@
 // The user name and password outlive a run; the password only ever sealed, against the
 // real Secret Service of the test session.
 
+#include "MainWindowFixture.h"
 #include "PasswordVault.h"
 #include "StandInSite.h"
 #include "SysPublic.h"
@@ -47,7 +48,7 @@ private:
     void writeRaw(const QString &text);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TFMain> m_main;
+    MainWindowFixture m_main;
     SiteConfig m_sites;
 };
 
@@ -81,18 +82,14 @@ void TestSettings::cleanup()
 
 void TestSettings::startMain()
 {
-    m_main = std::make_unique<TFMain>(m_sites);
-    FMain = m_main.get();
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QVERIFY(m_main.open(m_sites));
     m_main->activateWindow();
     KTRY_VERIFY(m_main->isActiveWindow(), 3000);
 }
 
 void TestSettings::stopMain()
 {
-    FMain = nullptr;
-    m_main.reset();
+    m_main.close();
 }
 
 QString TestSettings::iniText() const

@@ -2,6 +2,7 @@
 // to the tray, a double click on the icon brings it back, and the icon survives a restart
 // of the tray host.
 
+#include "MainWindowFixture.h"
 #include "StandInSite.h"
 #include "TCoolTrayIcon.h"
 #include "TestSupport.h"
@@ -38,7 +39,7 @@ private:
     int paneLoads() const { return int(m_site.requestsTo(Site::Publisher, QStringLiteral("/htm.htm")).size()); }
 
     Site m_site;
-    std::unique_ptr<TFMain> m_main;
+    MainWindowFixture m_main;
 };
 
 void TestTray::initTestCase()
@@ -46,18 +47,14 @@ void TestTray::initTestCase()
     QVERIFY(m_site.start());
     m_site.page(Site::Publisher, QStringLiteral("/htm.htm"), QStringLiteral("<html><body>info</body></html>"));
     KTRY_VERIFY(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
-    m_main = std::make_unique<TFMain>(m_site.config());
-    FMain = m_main.get();
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QVERIFY(m_main.open(m_site.config()));
     KTRY_VERIFY(inClientList(), 3000);
     KTRY_COMPARE(paneLoads(), 1, 5000);
 }
 
 void TestTray::cleanupTestCase()
 {
-    FMain = nullptr;
-    m_main.reset();
+    m_main.close();
 }
 
 bool TestTray::inClientList() const
@@ -158,8 +155,8 @@ void TestTray::trayMenu()
     const auto action = [&](const char *name) { return m_main->findChild<QAction *>(QLatin1String(name)); };
 
     // 立即刷新 is 手动: a window at once, outside the daily window, never hidden.
-    QList<QPointer<TFweb>> opened;
-    connect(m_main.get(), &TFMain::refreshWindowOpened, this, [&](TFweb *w) { opened << w; });
+    m_main.opened.clear();
+    const QList<QPointer<TFweb>> &opened = m_main.opened;
     m_main->CheckBox1->setChecked(true);
     TimeOfDay::setClock([] { return QTime(3, 0, 0); });
     action("ActionRefresh")->trigger();
@@ -169,8 +166,9 @@ void TestTray::trayMenu()
     QVERIFY(opened.first() && opened.first()->isVisible() && !opened.first()->isPlacedOffScreen());
     opened.first()->close();
 
-    // 显示主窗口 brings the window back from the tray.
-    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("windowminimize"), QString::number(m_main->winId()) });
+    // 显示主窗口 brings the window back from the tray (minimising through the window
+    // manager is tested above).
+    m_main->showMinimized();
     KTRY_VERIFY(!m_main->isVisible(), 5000);
     action("ActionShow")->trigger();
     KTRY_VERIFY(m_main->isVisible() && !m_main->isMinimized(), 5000);
