@@ -27,7 +27,8 @@ bool RunKeyAutostart::setEnabled(bool enabled)
 {
     QSettings run(RunKey, QSettings::NativeFormat);
     if (enabled)
-        run.setValue(ValueName, QLatin1Char('"') + QDir::toNativeSeparators(m_program) + QStringLiteral("\" --minimized"));
+        run.setValue(
+            ValueName, QLatin1Char('"') + QDir::toNativeSeparators(m_program) + QStringLiteral("\" --minimized"));
     else
         run.remove(ValueName);
     run.sync();

@@ -57,8 +57,7 @@ void TCoolTrayIcon::ensureTray()
     if (m_menu)
         m_tray->setContextMenu(m_menu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick
-            || (m_singleActivation && reason == QSystemTrayIcon::Trigger))
+        if (reason == QSystemTrayIcon::DoubleClick || (m_singleActivation && reason == QSystemTrayIcon::Trigger))
             Q_EMIT OnDblClick();
     });
 }

@@ -9,4 +9,6 @@ TerminationWatcher::TerminationWatcher(QObject *parent)
 
 TerminationWatcher::~TerminationWatcher() = default;
 
-void TerminationWatcher::readSignal() { }
+void TerminationWatcher::readSignal()
+{
+}

@@ -40,7 +40,8 @@ void setNames()
 
 int main(int argc, char *argv[])
 {
-    const QCommandLineOption minimized(QStringLiteral("minimized"), QStringLiteral("Start in the tray, without showing the window."));
+    const QCommandLineOption minimized(
+        QStringLiteral("minimized"), QStringLiteral("Start in the tray, without showing the window."));
     if (asksForHelpOrVersion(argc, argv)) {
         QCoreApplication core(argc, argv);
         setNames();

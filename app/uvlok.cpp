@@ -166,9 +166,8 @@ void TFMain::createTrayMenu()
     ActionAutostart->setObjectName(QStringLiteral("ActionAutostart"));
     ActionQuit->setObjectName(QStringLiteral("ActionQuit"));
     // The check mark says whether the entry is there now, whoever made or removed it.
-    connect(TrayMenu, &QMenu::aboutToShow, this, [this] {
-        ActionAutostart->setChecked(m_autostart && m_autostart->isEnabled());
-    });
+    connect(TrayMenu, &QMenu::aboutToShow, this,
+        [this] { ActionAutostart->setChecked(m_autostart && m_autostart->isEnabled()); });
     CoolTrayIcon1->setContextMenu(TrayMenu);
 }
 

@@ -50,7 +50,8 @@ TreeSample sampleTree(qint64 rootPid)
         if (found == stats.constEnd())
             continue;
         const QList<QByteArray> &f = *found;
-        sample.cpuSeconds += (f.at(11).toDouble() + f.at(12).toDouble() + f.at(13).toDouble() + f.at(14).toDouble()) / tick;
+        sample.cpuSeconds
+            += (f.at(11).toDouble() + f.at(12).toDouble() + f.at(13).toDouble() + f.at(14).toDouble()) / tick;
         for (const QByteArray &line : readFile(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)).split('\n')) {
             if (line.startsWith("Pss:"))
                 sample.pssKb += line.mid(4).trimmed().split(' ').value(0).toLongLong();

@@ -21,9 +21,8 @@ const QString Password = QStringLiteral("bench-password");
 RefreshDriver::RefreshDriver()
 {
     m_beat = new QTimer(this);
-    connect(m_beat, &QTimer::timeout, this, [this] {
-        m_longestStall = std::max(m_longestStall, m_heartbeat.restart());
-    });
+    connect(
+        m_beat, &QTimer::timeout, this, [this] { m_longestStall = std::max(m_longestStall, m_heartbeat.restart()); });
     setHeartbeat(true);
 }
 
@@ -60,7 +59,8 @@ bool RefreshDriver::start()
     m_main->eUser->setText(User);
     m_main->ePassword->setText(Password);
     m_main->show();
-    return TestSupport::waitUntil([&] { return !m_site.requestsTo(StandInSite::Publisher, QStringLiteral("/pane-done.gif")).isEmpty(); }, 15000);
+    return TestSupport::waitUntil(
+        [&] { return !m_site.requestsTo(StandInSite::Publisher, QStringLiteral("/pane-done.gif")).isEmpty(); }, 15000);
 }
 
 TFweb *RefreshDriver::openWindow()
@@ -74,7 +74,8 @@ TFweb *RefreshDriver::openWindow()
 
 int RefreshDriver::openWindows() const
 {
-    return int(std::count_if(m_windows.cbegin(), m_windows.cend(), [](const QPointer<TFweb> &w) { return !w.isNull(); }));
+    return int(
+        std::count_if(m_windows.cbegin(), m_windows.cend(), [](const QPointer<TFweb> &w) { return !w.isNull(); }));
 }
 
 bool RefreshDriver::waitAllClosed(int timeoutMs)
@@ -104,7 +105,9 @@ QString describe(QList<double> values, const QString &unit, int decimals)
     if (values.isEmpty())
         return QStringLiteral("no data");
     std::sort(values.begin(), values.end());
-    const auto at = [&](double q) { return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(q * double(values.size() - 1) + 0.5))); };
+    const auto at = [&](double q) {
+        return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(q * double(values.size() - 1) + 0.5)));
+    };
     return QStringLiteral("median %1 %5 (min %2, p90 %3, max %4, n=%6)")
         .arg(at(0.5), 0, 'f', decimals)
         .arg(values.first(), 0, 'f', decimals)

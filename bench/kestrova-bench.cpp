@@ -69,9 +69,12 @@ int main(int argc, char *argv[])
     TestSupport::prepareEnvironment();
     Application app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({ QStringLiteral("runs"), QStringLiteral("runs per latency figure"), QStringLiteral("n"), QStringLiteral("10") });
-    parser.addOption({ QStringLiteral("long-runs"), QStringLiteral("runs for the growth figure"), QStringLiteral("n"), QStringLiteral("200") });
-    parser.addOption({ QStringLiteral("idle-seconds"), QStringLiteral("idle CPU window"), QStringLiteral("s"), QStringLiteral("60") });
+    parser.addOption({ QStringLiteral("runs"), QStringLiteral("runs per latency figure"), QStringLiteral("n"),
+        QStringLiteral("10") });
+    parser.addOption({ QStringLiteral("long-runs"), QStringLiteral("runs for the growth figure"), QStringLiteral("n"),
+        QStringLiteral("200") });
+    parser.addOption({ QStringLiteral("idle-seconds"), QStringLiteral("idle CPU window"), QStringLiteral("s"),
+        QStringLiteral("60") });
     parser.addOption({ QStringLiteral("skip-startup"), QStringLiteral("leave out the start-up figure") });
     parser.process(app);
     const int runs = parser.value(QStringLiteral("runs")).toInt();
@@ -87,13 +90,15 @@ int main(int argc, char *argv[])
             return 1;
         }
         TFMain *main = driver.mainWindow();
-        out << "# kestrova-bench: " << runs << " runs per figure; machine: " << QThread::idealThreadCount() << " cores" << Qt::endl;
+        out << "# kestrova-bench: " << runs << " runs per figure; machine: " << QThread::idealThreadCount() << " cores"
+            << Qt::endl;
 
         if (!parser.isSet(QStringLiteral("skip-startup")))
             startup(std::max(3, runs / 2), driver.site());
 
         TestSupport::wait(3000);
-        report(QStringLiteral("pss_idle_main_window_mb"), QString::number(pssMb(), 'f', 1), QStringLiteral("<= 250 MB"));
+        report(
+            QStringLiteral("pss_idle_main_window_mb"), QString::number(pssMb(), 'f', 1), QStringLiteral("<= 250 MB"));
 
         // Latency and CPU per run. The close timer is shortened so that runs follow each
         // other quickly; it does not change what a run costs before it.
@@ -117,7 +122,8 @@ int main(int argc, char *argv[])
             if (ms >= 0)
                 loggedIn << double(ms) / 1000.0;
         }
-        report(QStringLiteral("latency_logged_out_s"), describe(loggedOut, QStringLiteral("s")), QStringLiteral("<= 0.4 s"));
+        report(QStringLiteral("latency_logged_out_s"), describe(loggedOut, QStringLiteral("s")),
+            QStringLiteral("<= 0.4 s"));
         report(QStringLiteral("latency_logged_in_s"), describe(loggedIn, QStringLiteral("s")));
         report(QStringLiteral("cpu_per_run_s"), describe(cpu, QStringLiteral("s")), QStringLiteral("<= 0.4 s"));
 
@@ -130,13 +136,17 @@ int main(int argc, char *argv[])
         TestSupport::waitUntil([&] { return driver.site().refreshes().size() > refreshed; }, 15000);
         TestSupport::wait(1000);
         const double one = pssMb();
-        report(QStringLiteral("pss_one_window_open_mb"), QStringLiteral("%1 (+%2 over idle)").arg(one, 0, 'f', 1).arg(one - idle, 0, 'f', 1), QStringLiteral("+120 MB per window"));
+        report(QStringLiteral("pss_one_window_open_mb"),
+            QStringLiteral("%1 (+%2 over idle)").arg(one, 0, 'f', 1).arg(one - idle, 0, 'f', 1),
+            QStringLiteral("+120 MB per window"));
         for (int i = 0; i < 4; ++i)
             driver.openWindow();
         TestSupport::waitUntil([&] { return driver.site().refreshes().size() >= refreshed + 5; }, 20000);
         TestSupport::wait(1000);
         const double five = pssMb();
-        report(QStringLiteral("pss_five_windows_open_mb"), QStringLiteral("%1 (+%2 per window)").arg(five, 0, 'f', 1).arg((five - idle) / 5, 0, 'f', 1), QStringLiteral("+120 MB per window"));
+        report(QStringLiteral("pss_five_windows_open_mb"),
+            QStringLiteral("%1 (+%2 per window)").arg(five, 0, 'f', 1).arg((five - idle) / 5, 0, 'f', 1),
+            QStringLiteral("+120 MB per window"));
         Application::instance()->destroyOwnedWindows();
         TestSupport::wait(2000);
 
@@ -156,7 +166,11 @@ int main(int argc, char *argv[])
         const double afterMany = pssMb();
         report(QStringLiteral("pss_after_first_run_mb"), QString::number(afterFirst, 'f', 1));
         report(QStringLiteral("pss_after_%1_runs_mb").arg(longRuns),
-            QStringLiteral("%1 (%2%3 % over the first; %4 s)").arg(afterMany, 0, 'f', 1).arg(afterMany >= afterFirst ? QStringLiteral("+") : QString()).arg((afterMany / afterFirst - 1) * 100, 0, 'f', 1).arg(double(longClock.elapsed()) / 1000.0, 0, 'f', 0),
+            QStringLiteral("%1 (%2%3 % over the first; %4 s)")
+                .arg(afterMany, 0, 'f', 1)
+                .arg(afterMany >= afterFirst ? QStringLiteral("+") : QString())
+                .arg((afterMany / afterFirst - 1) * 100, 0, 'f', 1)
+                .arg(double(longClock.elapsed()) / 1000.0, 0, 'f', 0),
             QStringLiteral("within 10 %"));
 
         // Idle in the tray.
@@ -168,8 +182,10 @@ int main(int argc, char *argv[])
         const double cpuBefore = sampleTree(getpid()).cpuSeconds;
         TestSupport::wait(idleSeconds * 1000);
         const double idleCpu = (sampleTree(getpid()).cpuSeconds - cpuBefore) / idleSeconds * 100.0;
-        report(QStringLiteral("cpu_idle_in_tray_percent"), QStringLiteral("%1 % over %2 s").arg(idleCpu, 0, 'f', 2).arg(idleSeconds), QStringLiteral("< 0.5 %"));
-        report(QStringLiteral("renderers_left"), QString::number(sampleTree(getpid()).renderers), QStringLiteral("1 (the pane)"));
+        report(QStringLiteral("cpu_idle_in_tray_percent"),
+            QStringLiteral("%1 % over %2 s").arg(idleCpu, 0, 'f', 2).arg(idleSeconds), QStringLiteral("< 0.5 %"));
+        report(QStringLiteral("renderers_left"), QString::number(sampleTree(getpid()).renderers),
+            QStringLiteral("1 (the pane)"));
         rc = 0;
     }
     return rc;

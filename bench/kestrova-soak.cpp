@@ -32,12 +32,18 @@ enum class Variant { Normal, NeverAnswers, Dialogs, Authentication, LoginFails, 
 Variant variantFor(int run)
 {
     switch (run % 10) {
-    case 5: return Variant::NeverAnswers;
-    case 6: return Variant::Dialogs;
-    case 7: return Variant::Authentication;
-    case 8: return Variant::LoginFails;
-    case 9: return Variant::RendererCrash;
-    default: return Variant::Normal;
+    case 5:
+        return Variant::NeverAnswers;
+    case 6:
+        return Variant::Dialogs;
+    case 7:
+        return Variant::Authentication;
+    case 8:
+        return Variant::LoginFails;
+    case 9:
+        return Variant::RendererCrash;
+    default:
+        return Variant::Normal;
     }
 }
 
@@ -46,12 +52,17 @@ void installHostileSite(StandInSite &site, const Variant &current)
     using R = StandInSite::Response;
     site.route(StandInSite::Hr, QStringLiteral("/"), [&current](const StandInSite::Request &r) {
         switch (current) {
-        case Variant::NeverAnswers: return R::redirect(QStringLiteral("/hostile/never.aspx?") + QString::number(r.atMs));
-        case Variant::Dialogs: return R::redirect(QStringLiteral("/hostile/dialogs.aspx"));
-        case Variant::Authentication: return R::redirect(QStringLiteral("/hostile/auth.aspx"));
-        case Variant::LoginFails: return R::redirect(QStringLiteral("/hostile/cLogin.aspx"));
+        case Variant::NeverAnswers:
+            return R::redirect(QStringLiteral("/hostile/never.aspx?") + QString::number(r.atMs));
+        case Variant::Dialogs:
+            return R::redirect(QStringLiteral("/hostile/dialogs.aspx"));
+        case Variant::Authentication:
+            return R::redirect(QStringLiteral("/hostile/auth.aspx"));
+        case Variant::LoginFails:
+            return R::redirect(QStringLiteral("/hostile/cLogin.aspx"));
         default:
-            return R::redirect(r.sessionUser.isEmpty() ? QStringLiteral("/cLogin.aspx") : QStringLiteral("/member/Default.aspx"));
+            return R::redirect(
+                r.sessionUser.isEmpty() ? QStringLiteral("/cLogin.aspx") : QStringLiteral("/member/Default.aspx"));
         }
     });
     site.route(StandInSite::Hr, QStringLiteral("/hostile/never.aspx"), [](const StandInSite::Request &) {
@@ -74,7 +85,9 @@ void installHostileSite(StandInSite &site, const Variant &current)
     site.route(StandInSite::Hr, QStringLiteral("/hostile/cLogin.aspx"), [](const StandInSite::Request &r) {
         if (r.method == "POST")
             return R::redirect(QStringLiteral("/hostile/cLogin.aspx?failed=1"));
-        return R::html(QStringLiteral("<html><body>") + StandInSite::loginForm().replace(QStringLiteral("/cLogin.aspx"), QStringLiteral("/hostile/cLogin.aspx")) + QStringLiteral("</body></html>"));
+        return R::html(QStringLiteral("<html><body>")
+            + StandInSite::loginForm().replace(QStringLiteral("/cLogin.aspx"), QStringLiteral("/hostile/cLogin.aspx"))
+            + QStringLiteral("</body></html>"));
     });
 }
 
@@ -85,8 +98,10 @@ int main(int argc, char *argv[])
     TestSupport::prepareEnvironment();
     Application app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({ QStringLiteral("runs"), QStringLiteral("refresh runs"), QStringLiteral("n"), QStringLiteral("300") });
-    parser.addOption({ QStringLiteral("concurrency"), QStringLiteral("windows open at once"), QStringLiteral("k"), QStringLiteral("4") });
+    parser.addOption(
+        { QStringLiteral("runs"), QStringLiteral("refresh runs"), QStringLiteral("n"), QStringLiteral("300") });
+    parser.addOption({ QStringLiteral("concurrency"), QStringLiteral("windows open at once"), QStringLiteral("k"),
+        QStringLiteral("4") });
     parser.process(app);
     const int runs = parser.value(QStringLiteral("runs")).toInt();
     const int concurrency = std::max(1, parser.value(QStringLiteral("concurrency")).toInt());
@@ -162,17 +177,22 @@ int main(int argc, char *argv[])
 
         out << "soak: runs started " << started << " of " << runs << " (" << concurrency << " at once, "
             << double(clock.elapsed()) / 1000.0 << " s)" << Qt::endl;
-        out << "soak: logins " << driver.site().logins().size() << " attempted, " << accepted << " accepted" << Qt::endl;
- int failedPosts = 0;
-        for (const StandInSite::Request &r : driver.site().requestsTo(StandInSite::Hr, QStringLiteral("/hostile/cLogin.aspx")))
+        out << "soak: logins " << driver.site().logins().size() << " attempted, " << accepted << " accepted"
+            << Qt::endl;
+        int failedPosts = 0;
+        for (const StandInSite::Request &r :
+            driver.site().requestsTo(StandInSite::Hr, QStringLiteral("/hostile/cLogin.aspx")))
             failedPosts += r.method == "POST" ? 1 : 0;
         out << "soak: logins into the failing login page " << failedPosts << Qt::endl;
         out << "soak: refresh calls recorded " << driver.site().refreshes().size() << Qt::endl;
         out << "soak: renderers killed " << crashed << Qt::endl;
         out << "soak: windows closed " << closed << ", left open " << left << Qt::endl;
-        out << "soak: engine renderers left 5 s after the last window closed " << renderersLeft << " (besides the pane's)" << Qt::endl;
-        out << "soak: processes in the tree " << atStart.processes << " at start, " << atEnd.processes << " at end" << Qt::endl;
-        out << "soak: memory (PSS of the tree) " << atStart.pssKb / 1024 << " MB at start, " << atEnd.pssKb / 1024 << " MB at end" << Qt::endl;
+        out << "soak: engine renderers left 5 s after the last window closed " << renderersLeft
+            << " (besides the pane's)" << Qt::endl;
+        out << "soak: processes in the tree " << atStart.processes << " at start, " << atEnd.processes << " at end"
+            << Qt::endl;
+        out << "soak: memory (PSS of the tree) " << atStart.pssKb / 1024 << " MB at start, " << atEnd.pssKb / 1024
+            << " MB at end" << Qt::endl;
         out << "soak: longest event-loop stall " << stall << " ms" << Qt::endl;
 
         const auto expect = [&](bool ok, const char *what) {

@@ -59,7 +59,8 @@ static QString hostGuard(const QStringList &hosts)
     QJsonArray list;
     for (const QString &h : hosts)
         list.append(h.toLower());
-    return QStringLiteral("if (%1.indexOf(String(location.host).toLowerCase()) < 0) throw new Error('foreign host');\n    ")
+    return QStringLiteral(
+        "if (%1.indexOf(String(location.host).toLowerCase()) < 0) throw new Error('foreign host');\n    ")
         .arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
@@ -72,7 +73,8 @@ QString setElementValue(const QString &name, int index, const QString &value, co
 QString clickElement(const QString &name, int index, const QStringList &onlyOnHosts)
 {
     return wrapped(hostGuard(onlyOnHosts) + findElement(name, index)
-        + QStringLiteral("\n    if (typeof found.click !== 'function') throw new Error('no click');\n    found.click();"));
+        + QStringLiteral(
+            "\n    if (typeof found.click !== 'function') throw new Error('no click');\n    found.click();"));
 }
 
 QString setBodyScroll(const QString &value)
@@ -91,7 +93,8 @@ QString setBodyScroll(const QString &value)
 QString execScript(const QString &code)
 {
     // Global scope on purpose: the code may declare globals, as a script tag would.
-    return QStringLiteral("var __kestrovaResult = 'threw';\ntry {\n%1\n;__kestrovaResult = 'ok';\n} catch (e) {}\n__kestrovaResult")
+    return QStringLiteral(
+        "var __kestrovaResult = 'threw';\ntry {\n%1\n;__kestrovaResult = 'ok';\n} catch (e) {}\n__kestrovaResult")
         .arg(code);
 }
 

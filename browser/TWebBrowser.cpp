@@ -63,8 +63,8 @@ void TWebBrowser::onFrameCompleted(const QString &id, bool, const QUrl &url)
         this, [this, url] { Q_EMIT OnDocumentComplete(url); }, Qt::QueuedConnection);
 }
 
-void TWebBrowser::setElementValue(const QString &name, const QString &value, DomCallback done,
-    const QStringList &onlyOnHosts)
+void TWebBrowser::setElementValue(
+    const QString &name, const QString &value, DomCallback done, const QStringList &onlyOnHosts)
 {
     run(DomScripts::setElementValue(name, 0, value, onlyOnHosts), UnattendedPage::SafeWorld, std::move(done));
 }

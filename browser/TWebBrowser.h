@@ -32,8 +32,8 @@ public:
     // Document operations on the top-level document. `done` (optional) gets the outcome.
     // With `onlyOnHosts`, the document must be served by one of these hosts ("host" or
     // "host:port"), checked inside the page at the moment of the operation.
-    void setElementValue(const QString &name, const QString &value, DomCallback done = {},
-        const QStringList &onlyOnHosts = {});
+    void setElementValue(
+        const QString &name, const QString &value, DomCallback done = {}, const QStringList &onlyOnHosts = {});
     void clickElement(const QString &name, int index, DomCallback done = {}, const QStringList &onlyOnHosts = {});
     // Runs `code` in the top-level page's window. Only "JavaScript" (any letter case) and
     // its alias "JScript" are known languages; another name fails.

@@ -65,7 +65,9 @@ const QString &UnattendedPage::nonce()
     return value;
 }
 
-void UnattendedPage::javaScriptAlert(const QUrl &, const QString &) { }
+void UnattendedPage::javaScriptAlert(const QUrl &, const QString &)
+{
+}
 
 bool UnattendedPage::javaScriptConfirm(const QUrl &, const QString &)
 {
@@ -78,8 +80,8 @@ bool UnattendedPage::javaScriptPrompt(const QUrl &, const QString &, const QStri
     return false;
 }
 
-void UnattendedPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
-    const QString &)
+void UnattendedPage::javaScriptConsoleMessage(
+    JavaScriptConsoleMessageLevel, const QString &message, int, const QString &)
 {
     // Only our isolated-world reporter knows the nonce; everything else the page logs is
     // dropped unseen.

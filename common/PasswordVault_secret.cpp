@@ -16,7 +16,14 @@ const SecretSchema *keySchema()
             { "application", SECRET_SCHEMA_ATTRIBUTE_STRING },
             { nullptr, SecretSchemaAttributeType(0) },
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -120,8 +127,9 @@ std::optional<QString> PasswordVault::sealWithKey(const QString &password) const
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size(), Qt::Uninitialized);
     auto *nonce = reinterpret_cast<unsigned char *>(box.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(clear.constData()),
-        quint64(clear.size()), nonce, reinterpret_cast<const unsigned char *>(m_key.constData()));
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+        reinterpret_cast<const unsigned char *>(clear.constData()), quint64(clear.size()), nonce,
+        reinterpret_cast<const unsigned char *>(m_key.constData()));
     sodium_memzero(clear.data(), size_t(clear.size()));
     return Mark + QString::fromLatin1(box.toBase64());
 }

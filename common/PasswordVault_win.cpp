@@ -1,8 +1,8 @@
 // The password sealed with the per-user data-protection API; no key of ours is needed.
 #include "PasswordVault.h"
 
-#include <windows.h>
 #include <dpapi.h>
+#include <windows.h>
 
 struct PasswordVault::Platform { };
 

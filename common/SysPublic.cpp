@@ -8,8 +8,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-
-
 void keepToOwner(const QString &path, bool isFolder)
 {
     QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;

@@ -5,11 +5,11 @@
 namespace TimeOfDay {
 
 namespace {
-std::function<QTime()> &clock()
-{
-    static std::function<QTime()> c;
-    return c;
-}
+    std::function<QTime()> &clock()
+    {
+        static std::function<QTime()> c;
+        return c;
+    }
 } // namespace
 
 QTime now()

@@ -91,8 +91,9 @@ void TFweb::showEvent(QShowEvent *event)
 
 void TFweb::closeEvent(QCloseEvent *event)
 {
-    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 closed (%2)").arg(m_run).arg(
-        QLatin1String(m_closeReason ? m_closeReason : "by hand"));
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 closed (%2)")
+                                        .arg(m_run)
+                                        .arg(QLatin1String(m_closeReason ? m_closeReason : "by hand"));
     FormClose();
     QWidget::closeEvent(event);
 }

@@ -24,6 +24,10 @@ TEST_PACKAGES=(
     "${PACKAGE_PACKAGES[@]}"
 )
 
+# What the source checks need: the formatter, and the mingw-w64 compiler that checks the
+# Windows sources.
+CHECK_PACKAGES=(clang-format g++-mingw-w64-x86-64-posix)
+
 # Installs the Debian packages given that are not installed yet.
 ensure_packages() {
     local missing=()

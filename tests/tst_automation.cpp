@@ -114,7 +114,8 @@ void TestAutomation::oneManualRefreshDoesTheWholeJob_data()
     // The first row keeps the real ten seconds.
     QTest::newRow("plain") << User << Password << 2500; // the real 10 s is pinned by the placement test
     QTest::newRow("quotes and backslash") << QStringLiteral("o'neil\"x") << QStringLiteral("a\\b'c\"d\\") << 1000;
-    QTest::newRow("script end") << QStringLiteral("</script><b>") << QStringLiteral("</script><script>alert(1)</script>") << 1000;
+    QTest::newRow("script end") << QStringLiteral("</script><b>")
+                                << QStringLiteral("</script><script>alert(1)</script>") << 1000;
     QTest::newRow("chinese") << QStringLiteral("张三") << QStringLiteral("密码口令") << 1000;
     QTest::newRow("emoji and separators") << QStringLiteral("u😀") << QStringLiteral("p\u2028🔑${x}") << 1000;
 }
@@ -182,17 +183,26 @@ void TestAutomation::siteVariants_data()
     QTest::addColumn<QString>("userField"); // value left in the page, "" when not checked
     QTest::addColumn<QString>("passwordField");
 
-    QTest::newRow("login marker in lower case") << "lowercase" << 0 << false << 1 << false << "" << "";
-    QTest::newRow("login marker in the query") << "query" << 1 << true << 1 << false << "" << "";
+    QTest::newRow("login marker in lower case") << "lowercase" << 0 << false << 1 << false << ""
+                                                << "";
+    QTest::newRow("login marker in the query") << "query" << 1 << true << 1 << false << ""
+                                               << "";
     // The site answers a form without "u" with its full login page, which then succeeds.
-    QTest::newRow("login page without u") << "nouser" << -1 << false << 1 << false << "" << "";
+    QTest::newRow("login page without u") << "nouser" << -1 << false << 1 << false << ""
+                                          << "";
     QTest::newRow("login page without ImageButton1") << "nobutton" << 0 << false << 0 << true << User << Password;
-    QTest::newRow("member page without AjaxMethod") << "noajax" << 0 << false << 0 << true << "" << "";
-    QTest::newRow("member page with two frames") << "frames" << 0 << false << 3 << false << "" << "";
-    QTest::newRow("empty boxes") << "empty" << 3 << true << 0 << true << "" << "";
-    QTest::newRow("training channel") << "training" << 0 << false << 1 << false << "" << "";
-    QTest::newRow("failed login stops after three") << "wrongpassword" << 3 << true << 0 << true << "" << "";
-    QTest::newRow("login page on a foreign host") << "foreign" << 0 << false << 0 << true << "<empty>" << "<empty>";
+    QTest::newRow("member page without AjaxMethod") << "noajax" << 0 << false << 0 << true << ""
+                                                    << "";
+    QTest::newRow("member page with two frames") << "frames" << 0 << false << 3 << false << ""
+                                                 << "";
+    QTest::newRow("empty boxes") << "empty" << 3 << true << 0 << true << ""
+                                 << "";
+    QTest::newRow("training channel") << "training" << 0 << false << 1 << false << ""
+                                      << "";
+    QTest::newRow("failed login stops after three") << "wrongpassword" << 3 << true << 0 << true << ""
+                                                    << "";
+    QTest::newRow("login page on a foreign host") << "foreign" << 0 << false << 0 << true << "<empty>"
+                                                  << "<empty>";
 }
 
 void TestAutomation::siteVariants()
@@ -209,7 +219,8 @@ void TestAutomation::siteVariants()
         return QStringLiteral("<html><head>%1</head><body>%2</body></html>").arg(head, body);
     };
     const auto startAt = [&](const QString &location) {
-        m_site.route(Site::Hr, QStringLiteral("/"), [location](const Site::Request &) { return Site::Response::redirect(location); });
+        m_site.route(Site::Hr, QStringLiteral("/"),
+            [location](const Site::Request &) { return Site::Response::redirect(location); });
     };
     if (variant == QLatin1String("lowercase")) {
         startAt(QStringLiteral("/clogin.aspx"));
@@ -229,7 +240,9 @@ void TestAutomation::siteVariants()
     } else if (variant == QLatin1String("frames")) {
         startAt(QStringLiteral("/member/frames.aspx"));
         m_site.page(Site::Hr, QStringLiteral("/member/frames.aspx"),
-            page(Site::memberScript(), QStringLiteral("<iframe src=\"/member/left.aspx\"></iframe><iframe src=\"/member/right.aspx\"></iframe>")));
+            page(Site::memberScript(),
+                QStringLiteral(
+                    "<iframe src=\"/member/left.aspx\"></iframe><iframe src=\"/member/right.aspx\"></iframe>")));
         m_site.page(Site::Hr, QStringLiteral("/member/left.aspx"), page({}, QStringLiteral("left")));
         m_site.page(Site::Hr, QStringLiteral("/member/right.aspx"), page({}, QStringLiteral("right")));
     } else if (variant == QLatin1String("empty")) {

@@ -57,17 +57,23 @@ bool makeCertificates(const QString &home)
     ext.close();
     const QString nssdb = home + QStringLiteral("/.pki/nssdb");
     QDir().mkpath(nssdb);
-    return run(QStringLiteral("openssl"), { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Kestrova Test CA",
-                                               "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign",
-                                               "-keyout", file("ca.key"), "-out", file("ca.crt") })
-        && run(QStringLiteral("openssl"), { "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", file("server.key"),
-                                               "-out", file("server.csr") })
-        && run(QStringLiteral("openssl"), { "x509", "-req", "-in", file("server.csr"), "-CA", file("ca.crt"), "-CAkey", file("ca.key"),
-                                               "-CAcreateserial", "-days", "2", "-extfile", file("server.ext"), "-out", file("server.crt") })
-        && run(QStringLiteral("openssl"), { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
-                                               "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", file("untrusted.key"), "-out", file("untrusted.crt") })
+    return run(QStringLiteral("openssl"),
+               { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Kestrova Test CA",
+                   "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign",
+                   "-keyout", file("ca.key"), "-out", file("ca.crt") })
+        && run(QStringLiteral("openssl"),
+            { "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", file("server.key"), "-out",
+                file("server.csr") })
+        && run(QStringLiteral("openssl"),
+            { "x509", "-req", "-in", file("server.csr"), "-CA", file("ca.crt"), "-CAkey", file("ca.key"),
+                "-CAcreateserial", "-days", "2", "-extfile", file("server.ext"), "-out", file("server.crt") })
+        && run(QStringLiteral("openssl"),
+            { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                "subjectAltName=IP:127.0.0.1", "-keyout", file("untrusted.key"), "-out", file("untrusted.crt") })
         && run(QStringLiteral("certutil"), { "-N", "-d", QStringLiteral("sql:") + nssdb, "--empty-password" })
-        && run(QStringLiteral("certutil"), { "-A", "-d", QStringLiteral("sql:") + nssdb, "-n", "kestrova-test-ca", "-t", "C,,", "-i", file("ca.crt") });
+        && run(QStringLiteral("certutil"),
+            { "-A", "-d", QStringLiteral("sql:") + nssdb, "-n", "kestrova-test-ca", "-t", "C,,", "-i",
+                file("ca.crt") });
 }
 
 QSslConfiguration serverConfig(const QString &name)

@@ -151,11 +151,13 @@ void TestInstance::trayMenuQuitEndsTheProgram()
     KTRY_VERIFY(!(icon = program.trayIconWindow()).isEmpty(), 10000);
     TestSupport::wait(300);
     // Right click on the icon, then the menu's last entry, 退出.
-    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QStringLiteral("--window"), icon,
-                                                        QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("click"), QStringLiteral("3") });
+    TestSupport::runTool(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("5"), QStringLiteral("5"),
+            QStringLiteral("click"), QStringLiteral("3") });
     TestSupport::wait(500);
-    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
-                                                        QStringLiteral("Up"), QStringLiteral("Return") });
+    TestSupport::runTool(QStringLiteral("xdotool"),
+        { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("Up"),
+            QStringLiteral("Return") });
     QCOMPARE(program.waitForExit(10000), 0);
 }
 
@@ -193,7 +195,8 @@ void TestInstance::signalsEndItCleanly()
     QVERIFY(program.start());
     program.click(program.mainWindow(), ManualButton.x(), ManualButton.y());
     KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 2, 10000);
-    QCOMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).last().cookies.value(QStringLiteral("REM")), QStringLiteral("kept"));
+    QCOMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).last().cookies.value(QStringLiteral("REM")),
+        QStringLiteral("kept"));
 }
 
 KESTROVA_TEST_MAIN(TestInstance)

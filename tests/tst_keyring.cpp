@@ -30,7 +30,8 @@ public:
 
     bool start()
     {
-        m_bus.start(QStringLiteral("dbus-daemon"), { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+        m_bus.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
         if (!m_bus.waitForStarted(5000) || !TestSupport::waitUntil([&] { return m_bus.canReadLine(); }, 5000))
             return false;
         m_address = QString::fromLatin1(m_bus.readLine()).trimmed();
@@ -38,7 +39,8 @@ public:
         QProcessEnvironment env = environment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
         m_keyring.setProcessEnvironment(env);
-        m_keyring.start(QStringLiteral("gnome-keyring-daemon"), { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
+        m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
+            { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
         if (!m_keyring.waitForStarted(5000))
             return false;
         m_keyring.write("private-keyring");
@@ -59,10 +61,12 @@ public:
         QProcess tool;
         tool.setProcessEnvironment(environment());
         // Locks every collection, as a screen locker or "lock keyring" does.
-        tool.start(QStringLiteral("dbus-send"), { QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                                                     QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                                                     QStringLiteral("org.freedesktop.Secret.Service.Lock"),
-                                                     QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login,/org/freedesktop/secrets/aliases/default") });
+        tool.start(QStringLiteral("dbus-send"),
+            { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login,/org/freedesktop/secrets/"
+                               "aliases/default") });
         tool.waitForFinished(10000);
         return tool.exitCode();
     }
@@ -150,13 +154,19 @@ void TestKeyring::lockedKeyring()
         QVERIFY2(program.elapsedSinceStartMs() < 8000, qPrintable(QString::number(program.elapsedSinceStartMs())));
         // The keyring asks once to be unlocked; the user declines.
         QString prompt;
-        KTRY_VERIFY(!(prompt = TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                                   QStringLiteral("--class"), QStringLiteral("gcr-prompter") }).trimmed()).isEmpty(),
+        KTRY_VERIFY(!(prompt = TestSupport::runTool(QStringLiteral("xdotool"),
+                          { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                              QStringLiteral("gcr-prompter") })
+                                   .trimmed())
+                         .isEmpty(),
             10000);
         TestSupport::wait(500);
         TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Escape") });
-        KTRY_VERIFY(TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                       QStringLiteral("--class"), QStringLiteral("gcr-prompter") }).trimmed().isEmpty(),
+        KTRY_VERIFY(TestSupport::runTool(QStringLiteral("xdotool"),
+                        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                            QStringLiteral("gcr-prompter") })
+                        .trimmed()
+                        .isEmpty(),
             10000);
         QVERIFY(program.isRunning());
         typeInto(program, UserBox, QStringLiteral("member02"), true);

@@ -15,8 +15,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
-#include <QSettings>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <sodium.h>
@@ -50,9 +50,10 @@ public:
         const QString dir = busDir().path();
         QDir().mkpath(dir + QStringLiteral("/keyring-data"));
         QDir().mkpath(dir + QStringLiteral("/keyring-runtime"));
-        QFile::setPermissions(dir + QStringLiteral("/keyring-runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_bus.start(QStringLiteral("dbus-daemon"), { QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                       QStringLiteral("--address=") + busAddress() });
+        QFile::setPermissions(
+            dir + QStringLiteral("/keyring-runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_bus.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--address=") + busAddress() });
         if (!m_bus.waitForStarted(5000)
             || !TestSupport::waitUntil([&] { return QFile::exists(dir + QStringLiteral("/bus")); }, 5000))
             return false;
@@ -61,8 +62,8 @@ public:
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir + QStringLiteral("/keyring-data"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir + QStringLiteral("/keyring-runtime"));
         m_keyring.setProcessEnvironment(env);
-        m_keyring.start(QStringLiteral("gnome-keyring-daemon"), { QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                                                                    QStringLiteral("--components=secrets") });
+        m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
+            { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
         if (!m_keyring.waitForStarted(5000))
             return false;
         m_keyring.write("keywait-keyring");
@@ -111,8 +112,9 @@ QString seal(const QByteArray &key, const QString &password)
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size(), Qt::Uninitialized);
     auto *nonce = reinterpret_cast<unsigned char *>(box.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(clear.constData()),
-        quint64(clear.size()), nonce, reinterpret_cast<const unsigned char *>(key.constData()));
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+        reinterpret_cast<const unsigned char *>(clear.constData()), quint64(clear.size()), nonce,
+        reinterpret_cast<const unsigned char *>(key.constData()));
     return PasswordVault::Mark + QString::fromLatin1(box.toBase64());
 }
 
@@ -166,7 +168,10 @@ void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
     KTRY_VERIFY(!m_site.requestsTo(Site::Hr, QStringLiteral("/cLogin.aspx")).isEmpty(), 10000);
     TestSupport::wait(1500);
     QCOMPARE(m_site.logins().size(), 0);
-    QVERIFY(!QSettings(settingsFolder() + QStringLiteral("/vlok.ini"), QSettings::IniFormat).value(QStringLiteral("PSW")).toString().isEmpty());
+    QVERIFY(!QSettings(settingsFolder() + QStringLiteral("/vlok.ini"), QSettings::IniFormat)
+                 .value(QStringLiteral("PSW"))
+                 .toString()
+                 .isEmpty());
 
     // The keyring comes up: the box fills by itself, and the next refresh logs in.
     QVERIFY(m_keyring.start());

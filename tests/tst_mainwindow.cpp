@@ -1,6 +1,7 @@
 // The main window as the user meets it: its controls, the manual refresh, and the rule
 // that a failing handler is silently dropped.
 
+#include "MainWindowFixture.h"
 #include "StandInSite.h"
 #include "TApplicationEvents.h"
 #include "TCoolTrayIcon.h"
@@ -8,7 +9,6 @@
 #include "TTimer.h"
 #include "TUpDown.h"
 #include "TWebBrowser.h"
-#include "MainWindowFixture.h"
 #include "TestSupport.h"
 #include "Uweb.h"
 #include "uvlok.h"
@@ -43,7 +43,7 @@ private Q_SLOTS:
     void qtTextsInChinese();
 
 private:
-        Site m_site;
+    Site m_site;
     MainWindowFixture m_main;
 };
 
@@ -140,8 +140,8 @@ void TestMainWindow::windowAndDefaults()
 
 void TestMainWindow::tabOrder()
 {
-    const QList<QWidget *> expected { m_main->Button1, m_main->eUser, m_main->ePassword, m_main->UpDown1,
-        m_main->eTime, m_main->DateTimePicker1, m_main->DateTimePicker2, m_main->CheckBox1, m_main->CheckBox2 };
+    const QList<QWidget *> expected { m_main->Button1, m_main->eUser, m_main->ePassword, m_main->UpDown1, m_main->eTime,
+        m_main->DateTimePicker1, m_main->DateTimePicker2, m_main->CheckBox1, m_main->CheckBox2 };
     QList<QWidget *> got { m_main->Button1 };
     QWidget *w = m_main->Button1;
     while (got.size() < expected.size()) {
@@ -214,7 +214,8 @@ void TestMainWindow::failingHandlersAreDropped()
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(TestSupport::countWindows("QDialog"), 0);
     bool responsive = false;
-    QMetaObject::invokeMethod(m_main.get(), [&] { responsive = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_main.get(), [&] { responsive = true; }, Qt::QueuedConnection);
     KTRY_VERIFY(responsive, 1000);
     QVERIFY(m_main->isVisible());
 }

@@ -1,9 +1,9 @@
 // The information pane: loaded whenever the main window is shown, scroll bars removed once
 // loading has settled, and nothing reported when that fails.
 
+#include "MainWindowFixture.h"
 #include "StandInSite.h"
 #include "TWebBrowser.h"
-#include "MainWindowFixture.h"
 #include "TestSupport.h"
 #include "Uweb.h"
 #include "uvlok.h"
@@ -45,7 +45,8 @@ void TestPane::initTestCase()
 {
     QVERIFY(m_site.start());
     m_site.page(Site::Publisher, QStringLiteral("/htm.htm"),
-        QStringLiteral("<!DOCTYPE html><html><body><div style=\"width:2000px;height:2000px\">vlok</div></body></html>"));
+        QStringLiteral(
+            "<!DOCTYPE html><html><body><div style=\"width:2000px;height:2000px\">vlok</div></body></html>"));
 }
 
 void TestPane::cleanup()
@@ -61,13 +62,16 @@ void TestPane::startMain(const SiteConfig &sites)
 
 QString TestPane::scrollAttribute() const
 {
-    return TestSupport::evaluate(m_main->WebBrowser1, QStringLiteral("String(document.body && document.body.getAttribute('scroll'))")).toString();
+    return TestSupport::evaluate(
+        m_main->WebBrowser1, QStringLiteral("String(document.body && document.body.getAttribute('scroll'))"))
+        .toString();
 }
 
 QString TestPane::gutter() const
 {
-    return TestSupport::evaluate(m_main->WebBrowser1, QStringLiteral("[window.innerWidth - document.documentElement.clientWidth,"
-                                                                     " window.innerHeight - document.documentElement.clientHeight].join(',')"))
+    return TestSupport::evaluate(m_main->WebBrowser1,
+        QStringLiteral("[window.innerWidth - document.documentElement.clientWidth,"
+                       " window.innerHeight - document.documentElement.clientHeight].join(',')"))
         .toString();
 }
 
@@ -108,7 +112,8 @@ void TestPane::pageWithoutBodyFailsSilently()
 {
     Site::Response svg;
     svg.contentType = "image/svg+xml";
-    svg.body = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\"/></svg>";
+    svg.body = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" "
+               "height=\"10\"/></svg>";
     m_site.route(Site::Publisher, QStringLiteral("/htm.htm"), [svg](const Site::Request &) { return svg; });
     const int before = Application::instance()->discardedExceptions();
     startMain(m_site.config());
@@ -164,7 +169,8 @@ void TestPane::paneDoesNotCarryTheMembersLogin()
     QVERIFY(!WebProfile::shared()->isOffTheRecord());
     WebProfile::shared()->cookieStore()->deleteAllCookies();
     m_site.page(Site::Publisher, QStringLiteral("/htm.htm"),
-        QStringLiteral("<!DOCTYPE html><html><body><div style=\"width:2000px;height:2000px\">vlok</div></body></html>"));
+        QStringLiteral(
+            "<!DOCTYPE html><html><body><div style=\"width:2000px;height:2000px\">vlok</div></body></html>"));
 }
 
 KESTROVA_TEST_MAIN(TestPane)

@@ -57,8 +57,9 @@ void TestProgram::closingARefreshWindowFromTheTrayKeepsTheProgram()
     const QString refresh = program.otherWindows().first();
 
     program.minimize(program.mainWindow());
-    KTRY_VERIFY(TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                   QStringLiteral("--name"), QStringLiteral("Kestrova") })
+    KTRY_VERIFY(TestSupport::runTool(QStringLiteral("xdotool"),
+                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("Kestrova") })
                     .trimmed()
                     .isEmpty(),
         5000);
@@ -118,10 +119,12 @@ void TestProgram::diagnosticsOnlyWhenAskedAndNeverThePassword()
                 ours << l;
         }
         for (const char *line : { "kestrova.vault: looking the key up", "kestrova.refresh: window 1 opened: manual",
-                 "/cLogin.aspx?ReturnUrl=%2F: login page; login 1 of at most 3", "kestrova.refresh: window 1 login step password: done",
-                 "/member/Default.aspx: member page", "kestrova.refresh: window 1 refresh script: ran",
-                 "kestrova.refresh: window 1 closed (by hand)" })
-            QVERIFY2(log.contains(QLatin1String(line)), qPrintable(QStringLiteral("%1 missing in:\n%2").arg(QLatin1String(line), ours.join(QLatin1Char('\n')))));
+                 "/cLogin.aspx?ReturnUrl=%2F: login page; login 1 of at most 3",
+                 "kestrova.refresh: window 1 login step password: done", "/member/Default.aspx: member page",
+                 "kestrova.refresh: window 1 refresh script: ran", "kestrova.refresh: window 1 closed (by hand)" })
+            QVERIFY2(log.contains(QLatin1String(line)),
+                qPrintable(
+                    QStringLiteral("%1 missing in:\n%2").arg(QLatin1String(line), ours.join(QLatin1Char('\n')))));
     }
     m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
 }

@@ -1,10 +1,10 @@
 // The refresh window's lifetime: it frees itself at its watchdog whatever happens, stops
 // its timers when closed by hand, and never takes the keyboard from the user.
 
+#include "MainWindowFixture.h"
 #include "StandInSite.h"
 #include "TTimer.h"
 #include "TWebBrowser.h"
-#include "MainWindowFixture.h"
 #include "TestSupport.h"
 #include "Uweb.h"
 #include "uvlok.h"
@@ -37,7 +37,7 @@ private:
 
     Site m_site;
     MainWindowFixture m_main;
-    };
+};
 
 void TestRefreshWindow::initTestCase()
 {
@@ -149,7 +149,8 @@ void TestRefreshWindow::doesNotTakeTheKeyboard()
     KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 1, 10000);
     TestSupport::wait(300);
     // Real keystrokes, as the user types them, go where the user was typing.
-    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("abc") });
+    TestSupport::runTool(QStringLiteral("xdotool"),
+        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("abc") });
     KTRY_COMPARE(m_main->eUser->text(), QStringLiteral("abc"), 3000);
     QVERIFY(m_main->isActiveWindow());
     QVERIFY(!w->isActiveWindow());

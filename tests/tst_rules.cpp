@@ -74,7 +74,8 @@ void TestRules::dailyWindow_data()
     QTest::newRow("at the end") << s << e << QTime(17, 30, 0) << true;
     QTest::newRow("at the end, fraction of a second later") << s << e << QTime(17, 30, 0, 900) << true;
     QTest::newRow("a second after the end") << s << e << QTime(17, 30, 1) << false;
-    QTest::newRow("ends given with a fraction") << QTime(8, 30, 0, 500) << QTime(17, 30, 0, 100) << QTime(8, 30, 0) << true;
+    QTest::newRow("ends given with a fraction")
+        << QTime(8, 30, 0, 500) << QTime(17, 30, 0, 100) << QTime(8, 30, 0) << true;
     QTest::newRow("overnight window, late") << QTime(22, 0, 0) << QTime(6, 0, 0) << QTime(23, 0, 0) << false;
     QTest::newRow("overnight window, early") << QTime(22, 0, 0) << QTime(6, 0, 0) << QTime(5, 0, 0) << false;
 }
@@ -97,9 +98,12 @@ void TestRules::platformChoice_data()
     QTest::newRow("Wayland with XWayland") << "WAYLAND_DISPLAY=wayland-0 DISPLAY=:0" << QStringList() << "xcb";
     QTest::newRow("Wayland by session type") << "XDG_SESSION_TYPE=wayland DISPLAY=:1" << QStringList() << "xcb";
     QTest::newRow("Wayland only") << "WAYLAND_DISPLAY=wayland-0" << QStringList() << "";
-    QTest::newRow("user's platform") << "WAYLAND_DISPLAY=wayland-0 DISPLAY=:0 QT_QPA_PLATFORM=wayland" << QStringList() << "";
-    QTest::newRow("-platform given") << "WAYLAND_DISPLAY=wayland-0 DISPLAY=:0" << QStringList { "-platform", "wayland" } << "";
-    QTest::newRow("-platform= given") << "WAYLAND_DISPLAY=wayland-0 DISPLAY=:0" << QStringList { "-platform=offscreen" } << "";
+    QTest::newRow("user's platform") << "WAYLAND_DISPLAY=wayland-0 DISPLAY=:0 QT_QPA_PLATFORM=wayland" << QStringList()
+                                     << "";
+    QTest::newRow("-platform given") << "WAYLAND_DISPLAY=wayland-0 DISPLAY=:0" << QStringList { "-platform", "wayland" }
+                                     << "";
+    QTest::newRow("-platform= given") << "WAYLAND_DISPLAY=wayland-0 DISPLAY=:0" << QStringList { "-platform=offscreen" }
+                                      << "";
     QTest::newRow("other options") << "WAYLAND_DISPLAY=wayland-0 DISPLAY=:0" << QStringList { "--minimized" } << "xcb";
     QTest::newRow("nothing") << "" << QStringList() << "";
 }
@@ -112,7 +116,8 @@ void TestRules::platformChoice()
     QHash<QString, QString> env;
     for (const QString &pair : environment.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-    const QString chosen = PlatformChoice::choose([&](const char *name) { return env.value(QLatin1String(name)); }, arguments);
+    const QString chosen
+        = PlatformChoice::choose([&](const char *name) { return env.value(QLatin1String(name)); }, arguments);
     QCOMPARE(chosen, expected);
 }
 
@@ -120,10 +125,14 @@ void TestRules::autostartCommandLine_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/usr/bin/kestrova-refresher" << "Exec=/usr/bin/kestrova-refresher --minimized";
-    QTest::newRow("blank") << "/opt/my apps/kr" << "Exec=\"/opt/my apps/kr\" --minimized";
-    QTest::newRow("quote and dollar") << "/opt/a\"b$c/kr" << "Exec=\"/opt/a\\\\\"b\\\\$c/kr\" --minimized";
-    QTest::newRow("percent") << "/opt/100%/kr" << "Exec=/opt/100%%/kr --minimized";
+    QTest::newRow("plain") << "/usr/bin/kestrova-refresher"
+                           << "Exec=/usr/bin/kestrova-refresher --minimized";
+    QTest::newRow("blank") << "/opt/my apps/kr"
+                           << "Exec=\"/opt/my apps/kr\" --minimized";
+    QTest::newRow("quote and dollar") << "/opt/a\"b$c/kr"
+                                      << "Exec=\"/opt/a\\\\\"b\\\\$c/kr\" --minimized";
+    QTest::newRow("percent") << "/opt/100%/kr"
+                             << "Exec=/opt/100%%/kr --minimized";
 }
 
 void TestRules::autostartCommandLine()
@@ -140,16 +149,26 @@ void TestRules::recruitmentSite_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("ours");
     QTest::addColumn<QString>("locationHost");
-    QTest::newRow("http host") << "hr.kestrova.com" << "http://hr.kestrova.com/cLogin.aspx" << true << "hr.kestrova.com";
-    QTest::newRow("moved to https") << "hr.kestrova.com" << "https://hr.kestrova.com/cLogin.aspx" << true << "hr.kestrova.com";
-    QTest::newRow("https setting") << "https://hr.kestrova.com" << "https://hr.kestrova.com/cLogin.aspx" << true << "hr.kestrova.com";
-    QTest::newRow("https setting, http page") << "https://hr.kestrova.com" << "http://hr.kestrova.com/cLogin.aspx" << true << "hr.kestrova.com";
-    QTest::newRow("port") << "127.0.0.1:8081" << "http://127.0.0.1:8081/cLogin.aspx" << true << "127.0.0.1:8081";
-    QTest::newRow("https port") << "https://127.0.0.1:8443" << "https://127.0.0.1:8443/cLogin.aspx" << true << "127.0.0.1:8443";
-    QTest::newRow("other port") << "127.0.0.1:8081" << "http://127.0.0.1:8082/cLogin.aspx" << false << "127.0.0.1:8081";
-    QTest::newRow("other host") << "hr.kestrova.com" << "https://evil.example/cLogin.aspx" << false << "hr.kestrova.com";
-    QTest::newRow("other scheme") << "hr.kestrova.com" << "ftp://hr.kestrova.com/cLogin.aspx" << false << "hr.kestrova.com";
-    QTest::newRow("odd port on https") << "hr.kestrova.com" << "https://hr.kestrova.com:8443/cLogin.aspx" << false << "hr.kestrova.com";
+    QTest::newRow("http host") << "hr.kestrova.com"
+                               << "http://hr.kestrova.com/cLogin.aspx" << true << "hr.kestrova.com";
+    QTest::newRow("moved to https") << "hr.kestrova.com"
+                                    << "https://hr.kestrova.com/cLogin.aspx" << true << "hr.kestrova.com";
+    QTest::newRow("https setting") << "https://hr.kestrova.com"
+                                   << "https://hr.kestrova.com/cLogin.aspx" << true << "hr.kestrova.com";
+    QTest::newRow("https setting, http page") << "https://hr.kestrova.com"
+                                              << "http://hr.kestrova.com/cLogin.aspx" << true << "hr.kestrova.com";
+    QTest::newRow("port") << "127.0.0.1:8081"
+                          << "http://127.0.0.1:8081/cLogin.aspx" << true << "127.0.0.1:8081";
+    QTest::newRow("https port") << "https://127.0.0.1:8443"
+                                << "https://127.0.0.1:8443/cLogin.aspx" << true << "127.0.0.1:8443";
+    QTest::newRow("other port") << "127.0.0.1:8081"
+                                << "http://127.0.0.1:8082/cLogin.aspx" << false << "127.0.0.1:8081";
+    QTest::newRow("other host") << "hr.kestrova.com"
+                                << "https://evil.example/cLogin.aspx" << false << "hr.kestrova.com";
+    QTest::newRow("other scheme") << "hr.kestrova.com"
+                                  << "ftp://hr.kestrova.com/cLogin.aspx" << false << "hr.kestrova.com";
+    QTest::newRow("odd port on https") << "hr.kestrova.com"
+                                       << "https://hr.kestrova.com:8443/cLogin.aspx" << false << "hr.kestrova.com";
 }
 
 void TestRules::recruitmentSite()
@@ -161,7 +180,8 @@ void TestRules::recruitmentSite()
     const SiteConfig sites { hrHost, QStringLiteral("www.kestrova.com"), QStringLiteral("www.vlok.net") };
     QCOMPARE(sites.isRecruitmentSite(QUrl(url)), ours);
     QCOMPARE(sites.recruitmentHosts().value(0), locationHost);
-    QCOMPARE(sites.hrStartPage().scheme(), hrHost.startsWith(QLatin1String("https")) ? QStringLiteral("https") : QStringLiteral("http"));
+    QCOMPARE(sites.hrStartPage().scheme(),
+        hrHost.startsWith(QLatin1String("https")) ? QStringLiteral("https") : QStringLiteral("http"));
 }
 
 QTEST_GUILESS_MAIN(TestRules)

@@ -2,12 +2,12 @@
 // on the settings panel ticks at once, and hidden mode keeps the window out of sight while
 // it does its whole work.
 
+#include "MainWindowFixture.h"
 #include "StandInSite.h"
 #include "TPanel.h"
 #include "TTimer.h"
 #include "TUpDown.h"
 #include "TWebBrowser.h"
-#include "MainWindowFixture.h"
 #include "TestSupport.h"
 #include "TimeOfDay.h"
 #include "Uweb.h"
@@ -44,11 +44,14 @@ private Q_SLOTS:
     void leftAloneItRefreshesEveryMinute();
 
 private:
-    void setNow(const QTime &t) { TimeOfDay::setClock([t] { return t; }); }
+    void setNow(const QTime &t)
+    {
+        TimeOfDay::setClock([t] { return t; });
+    }
 
     Site m_site;
     MainWindowFixture m_main;
-    };
+};
 
 void TestSchedule::initTestCase()
 {
@@ -187,20 +190,25 @@ void TestSchedule::hiddenModeWorksOutOfSight()
     // Nowhere on the screen: its own geometry, the X server's, and no taskbar entry.
     const QRect frame = w->frameGeometry();
     QCOMPARE(frame.x(), 345);
-    QVERIFY2(frame.bottom() < 0, qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
-    const QString info = TestSupport::runTool(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(w->winId()) });
+    QVERIFY2(frame.bottom() < 0,
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    const QString info
+        = TestSupport::runTool(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(w->winId()) });
     QVERIFY2(info.contains(QLatin1String("Absolute upper-left Y:  -1000")), qPrintable(info));
     QVERIFY(info.contains(QLatin1String("IsViewable")));
-    const QString clients = TestSupport::runTool(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST") });
+    const QString clients = TestSupport::runTool(
+        QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST") });
     QVERIFY(!clients.contains(QStringLiteral("0x%1").arg(w->winId(), 0, 16)));
     // It took nothing from the user.
     QVERIFY(m_main->isActiveWindow());
 
     // And its page runs as a visible one: no throttled timers, animation frames flowing.
-    QCOMPARE(TestSupport::evaluate(w->WebBrowser1, QStringLiteral("document.visibilityState"), true).toString(), QStringLiteral("visible"));
+    QCOMPARE(TestSupport::evaluate(w->WebBrowser1, QStringLiteral("document.visibilityState"), true).toString(),
+        QStringLiteral("visible"));
     TestSupport::evaluate(w->WebBrowser1, QStringLiteral(R"(window.__frames = 0; window.__ticks = 0;
         (function f() { window.__frames++; requestAnimationFrame(f); })();
-        setInterval(function () { window.__ticks++; }, 50); true)"), true);
+        setInterval(function () { window.__ticks++; }, 50); true)"),
+        true);
     TestSupport::wait(1000);
     QVERIFY(TestSupport::evaluate(w->WebBrowser1, QStringLiteral("window.__frames"), true).toInt() >= 20);
     QVERIFY(TestSupport::evaluate(w->WebBrowser1, QStringLiteral("window.__ticks"), true).toInt() >= 12);

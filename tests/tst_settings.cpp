@@ -11,9 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QLineEdit>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -142,7 +142,8 @@ void TestSettings::passwordIsSealedOnEveryKeystroke()
     }
     QVERIFY(!iniText().contains(password));
     QTest::keyClick(m_main->ePassword, Qt::Key_Backspace);
-    QCOMPARE(PasswordVault::instance().open(storedValue(QStringLiteral("PSW"))).value_or(QString()), QStringLiteral("pa55"));
+    QCOMPARE(
+        PasswordVault::instance().open(storedValue(QStringLiteral("PSW"))).value_or(QString()), QStringLiteral("pa55"));
 }
 
 void TestSettings::hostilePasswordsSurviveARestart_data()
@@ -167,7 +168,8 @@ void TestSettings::hostilePasswordsSurviveARestart()
 
     const QString text = iniText();
     QVERIFY(!text.isEmpty());
-    for (const QString &part : password.split(QRegularExpression(QStringLiteral("[\\n;=\\[\\]#'\"]")), Qt::SkipEmptyParts)) {
+    for (const QString &part :
+        password.split(QRegularExpression(QStringLiteral("[\\n;=\\[\\]#'\"]")), Qt::SkipEmptyParts)) {
         if (part.size() >= 2)
             QVERIFY2(!text.contains(part) || part == QLatin1String("sealed:v1:"), qPrintable(text));
     }
@@ -210,7 +212,8 @@ void TestSettings::clearTextFromEarlierInstallations()
     const QString stored = storedValue(QStringLiteral("PSW"));
     QVERIFY(PasswordVault::isSealed(stored));
     QVERIFY(!iniText().contains(QLatin1String("plain-old")));
-    QCOMPARE(PasswordVault::instance().open(stored).value_or(QStringLiteral("<unopened>")), QStringLiteral("plain-old!"));
+    QCOMPARE(
+        PasswordVault::instance().open(stored).value_or(QStringLiteral("<unopened>")), QStringLiteral("plain-old!"));
 }
 
 void TestSettings::unreadableValues_data()
@@ -219,11 +222,23 @@ void TestSettings::unreadableValues_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
 
-    QTest::newRow("user name not a string: neither box") << "UserName=a, b\nPSW=plain" << "" << "";
-    QTest::newRow("password not a string: user name only") << "UserName=member01\nPSW=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)" << "member01" << "";
-    QTest::newRow("tampered sealed password") << "UserName=member01\nPSW=sealed:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA" << "member01" << "";
-    QTest::newRow("sealed with another key") << "UserName=member01\nPSW=sealed:v1:%1" << "member01" << "";
-    QTest::newRow("sealed but cut short") << "UserName=member01\nPSW=sealed:v1:AAAA" << "member01" << "";
+    QTest::newRow("user name not a string: neither box") << "UserName=a, b\nPSW=plain"
+                                                         << ""
+                                                         << "";
+    QTest::newRow("password not a string: user name only")
+        << "UserName=member01\nPSW=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)"
+        << "member01"
+        << "";
+    QTest::newRow("tampered sealed password")
+        << "UserName=member01\nPSW=sealed:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+        << "member01"
+        << "";
+    QTest::newRow("sealed with another key") << "UserName=member01\nPSW=sealed:v1:%1"
+                                             << "member01"
+                                             << "";
+    QTest::newRow("sealed but cut short") << "UserName=member01\nPSW=sealed:v1:AAAA"
+                                          << "member01"
+                                          << "";
 }
 
 void TestSettings::unreadableValues()

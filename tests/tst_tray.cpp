@@ -59,7 +59,8 @@ void TestTray::cleanupTestCase()
 
 bool TestTray::inClientList() const
 {
-    const QString list = TestSupport::runTool(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST") });
+    const QString list = TestSupport::runTool(
+        QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST") });
     const QString id = QStringLiteral("0x%1").arg(m_main->winId(), 0, 16);
     return list.contains(id + QLatin1Char(',')) || list.trimmed().endsWith(id);
 }
@@ -68,17 +69,20 @@ void TestTray::doubleClickIcon()
 {
     // The tray host lays a new icon out a moment after embedding it.
     QRect icon;
-    QVERIFY(TestSupport::waitUntil([&] {
-        const QRect now = m_main->CoolTrayIcon1->trayIcon()->geometry();
-        const bool settled = now.isValid() && now == icon;
-        icon = now;
-        TestSupport::wait(150);
-        return settled;
-    }, 5000));
+    QVERIFY(TestSupport::waitUntil(
+        [&] {
+            const QRect now = m_main->CoolTrayIcon1->trayIcon()->geometry();
+            const bool settled = now.isValid() && now == icon;
+            icon = now;
+            TestSupport::wait(150);
+            return settled;
+        },
+        5000));
     const QPoint c = icon.center();
-    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(c.x()), QString::number(c.y()),
-                                                        QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                                                        QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") });
+    TestSupport::runTool(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(c.x()), QString::number(c.y()), QStringLiteral("click"),
+            QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+            QStringLiteral("1") });
 }
 
 void TestTray::minimiseToTrayAndBack()
@@ -86,7 +90,8 @@ void TestTray::minimiseToTrayAndBack()
     QVERIFY(!m_main->CoolTrayIcon1->IconVisible()); // no icon before the first minimise
     const int loadsBefore = paneLoads();
 
-    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("windowminimize"), QString::number(m_main->winId()) });
+    TestSupport::runTool(
+        QStringLiteral("xdotool"), { QStringLiteral("windowminimize"), QString::number(m_main->winId()) });
     KTRY_VERIFY(!m_main->isVisible(), 5000);
     KTRY_VERIFY(!inClientList(), 3000); // no taskbar entry
     QVERIFY(m_main->CoolTrayIcon1->IconVisible());
@@ -126,15 +131,18 @@ void TestTray::iconComesBackWhenTheTrayHostRestarts()
     pidFile.close();
     QVERIFY2(before > 0, "no tray host running");
     ::kill(pid_t(before), SIGTERM);
-    KTRY_VERIFY([&] {
-        const qint64 now = trayerPid();
-        pidFile.close();
-        return now > 0 && now != before;
-    }(), 5000);
+    KTRY_VERIFY(
+        [&] {
+            const qint64 now = trayerPid();
+            pidFile.close();
+            return now > 0 && now != before;
+        }(),
+        5000);
     TestSupport::wait(1000);
 
     // Back in the new tray host: minimise again and bring the window back through it.
-    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("windowminimize"), QString::number(m_main->winId()) });
+    TestSupport::runTool(
+        QStringLiteral("xdotool"), { QStringLiteral("windowminimize"), QString::number(m_main->winId()) });
     KTRY_VERIFY(!m_main->isVisible(), 5000);
     KTRY_VERIFY(m_main->CoolTrayIcon1->trayIcon()->geometry().isValid(), 5000);
     doubleClickIcon();
@@ -151,7 +159,9 @@ void TestTray::trayMenu()
         if (!action->isSeparator())
             texts << action->text();
     }
-    QCOMPARE(texts, (QStringList { QStringLiteral("显示主窗口"), QStringLiteral("立即刷新"), QStringLiteral("登录时启动"), QStringLiteral("退出") }));
+    QCOMPARE(texts,
+        (QStringList { QStringLiteral("显示主窗口"), QStringLiteral("立即刷新"), QStringLiteral("登录时启动"),
+            QStringLiteral("退出") }));
     const auto action = [&](const char *name) { return m_main->findChild<QAction *>(QLatin1String(name)); };
 
     // 立即刷新 is 手动: a window at once, outside the daily window, never hidden.

@@ -64,8 +64,9 @@ public:
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_weston.setProcessEnvironment(env);
         m_weston.setProcessChannelMode(QProcess::MergedChannels);
-        m_weston.start(QStringLiteral("weston"), { QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--xwayland"),
-                                                     QStringLiteral("--socket=") + m_socket, QStringLiteral("--idle-time=0") });
+        m_weston.start(QStringLiteral("weston"),
+            { QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--xwayland"),
+                QStringLiteral("--socket=") + m_socket, QStringLiteral("--idle-time=0") });
         if (!m_weston.waitForStarted(5000))
             return false;
         const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
@@ -141,7 +142,8 @@ void TestWayland::hiddenRefreshWindow()
 
     if (xwaylandMode()) {
         // Above the top of the screen, mapped, as on X11.
-        const QString info = TestSupport::runTool(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window->winId()) });
+        const QString info = TestSupport::runTool(
+            QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window->winId()) });
         QVERIFY2(info.contains(QLatin1String("Absolute upper-left Y:  -1000")), qPrintable(info));
         QVERIFY2(info.contains(QLatin1String("Map State: IsViewable")), qPrintable(info));
     } else {

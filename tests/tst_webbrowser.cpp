@@ -54,11 +54,15 @@ void TestWebBrowser::initTestCase()
     m_site.page(Site::Hr, QStringLiteral("/plain"), QStringLiteral("<html><body>plain</body></html>"));
     m_site.page(Site::Hr, QStringLiteral("/b"), frameB);
     m_site.page(Site::Foreign, QStringLiteral("/b"), frameB);
-    m_site.page(Site::Hr, QStringLiteral("/a"), QStringLiteral("<html><body><iframe src=\"/b\"></iframe></body></html>"));
-    m_site.page(Site::Hr, QStringLiteral("/same"), QStringLiteral("<html><body><iframe src=\"/b\"></iframe></body></html>"));
+    m_site.page(
+        Site::Hr, QStringLiteral("/a"), QStringLiteral("<html><body><iframe src=\"/b\"></iframe></body></html>"));
+    m_site.page(
+        Site::Hr, QStringLiteral("/same"), QStringLiteral("<html><body><iframe src=\"/b\"></iframe></body></html>"));
     m_site.page(Site::Hr, QStringLiteral("/cross"),
-        QStringLiteral("<html><body><iframe src=\"%1\"></iframe></body></html>").arg(m_site.url(Site::Foreign, QStringLiteral("/b")).toString()));
-    m_site.page(Site::Hr, QStringLiteral("/nested"), QStringLiteral("<html><body><iframe src=\"/a\"></iframe></body></html>"));
+        QStringLiteral("<html><body><iframe src=\"%1\"></iframe></body></html>")
+            .arg(m_site.url(Site::Foreign, QStringLiteral("/b")).toString()));
+    m_site.page(
+        Site::Hr, QStringLiteral("/nested"), QStringLiteral("<html><body><iframe src=\"/a\"></iframe></body></html>"));
     m_site.page(Site::Hr, QStringLiteral("/fake"), QStringLiteral(R"(<html><body><script>
         window.addEventListener('load', function () {
             window.dispatchEvent(new Event('load'));
@@ -71,9 +75,12 @@ void TestWebBrowser::initTestCase()
         <button name="btn" onclick="window.clicked = 'second'">2</button>
         <div id="plaindiv"></div>
         </body></html>)"));
-    m_site.page(Site::Hr, QStringLiteral("/script"), QStringLiteral("<html><body><script>function existing() { return 1; }</script></body></html>"));
-    m_site.page(Site::Hr, QStringLiteral("/later"), QStringLiteral("<html><body><iframe id=\"f\" src=\"/b\"></iframe></body></html>"));
-    m_site.page(Site::Hr, QStringLiteral("/slowframe"), QStringLiteral("<html><body><img src=\"/slow.gif\">slow</body></html>"));
+    m_site.page(Site::Hr, QStringLiteral("/script"),
+        QStringLiteral("<html><body><script>function existing() { return 1; }</script></body></html>"));
+    m_site.page(Site::Hr, QStringLiteral("/later"),
+        QStringLiteral("<html><body><iframe id=\"f\" src=\"/b\"></iframe></body></html>"));
+    m_site.page(Site::Hr, QStringLiteral("/slowframe"),
+        QStringLiteral("<html><body><img src=\"/slow.gif\">slow</body></html>"));
     m_site.route(Site::Hr, QStringLiteral("/slow.gif"), [](const Site::Request &) {
         Site::Response r;
         r.contentType = "image/gif";
@@ -81,7 +88,8 @@ void TestWebBrowser::initTestCase()
         return r;
     });
     m_site.page(Site::Hr, QStringLiteral("/tall"),
-        QStringLiteral("<!DOCTYPE html><html><body><div style=\"width:3000px;height:3000px\">tall</div></body></html>"));
+        QStringLiteral(
+            "<!DOCTYPE html><html><body><div style=\"width:3000px;height:3000px\">tall</div></body></html>"));
     m_site.page(Site::Hr, QStringLiteral("/dialogs"), QStringLiteral(R"(<html><body><script>
         alert('a'); window.confirmed = confirm('c'); window.prompted = prompt('p', 'x');
         window.after = 1;
@@ -126,9 +134,12 @@ QStringList TestWebBrowser::completions(TWebBrowser *browser, const QUrl &url, i
 {
     QSignalSpy spy(browser, &TWebBrowser::OnDocumentComplete);
     browser->Navigate(url);
-    const bool arrived = TestSupport::waitUntil([&] {
-        return std::any_of(spy.cbegin(), spy.cend(), [&](const QList<QVariant> &a) { return a.at(0).toUrl() == url; });
-    }, 10000);
+    const bool arrived = TestSupport::waitUntil(
+        [&] {
+            return std::any_of(
+                spy.cbegin(), spy.cend(), [&](const QList<QVariant> &a) { return a.at(0).toUrl() == url; });
+        },
+        10000);
     if (!arrived)
         return { QStringLiteral("no completion for ") + url.toString() };
     TestSupport::wait(settleMs);
@@ -186,8 +197,10 @@ void TestWebBrowser::elementByNameAndIndex()
 
     // The first of two elements of one name is index 0; the other stays as it was.
     QVERIFY(runOp([&](DomCallback d) { b->setElementValue(QStringLiteral("dup"), QStringLiteral("new"), d); }).ok);
-    QCOMPARE(TestSupport::evaluate(b, QStringLiteral("document.getElementsByName('dup')[0].value")).toString(), QStringLiteral("new"));
-    QCOMPARE(TestSupport::evaluate(b, QStringLiteral("document.getElementsByName('dup')[1].value")).toString(), QStringLiteral("second"));
+    QCOMPARE(TestSupport::evaluate(b, QStringLiteral("document.getElementsByName('dup')[0].value")).toString(),
+        QStringLiteral("new"));
+    QCOMPARE(TestSupport::evaluate(b, QStringLiteral("document.getElementsByName('dup')[1].value")).toString(),
+        QStringLiteral("second"));
 
     QVERIFY(runOp([&](DomCallback d) { b->clickElement(QStringLiteral("btn"), 1, d); }).ok);
     QCOMPARE(TestSupport::evaluate(b, QStringLiteral("window.clicked"), true).toString(), QStringLiteral("second"));
@@ -232,10 +245,13 @@ void TestWebBrowser::valueWritesAreData()
     QVERIFY(TestSupport::loadAndWait(m_browser.get(), m_site.url(Site::Hr, QStringLiteral("/form"))));
     // A textarea keeps CR LF as typed; an input would fold line breaks.
     QVERIFY(TestSupport::evaluate(m_browser.get(),
-        QStringLiteral("var t = document.createElement('textarea'); t.name = 'area'; document.body.appendChild(t); true"))
+        QStringLiteral(
+            "var t = document.createElement('textarea'); t.name = 'area'; document.body.appendChild(t); true"))
                 .toBool());
     QVERIFY(runOp([&](DomCallback d) { m_browser->setElementValue(QStringLiteral("area"), value, d); }).ok);
-    const QString back = TestSupport::evaluate(m_browser.get(), QStringLiteral("document.getElementsByName('area')[0].value")).toString();
+    const QString back
+        = TestSupport::evaluate(m_browser.get(), QStringLiteral("document.getElementsByName('area')[0].value"))
+              .toString();
     QString expected = value;
     expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // a textarea's value normalises CR LF
     QCOMPARE(back, expected);
@@ -248,12 +264,18 @@ void TestWebBrowser::execScript_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("ok");
 
-    QTest::newRow("succeeds") << "window.ran = existing() + 1;\r\n" << "JavaScript" << true;
-    QTest::newRow("declares a global") << "var declared = 5; window.ran = declared;" << "JScript" << true;
-    QTest::newRow("throws") << "window.ran = 1; throw new Error('x');" << "JavaScript" << false;
-    QTest::newRow("missing function") << "missingFunction('/x', ref)" << "JavaScript" << false;
-    QTest::newRow("does not parse") << "window.ran = (1;" << "JavaScript" << false;
-    QTest::newRow("unknown language") << "window.ran = 1;" << "VBScript" << false;
+    QTest::newRow("succeeds") << "window.ran = existing() + 1;\r\n"
+                              << "JavaScript" << true;
+    QTest::newRow("declares a global") << "var declared = 5; window.ran = declared;"
+                                       << "JScript" << true;
+    QTest::newRow("throws") << "window.ran = 1; throw new Error('x');"
+                            << "JavaScript" << false;
+    QTest::newRow("missing function") << "missingFunction('/x', ref)"
+                                      << "JavaScript" << false;
+    QTest::newRow("does not parse") << "window.ran = (1;"
+                                    << "JavaScript" << false;
+    QTest::newRow("unknown language") << "window.ran = 1;"
+                                      << "VBScript" << false;
 }
 
 void TestWebBrowser::execScript()
@@ -265,7 +287,8 @@ void TestWebBrowser::execScript()
     const DomResult result = runOp([&](DomCallback d) { m_browser->execScript(code, language, d); });
     QCOMPARE(result.ok, ok);
     if (ok)
-        QVERIFY(TestSupport::evaluate(m_browser.get(), QStringLiteral("typeof window.ran === 'number'"), true).toBool());
+        QVERIFY(
+            TestSupport::evaluate(m_browser.get(), QStringLiteral("typeof window.ran === 'number'"), true).toBool());
 }
 
 void TestWebBrowser::busyWhileFrameNavigatesLater()
@@ -273,7 +296,8 @@ void TestWebBrowser::busyWhileFrameNavigatesLater()
     QVERIFY(TestSupport::loadAndWait(m_browser.get(), m_site.url(Site::Hr, QStringLiteral("/later"))));
     QVERIFY(!m_browser->Busy());
     QSignalSpy spy(m_browser.get(), &TWebBrowser::OnDocumentComplete);
-    TestSupport::evaluate(m_browser.get(), QStringLiteral("document.getElementById('f').src = '/slowframe'; true"), true);
+    TestSupport::evaluate(
+        m_browser.get(), QStringLiteral("document.getElementById('f').src = '/slowframe'; true"), true);
     // The frame's new document waits for its slow image: busy, though the page itself is
     // not loading any more.
     KTRY_VERIFY(m_browser->Busy(), 3000);
@@ -291,7 +315,8 @@ void TestWebBrowser::scrollBarsGone()
     QVERIFY(TestSupport::evaluate(m_browser.get(), gutter).toString() != QLatin1String("0,0"));
     QVERIFY(runOp([&](DomCallback d) { m_browser->setBodyScroll(QStringLiteral("no"), d); }).ok);
     KTRY_COMPARE(TestSupport::evaluate(m_browser.get(), gutter).toString(), QStringLiteral("0,0"), 3000);
-    QCOMPARE(TestSupport::evaluate(m_browser.get(), QStringLiteral("document.body.getAttribute('scroll')")).toString(), QStringLiteral("no"));
+    QCOMPARE(TestSupport::evaluate(m_browser.get(), QStringLiteral("document.body.getAttribute('scroll')")).toString(),
+        QStringLiteral("no"));
 }
 
 void TestWebBrowser::unattended_data()
@@ -300,11 +325,22 @@ void TestWebBrowser::unattended_data()
     QTest::addColumn<QString>("settledWhen"); // page-world expression, true once the page went on
     QTest::addColumn<QString>("finalPath");
 
-    QTest::newRow("alert confirm prompt") << "/dialogs" << "window.after === 1 && window.confirmed === true && window.prompted === null" << "/dialogs";
-    QTest::newRow("leave-page question") << "/beforeunload" << "location.pathname === '/plain'" << "/plain";
-    QTest::newRow("new window") << "/popup" << "window.openedNothing === true" << "/popup";
-    QTest::newRow("authentication") << "/auth" << "document.body && document.body.textContent.indexOf('denied') >= 0" << "/auth";
-    QTest::newRow("download") << "/download" << "true" << "";
+    QTest::newRow("alert confirm prompt")
+        << "/dialogs"
+        << "window.after === 1 && window.confirmed === true && window.prompted === null"
+        << "/dialogs";
+    QTest::newRow("leave-page question") << "/beforeunload"
+                                         << "location.pathname === '/plain'"
+                                         << "/plain";
+    QTest::newRow("new window") << "/popup"
+                                << "window.openedNothing === true"
+                                << "/popup";
+    QTest::newRow("authentication") << "/auth"
+                                    << "document.body && document.body.textContent.indexOf('denied') >= 0"
+                                    << "/auth";
+    QTest::newRow("download") << "/download"
+                              << "true"
+                              << "";
 }
 
 void TestWebBrowser::unattended()
@@ -317,9 +353,9 @@ void TestWebBrowser::unattended()
     QSignalSpy spy(m_browser.get(), &TWebBrowser::OnDocumentComplete);
     m_browser->Navigate(m_site.url(Site::Hr, path));
     if (!finalPath.isEmpty()) {
-        KTRY_VERIFY(std::any_of(spy.cbegin(), spy.cend(), [&](const QList<QVariant> &a) {
-            return a.at(0).toUrl() == m_site.url(Site::Hr, finalPath);
-        }), 10000);
+        KTRY_VERIFY(std::any_of(spy.cbegin(), spy.cend(),
+                        [&](const QList<QVariant> &a) { return a.at(0).toUrl() == m_site.url(Site::Hr, finalPath); }),
+            10000);
     }
     KTRY_VERIFY(TestSupport::evaluate(m_browser.get(), settledWhen, true).toBool(), 10000);
     TestSupport::wait(500);
@@ -349,7 +385,8 @@ void TestWebBrowser::survivesKilledRenderer()
 
     // Usable again: a new page loads and its document answers.
     QVERIFY(TestSupport::loadAndWait(m_browser.get(), m_site.url(Site::Hr, QStringLiteral("/form"))));
-    QVERIFY(runOp([&](DomCallback d) { m_browser->setElementValue(QStringLiteral("u"), QStringLiteral("again"), d); }).ok);
+    QVERIFY(
+        runOp([&](DomCallback d) { m_browser->setElementValue(QStringLiteral("u"), QStringLiteral("again"), d); }).ok);
 }
 
 KESTROVA_TEST_MAIN(TestWebBrowser)

@@ -92,12 +92,14 @@ QStringList ProgramRunner::otherWindows() const
 {
     // Mapped top-level windows of the program other than the main window.
     QStringList ids = TestSupport::runTool(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(m_process.processId()) })
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            QString::number(m_process.processId()) })
                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ids.removeAll(m_mainWindow);
     QStringList refresh;
     for (const QString &id : ids) {
-        const QString geometry = TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), id });
+        const QString geometry
+            = TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), id });
         // Leave out the tray icon's small window.
         const QString size = geometry.section(QStringLiteral("Geometry: "), 1).section(QLatin1Char('\n'), 0, 0);
         if (size.section(QLatin1Char('x'), 0, 0).toInt() >= 300)
@@ -109,12 +111,13 @@ QStringList ProgramRunner::otherWindows() const
 QString ProgramRunner::visibleMainWindow() const
 {
     const QStringList ids = TestSupport::runTool(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(m_process.processId()),
-            QStringLiteral("--name"), QStringLiteral("Kestrova") })
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            QString::number(m_process.processId()), QStringLiteral("--name"), QStringLiteral("Kestrova") })
                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &id : ids) {
         // The tray icon's window carries the program's name too.
-        const QString geometry = TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), id });
+        const QString geometry
+            = TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), id });
         const QString size = geometry.section(QStringLiteral("Geometry: "), 1).section(QLatin1Char('\n'), 0, 0);
         if (size.section(QLatin1Char('x'), 0, 0).toInt() >= 300)
             return id;
@@ -125,10 +128,12 @@ QString ProgramRunner::visibleMainWindow() const
 QString ProgramRunner::trayIconWindow() const
 {
     const QStringList ids = TestSupport::runTool(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(m_process.processId()) })
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            QString::number(m_process.processId()) })
                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &id : ids) {
-        const QString geometry = TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), id });
+        const QString geometry
+            = TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), id });
         const QString size = geometry.section(QStringLiteral("Geometry: "), 1).section(QLatin1Char('\n'), 0, 0);
         const int width = size.section(QLatin1Char('x'), 0, 0).toInt();
         if (width > 0 && width < 100)
@@ -140,7 +145,8 @@ QString ProgramRunner::trayIconWindow() const
 QList<qint64> ProgramRunner::childProcesses() const
 {
     QList<qint64> children;
-    const QString out = TestSupport::runTool(QStringLiteral("pgrep"), { QStringLiteral("-P"), QString::number(m_process.processId()) });
+    const QString out = TestSupport::runTool(
+        QStringLiteral("pgrep"), { QStringLiteral("-P"), QString::number(m_process.processId()) });
     for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         children << line.trimmed().toLongLong();
     return children;
@@ -154,20 +160,25 @@ void ProgramRunner::terminate()
 
 void ProgramRunner::click(const QString &window, int x, int y) const
 {
-    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                                                        QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1") });
+    TestSupport::runTool(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),
+            QStringLiteral("click"), QStringLiteral("1") });
 }
 
 void ProgramRunner::type(const QString &window, const QString &text) const
 {
-    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
-    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
+    TestSupport::runTool(
+        QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    TestSupport::runTool(
+        QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
 }
 
 void ProgramRunner::key(const QString &window, const QString &keys) const
 {
-    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
-    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), keys });
+    TestSupport::runTool(
+        QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    TestSupport::runTool(
+        QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), keys });
 }
 
 void ProgramRunner::closeWindow(const QString &window) const

@@ -23,7 +23,8 @@ QMap<QString, QString> parseForm(const QByteArray &body)
         if (pair.isEmpty())
             continue;
         const int eq = pair.indexOf('=');
-        form.insert(decodeFormPart(eq < 0 ? pair : pair.left(eq)), eq < 0 ? QString() : decodeFormPart(pair.mid(eq + 1)));
+        form.insert(
+            decodeFormPart(eq < 0 ? pair : pair.left(eq)), eq < 0 ? QString() : decodeFormPart(pair.mid(eq + 1)));
     }
     return form;
 }
@@ -31,12 +32,18 @@ QMap<QString, QString> parseForm(const QByteArray &body)
 QString statusText(int status)
 {
     switch (status) {
-    case 200: return QStringLiteral("OK");
-    case 204: return QStringLiteral("No Content");
-    case 302: return QStringLiteral("Found");
-    case 401: return QStringLiteral("Unauthorized");
-    case 404: return QStringLiteral("Not Found");
-    default: return QStringLiteral("Status");
+    case 200:
+        return QStringLiteral("OK");
+    case 204:
+        return QStringLiteral("No Content");
+    case 302:
+        return QStringLiteral("Found");
+    case 401:
+        return QStringLiteral("Unauthorized");
+    case 404:
+        return QStringLiteral("Not Found");
+    default:
+        return QStringLiteral("Status");
     }
 }
 
@@ -110,9 +117,8 @@ QString StandInSite::scheme(Host host) const
 
 SiteConfig StandInSite::config() const
 {
-    const auto setting = [this](Host h) {
-        return m_tls.contains(int(h)) ? QStringLiteral("https://") + hostName(h) : hostName(h);
-    };
+    const auto setting
+        = [this](Host h) { return m_tls.contains(int(h)) ? QStringLiteral("https://") + hostName(h) : hostName(h); };
     return { setting(Hr), setting(Main), setting(Publisher) };
 }
 
@@ -163,7 +169,8 @@ QString StandInSite::loginForm(bool withUser, bool withButton)
         html += QStringLiteral("<input type=\"text\" name=\"u\" id=\"u\">");
     html += QStringLiteral("<input type=\"password\" name=\"p\" id=\"p\">");
     if (withButton)
-        html += QStringLiteral("<input type=\"image\" name=\"ImageButton1\" id=\"ImageButton1\" src=\"/login.gif\" alt=\"login\">");
+        html += QStringLiteral(
+            "<input type=\"image\" name=\"ImageButton1\" id=\"ImageButton1\" src=\"/login.gif\" alt=\"login\">");
     return html + QStringLiteral("</form>");
 }
 
@@ -177,8 +184,8 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
     });
     route(Hr, QStringLiteral("/cLogin.aspx"), [this](const Request &r) {
         if (r.method != "POST")
-            return Response::html(QStringLiteral("<html><head><title>login</title></head><body>")
-                + loginForm() + QStringLiteral("</body></html>"));
+            return Response::html(QStringLiteral("<html><head><title>login</title></head><body>") + loginForm()
+                + QStringLiteral("</body></html>"));
         Login login;
         login.user = r.form.value(QStringLiteral("u"));
         login.password = r.form.value(QStringLiteral("p"));
@@ -269,7 +276,8 @@ void StandInSite::serve(Host host, QTcpSocket *socket, const QByteArray &head, c
     for (const QByteArray &pair : request.headers.value("cookie").split(';')) {
         const int eq = pair.indexOf('=');
         if (eq > 0)
-            request.cookies.insert(QString::fromLatin1(pair.left(eq).trimmed()), QString::fromLatin1(pair.mid(eq + 1).trimmed()));
+            request.cookies.insert(
+                QString::fromLatin1(pair.left(eq).trimmed()), QString::fromLatin1(pair.mid(eq + 1).trimmed()));
     }
     request.sessionUser = m_sessions.value(request.cookies.value(QStringLiteral("SID")));
     if (request.headers.value("content-type").startsWith("application/x-www-form-urlencoded"))
@@ -300,8 +308,8 @@ void StandInSite::serve(Host host, QTcpSocket *socket, const QByteArray &head, c
 
 void StandInSite::send(QTcpSocket *socket, const Response &response)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + statusText(response.status).toLatin1()
-        + "\r\n";
+    QByteArray out
+        = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + statusText(response.status).toLatin1() + "\r\n";
     out += "Content-Type: " + response.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Cache-Control: no-store\r\nConnection: close\r\n";

@@ -9,10 +9,10 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QSslConfiguration>
 
 #include <array>
 #include <functional>

@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,11 +16,11 @@
 namespace TestSupport {
 
 namespace {
-QTemporaryDir *home()
-{
-    static QTemporaryDir dir;
-    return &dir;
-}
+    QTemporaryDir *home()
+    {
+        static QTemporaryDir dir;
+        return &dir;
+    }
 } // namespace
 
 void prepareEnvironment()
@@ -69,8 +69,8 @@ QVariant evaluate(TWebBrowser *browser, const QString &code, bool pageWorld, int
 {
     QVariant result;
     bool done = false;
-    browser->page()->runJavaScript(code, pageWorld ? UnattendedPage::PageWorld : UnattendedPage::SafeWorld,
-        [&](const QVariant &v) {
+    browser->page()->runJavaScript(
+        code, pageWorld ? UnattendedPage::PageWorld : UnattendedPage::SafeWorld, [&](const QVariant &v) {
             result = v;
             done = true;
         });
@@ -122,10 +122,11 @@ bool waitForSecretService(const QString &busAddress, int timeoutMs)
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
             probe.setProcessEnvironment(env);
-            probe.start(QStringLiteral("dbus-send"), { QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                                                          QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                          QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
-                                                          QStringLiteral("string:org.freedesktop.secrets") });
+            probe.start(QStringLiteral("dbus-send"),
+                { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                    QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                    QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                    QStringLiteral("string:org.freedesktop.secrets") });
             return probe.waitForFinished(3000) && probe.readAllStandardOutput().contains("boolean true");
         },
         timeoutMs);

@@ -50,7 +50,7 @@ bool waitForSecretService(const QString &busAddress, int timeoutMs = 5000);
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
         int rc = 0;                                                                                                    \
         {                                                                                                              \
-            WebProfile profile;                                                                                      \
+            WebProfile profile;                                                                                        \
             TestClass tc;                                                                                              \
             QTEST_SET_MAIN_SOURCE_PATH                                                                                 \
             rc = QTest::qExec(&tc, argc, argv);                                                                        \
