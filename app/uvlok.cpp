@@ -238,9 +238,15 @@ void TFMain::setVisible(bool visible)
 {
     // The pane starts loading as the window is being shown, so that the page's renderer
     // starts while the window is still being mapped.
-    if (visible && !isVisible())
+    const bool wasVisible = isVisible();
+    if (visible && !wasVisible)
         FormShow();
     QWidget::setVisible(visible);
+    if (!visible && wasVisible) {
+        // Nobody sees the pane in the tray, and it is loaded again on the next show: free
+        // it, so that its renderer goes for as long as the window stays hidden.
+        QTimer::singleShot(0, WebBrowser1, [browser = WebBrowser1] { browser->discard(); });
+    }
 }
 
 void TFMain::closeEvent(QCloseEvent *event)

@@ -41,6 +41,15 @@ void TWebBrowser::Navigate(const QUrl &url)
     m_page->load(url);
 }
 
+void TWebBrowser::discard()
+{
+    if (m_page->isVisible() || m_page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded)
+        return;
+    m_page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    m_loadingFrames.clear();
+    m_navigating = false;
+}
+
 bool TWebBrowser::Busy() const
 {
     return m_navigating || !m_loadingFrames.isEmpty();

@@ -40,6 +40,10 @@ public:
     void execScript(const QString &code, const QString &language, DomCallback done = {});
     void setBodyScroll(const QString &value, DomCallback done = {});
 
+    // Frees the page while nobody can see it: its renderer may go, and the next Navigate
+    // starts afresh. Does nothing while the browser is visible.
+    void discard();
+
     // Renderer processes that ended abnormally under this browser (for diagnostics).
     int rendererFailures() const { return m_rendererFailures; }
 

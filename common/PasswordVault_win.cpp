@@ -1,8 +1,10 @@
 // The password sealed with the per-user data-protection API; no key of ours is needed.
 #include "PasswordVault.h"
 
-#include <dpapi.h>
+// windows.h first: dpapi.h builds on it.
 #include <windows.h>
+
+#include <dpapi.h>
 
 struct PasswordVault::Platform { };
 

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QWebEnginePage>
 
 #include <memory>
 
@@ -96,6 +97,9 @@ void TestTray::minimiseToTrayAndBack()
     KTRY_VERIFY(!inClientList(), 3000); // no taskbar entry
     QVERIFY(m_main->CoolTrayIcon1->IconVisible());
     KTRY_VERIFY(m_main->CoolTrayIcon1->trayIcon()->geometry().isValid(), 5000);
+    // Nobody sees the pane in the tray: its page is freed, and its renderer goes.
+    KTRY_VERIFY(m_main->WebBrowser1->page()->lifecycleState() == QWebEnginePage::LifecycleState::Discarded, 5000);
+    KTRY_COMPARE(m_main->WebBrowser1->page()->renderProcessPid(), qint64(0), 5000);
 
     doubleClickIcon();
     KTRY_VERIFY(m_main->isVisible() && !m_main->isMinimized(), 5000);
@@ -105,6 +109,12 @@ void TestTray::minimiseToTrayAndBack()
     QVERIFY(m_main->CoolTrayIcon1->IconVisible());
     QVERIFY(m_main->CoolTrayIcon1->trayIcon()->isVisible());
     KTRY_COMPARE(paneLoads(), loadsBefore + 1, 5000);
+    QCOMPARE(m_main->WebBrowser1->page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
+    KTRY_VERIFY(m_main->WebBrowser1->page()->renderProcessPid() > 0, 5000);
+    KTRY_COMPARE(
+        TestSupport::evaluate(m_main->WebBrowser1, QStringLiteral("document.body && document.body.textContent"))
+            .toString(),
+        QStringLiteral("info"), 5000);
 }
 
 void TestTray::doubleClickWhileShownChangesNothing()
