@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 #include "StandInSite.h"
 #include "TCoolTrayIcon.h"
+#include "TWebBrowser.h"
 #include "TestSupport.h"
 #include "TimeOfDay.h"
 #include "Uweb.h"
