@@ -47,15 +47,25 @@ void Application::adopt(QWidget *window)
 
 void Application::ownedWindowGone()
 {
-#ifdef __GLIBC__
     // A refresh window leaves megabytes of freed heap behind (the view's scene graph and
     // the engine's per-page state). Once the last one has gone, hand that memory back to
     // the system, so that months in the tray do not keep the peak of the busiest run.
     QTimer::singleShot(2000, this, [this] {
         m_owned.removeAll(nullptr);
         if (m_owned.isEmpty())
-            malloc_trim(0);
+            trimHeap();
     });
+}
+
+void Application::trimHeapSoon()
+{
+    QTimer::singleShot(2000, this, &Application::trimHeap);
+}
+
+void Application::trimHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
 #endif
 }
 

@@ -28,6 +28,10 @@ public:
     // Destroys every adopted window still alive; call before the web profile goes.
     void destroyOwnedWindows();
 
+    // Hands freed heap back to the system a little later, once what was freed has gone
+    // (after a page was let go).
+    void trimHeapSoon();
+
     using ExceptionHandler = std::function<void(std::exception_ptr)>;
     void setExceptionHandler(ExceptionHandler handler);
     // Exceptions that escaped a handler and were discarded, for diagnostics.
@@ -42,6 +46,7 @@ public:
 
 private:
     void ownedWindowGone();
+    void trimHeap();
 
     QList<QPointer<QWidget>> m_owned;
     ExceptionHandler m_handler;

@@ -246,6 +246,8 @@ void TFMain::setVisible(bool visible)
         // Nobody sees the pane in the tray, and it is loaded again on the next show: free
         // it, so that its renderer goes for as long as the window stays hidden.
         QTimer::singleShot(0, WebBrowser1, [browser = WebBrowser1] { browser->discard(); });
+        if (Application *app = Application::instance())
+            app->trimHeapSoon();
     }
 }
 

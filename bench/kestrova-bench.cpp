@@ -7,6 +7,7 @@
 #include "ProgramRunner.h"
 #include "RefreshDriver.h"
 #include "TestSupport.h"
+#include "TWebBrowser.h"
 #include "Uweb.h"
 #include "WebProfile.h"
 #include "uvlok.h"
@@ -176,6 +177,8 @@ int main(int argc, char *argv[])
         // Idle in the tray.
         main->showMinimized();
         TestSupport::waitUntil([&] { return !main->isVisible(); }, 5000);
+        report(QStringLiteral("main_window_in_tray"),
+            main->isVisible() ? QStringLiteral("no (minimised only)") : QStringLiteral("yes"));
         TestSupport::wait(3000);
         report(QStringLiteral("pss_idle_in_tray_mb"), QString::number(pssMb(), 'f', 1), QStringLiteral("<= 250 MB"));
         driver.setHeartbeat(false);
@@ -185,7 +188,8 @@ int main(int argc, char *argv[])
         report(QStringLiteral("cpu_idle_in_tray_percent"),
             QStringLiteral("%1 % over %2 s").arg(idleCpu, 0, 'f', 2).arg(idleSeconds), QStringLiteral("< 0.5 %"));
         report(QStringLiteral("renderers_left"), QString::number(sampleTree(getpid()).renderers),
-            QStringLiteral("1 (the pane)"));
+            QStringLiteral("0 (the pane is freed in the tray)"));
+        report(QStringLiteral("pane_renderer_pid"), QString::number(main->WebBrowser1->page()->renderProcessPid()) + QStringLiteral(" state %1 visible %2 viewvisible %3").arg(int(main->WebBrowser1->page()->lifecycleState())).arg(main->WebBrowser1->page()->isVisible()).arg(main->WebBrowser1->isVisible()));
         rc = 0;
     }
     return rc;

@@ -18,6 +18,10 @@ TWebBrowser::TWebBrowser(QWidget *parent, QWebEngineProfile *profile)
     connect(m_page, &UnattendedPage::frameCompleted, this, &TWebBrowser::onFrameCompleted);
     connect(m_page, &UnattendedPage::frameGone, this, [this](const QString &id) { m_loadingFrames.remove(id); });
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_navigating = true; });
+    connect(m_page, &QWebEnginePage::visibleChanged, this, [this](bool visible) {
+        if (!visible && m_discardPending)
+            discard();
+    });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this] { m_navigating = false; });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
         [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
@@ -37,14 +41,21 @@ TWebBrowser::~TWebBrowser()
 
 void TWebBrowser::Navigate(const QUrl &url)
 {
+    m_discardPending = false;
     m_navigating = true;
     m_page->load(url);
 }
 
 void TWebBrowser::discard()
 {
+    m_discardPending = true;
+    // A view hidden with its window does not always tell its page (a window the window
+    // manager minimised first): the page is told here.
+    if (m_page->isVisible() && !isVisible())
+        m_page->setVisible(false);
     if (m_page->isVisible() || m_page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded)
-        return;
+        return; // see the page's visibleChanged
+    m_discardPending = false;
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
     m_loadingFrames.clear();
     m_navigating = false;

@@ -41,7 +41,8 @@ public:
     void setBodyScroll(const QString &value, DomCallback done = {});
 
     // Frees the page while nobody can see it: its renderer may go, and the next Navigate
-    // starts afresh. Does nothing while the browser is visible.
+    // starts afresh. A page that still counts as visible is freed once it no longer does,
+    // unless a Navigate came first.
     void discard();
 
     // Renderer processes that ended abnormally under this browser (for diagnostics).
@@ -60,5 +61,6 @@ private:
     QPointer<UnattendedPage> m_page;
     QSet<QString> m_loadingFrames;
     bool m_navigating = false;
+    bool m_discardPending = false;
     int m_rendererFailures = 0;
 };
