@@ -6,8 +6,8 @@
 #include "ProcessTree.h"
 #include "ProgramRunner.h"
 #include "RefreshDriver.h"
-#include "TestSupport.h"
 #include "TWebBrowser.h"
+#include "TestSupport.h"
 #include "Uweb.h"
 #include "WebProfile.h"
 #include "uvlok.h"
@@ -124,9 +124,9 @@ int main(int argc, char *argv[])
                 loggedIn << double(ms) / 1000.0;
         }
         report(QStringLiteral("latency_logged_out_s"), describe(loggedOut, QStringLiteral("s")),
-            QStringLiteral("<= 0.4 s"));
+            QStringLiteral("<= 0.20 s"));
         report(QStringLiteral("latency_logged_in_s"), describe(loggedIn, QStringLiteral("s")));
-        report(QStringLiteral("cpu_per_run_s"), describe(cpu, QStringLiteral("s")), QStringLiteral("<= 0.4 s"));
+        report(QStringLiteral("cpu_per_run_s"), describe(cpu, QStringLiteral("s")), QStringLiteral("<= 0.30 s"));
 
         // Memory with refresh windows open.
         TestSupport::wait(2000);
@@ -180,16 +180,15 @@ int main(int argc, char *argv[])
         report(QStringLiteral("main_window_in_tray"),
             main->isVisible() ? QStringLiteral("no (minimised only)") : QStringLiteral("yes"));
         TestSupport::wait(3000);
-        report(QStringLiteral("pss_idle_in_tray_mb"), QString::number(pssMb(), 'f', 1), QStringLiteral("<= 250 MB"));
+        report(QStringLiteral("pss_idle_in_tray_mb"), QString::number(pssMb(), 'f', 1), QStringLiteral("<= 170 MB"));
         driver.setHeartbeat(false);
         const double cpuBefore = sampleTree(getpid()).cpuSeconds;
         TestSupport::wait(idleSeconds * 1000);
         const double idleCpu = (sampleTree(getpid()).cpuSeconds - cpuBefore) / idleSeconds * 100.0;
         report(QStringLiteral("cpu_idle_in_tray_percent"),
-            QStringLiteral("%1 % over %2 s").arg(idleCpu, 0, 'f', 2).arg(idleSeconds), QStringLiteral("< 0.5 %"));
+            QStringLiteral("%1 % over %2 s").arg(idleCpu, 0, 'f', 2).arg(idleSeconds), QStringLiteral("<= 0.1 %"));
         report(QStringLiteral("renderers_left"), QString::number(sampleTree(getpid()).renderers),
             QStringLiteral("0 (the pane is freed in the tray)"));
-        report(QStringLiteral("pane_renderer_pid"), QString::number(main->WebBrowser1->page()->renderProcessPid()) + QStringLiteral(" state %1 visible %2 viewvisible %3").arg(int(main->WebBrowser1->page()->lifecycleState())).arg(main->WebBrowser1->page()->isVisible()).arg(main->WebBrowser1->isVisible()));
         rc = 0;
     }
     return rc;
