@@ -303,6 +303,12 @@ void TFMain::setKeyRetryInterval(int ms)
 void TFMain::keySettled(bool ready)
 {
     if (!ready) {
+        // A typed password found no key: one is made for it where the Secret Service has
+        // none (sealing makes it), else it waits as below.
+        if (m_passwordUnsaved && !PasswordVault::instance().isLooking())
+            ePasswordChange();
+        if (PasswordVault::instance().isLooking())
+            return;
         // A sealed password waits for its key: try again now and then, without prompts.
         if ((storedPasswordPending() || m_passwordUnsaved) && !m_keyRetry->isActive()) {
             qCDebug(lcVault) << "waiting for the key; retrying every" << m_keyRetry->interval() << "ms";
