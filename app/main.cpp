@@ -47,7 +47,11 @@ int main(int argc, char *argv[])
         setNames();
         QCommandLineParser parser;
         describeOptions(parser, minimized);
-        parser.process(core); // prints and exits
+        // Qt's own options (-platform …) are not ours to refuse here.
+        parser.parse(QCoreApplication::arguments());
+        if (parser.isSet(QStringLiteral("version")))
+            parser.showVersion();
+        parser.showHelp(); // both exit
         return 0;
     }
 

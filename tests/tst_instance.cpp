@@ -35,6 +35,7 @@ private Q_SLOTS:
     void versionAndHelpNeedNoDisplay();
     void secondStartBringsTheFirstBack();
     void lockOfAKilledProgramDoesNotBlock();
+    void qtOptionsKeepWorking();
     void minimizedStartsInTheTray();
     void trayMenuQuitEndsTheProgram();
     void signalsEndItCleanly_data();
@@ -61,13 +62,15 @@ void TestInstance::initTestCase()
 
 void TestInstance::versionAndHelpNeedNoDisplay()
 {
-    for (const QString &option : { QStringLiteral("--version"), QStringLiteral("--help") }) {
+    for (const QStringList &arguments : { QStringList { "--version" }, QStringList { "--help" },
+             QStringList { "-platform", "offscreen", "--version" } }) {
+        const QString option = arguments.last();
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KESTROVA_PROGRAM), { option });
+        p.start(QStringLiteral(KESTROVA_PROGRAM), arguments);
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);
         const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
@@ -118,6 +121,18 @@ void TestInstance::lockOfAKilledProgramDoesNotBlock()
     program.kill(); // SIGKILL: the lock file and the socket stay behind
     QVERIFY(!program.isRunning());
     QVERIFY(program.start());
+    QVERIFY(program.isRunning());
+}
+
+void TestInstance::qtOptionsKeepWorking()
+{
+    m_site.clearRecords();
+    ProgramRunner program;
+    program.setSites(m_site.config());
+    program.setArguments({ QStringLiteral("-platform"), QStringLiteral("offscreen") });
+    QVERIFY(program.launch());
+    KTRY_COMPARE(paneLoads(), 1, 10000); // up and showing its window, off any screen
+    QVERIFY(program.visibleMainWindow().isEmpty());
     QVERIFY(program.isRunning());
 }
 
