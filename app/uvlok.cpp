@@ -204,8 +204,10 @@ void TFMain::startInTray()
     wait->setInterval(500);
     connect(wait, &QTimer::timeout, this, [this, wait, tries = 0]() mutable {
         if (isVisible() || CoolTrayIcon1->sendToTray()) {
+            wait->stop();
             wait->deleteLater();
         } else if (++tries >= 20) {
+            wait->stop();
             wait->deleteLater();
             showMinimized();
         }
