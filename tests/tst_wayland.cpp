@@ -7,6 +7,7 @@
 
 #include "MainWindowFixture.h"
 #include "PlatformChoice.h"
+#include "ProgramRunner.h"
 #include "StandInSite.h"
 #include "TPanel.h"
 #include "TestSupport.h"
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void hiddenRefreshWindow();
+    void realProgram();
 
 private:
     Site m_site;
@@ -156,6 +158,27 @@ void TestWayland::hiddenRefreshWindow()
         QVERIFY(QGuiApplication::focusWindow() != window->windowHandle());
     }
     m_main->CheckBox1->setChecked(false);
+}
+
+void TestWayland::realProgram()
+{
+    // The program as a Wayland session starts it, with no platform chosen. Where XWayland is
+    // there it takes X11: its main window is an X window of XWayland's. (Input cannot be sent
+    // through XWayland here, its XTEST crashes the headless server, so the hidden refresh
+    // window is shown in hiddenRefreshWindow, by the same windows in this process.)
+    m_site.clearRecords();
+    ProgramRunner program;
+    program.unsetEnvironment(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setSites(m_site.config());
+    if (xwaylandMode()) {
+        QVERIFY(program.start());
+        QVERIFY(!program.mainWindow().isEmpty());
+    } else {
+        QVERIFY(program.launch());
+    }
+    KTRY_VERIFY(!m_site.requestsTo(Site::Publisher, QStringLiteral("/htm.htm")).isEmpty(), 10000);
+    TestSupport::wait(500);
+    QVERIFY2(program.isRunning(), qPrintable(program.errorOutput()));
 }
 
 int main(int argc, char *argv[])

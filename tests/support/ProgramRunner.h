@@ -18,6 +18,7 @@ public:
     void setSetting(const QString &key, const QString &value);
     void setSites(const SiteConfig &sites);
     void setEnvironment(const QString &name, const QString &value);
+    void unsetEnvironment(const QString &name) { m_env.remove(name); }
     QProcessEnvironment environment() const { return m_env; }
     // Command-line arguments for the next start.
     void setArguments(const QStringList &arguments) { m_arguments = arguments; }
