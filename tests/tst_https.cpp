@@ -153,15 +153,7 @@ int main(int argc, char *argv[])
         qWarning("could not make the test certificates (openssl, certutil)");
         return 1;
     }
-    int rc = 0;
-    {
-        WebProfile profile;
-        TestHttps tc;
-        QTEST_SET_MAIN_SOURCE_PATH
-        rc = QTest::qExec(&tc, argc, argv);
-        app.destroyOwnedWindows();
-    }
-    return rc;
+    return TestSupport::runTests<TestHttps>(app, argc, argv);
 }
 
 #include "tst_https.moc"

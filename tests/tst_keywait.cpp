@@ -188,15 +188,7 @@ int main(int argc, char *argv[])
     TestSupport::prepareEnvironment();
     qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress().toLocal8Bit());
     Application app(argc, argv);
-    int rc = 0;
-    {
-        WebProfile profile;
-        TestKeyWait tc;
-        QTEST_SET_MAIN_SOURCE_PATH
-        rc = QTest::qExec(&tc, argc, argv);
-        app.destroyOwnedWindows();
-    }
-    return rc;
+    return TestSupport::runTests<TestKeyWait>(app, argc, argv);
 }
 
 #include "tst_keywait.moc"

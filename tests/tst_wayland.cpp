@@ -197,18 +197,8 @@ int main(int argc, char *argv[])
     else
         qunsetenv("DISPLAY");
     PlatformChoice::apply(argc, argv);
-    int rc = 0;
-    {
-        Application app(argc, argv);
-        {
-            WebProfile profile;
-            TestWayland tc;
-            QTEST_SET_MAIN_SOURCE_PATH
-            rc = QTest::qExec(&tc, argc, argv);
-            app.destroyOwnedWindows();
-        }
-    }
-    return rc;
+    Application app(argc, argv);
+    return TestSupport::runTests<TestWayland>(app, argc, argv);
 }
 
 #include "tst_wayland.moc"

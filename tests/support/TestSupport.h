@@ -40,6 +40,25 @@ bool waitForSecretService(const QString &busAddress, int timeoutMs = 5000);
 
 } // namespace TestSupport
 
+namespace TestSupport {
+
+// Runs the test class with the shared web profile, as the program has it, and destroys the
+// refresh windows still open before the profile goes.
+template<typename TestClass>
+int runTests(Application &app, int argc, char *argv[])
+{
+    int rc = 0;
+    {
+        WebProfile profile;
+        TestClass tc;
+        rc = QTest::qExec(&tc, argc, argv);
+        app.destroyOwnedWindows();
+    }
+    return rc;
+}
+
+} // namespace TestSupport
+
 // main() for a test class: the real application object and the shared web profile, as the
 // program has them.
 #define KESTROVA_TEST_MAIN(TestClass)                                                                                  \
@@ -48,15 +67,7 @@ bool waitForSecretService(const QString &busAddress, int timeoutMs = 5000);
         TestSupport::prepareEnvironment();                                                                             \
         Application app(argc, argv);                                                                                   \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
-        int rc = 0;                                                                                                    \
-        {                                                                                                              \
-            WebProfile profile;                                                                                        \
-            TestClass tc;                                                                                              \
-            QTEST_SET_MAIN_SOURCE_PATH                                                                                 \
-            rc = QTest::qExec(&tc, argc, argv);                                                                        \
-            app.destroyOwnedWindows();                                                                                 \
-        }                                                                                                              \
-        return rc;                                                                                                     \
+        return TestSupport::runTests<TestClass>(app, argc, argv);                                                      \
     }
 
 #define KTRY_VERIFY(expr, timeoutMs) QVERIFY(TestSupport::waitUntil([&]() -> bool { return bool(expr); }, timeoutMs))
