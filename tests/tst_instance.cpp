@@ -195,7 +195,7 @@ void TestInstance::signalsEndItCleanly()
     KTRY_COMPARE(program.otherWindows().size(), 1, 10000);
     KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 1, 10000);
     QVERIFY(m_site.requestsTo(Site::Hr, QStringLiteral("/")).first().cookies.isEmpty());
-    TestSupport::wait(300);
+    TestSupport::wait(1000); // the page is in and its cookie set
     const QList<qint64> helpers = program.childProcesses();
     QVERIFY(!helpers.isEmpty());
 
