@@ -6,12 +6,15 @@
 #include "ProcessTree.h"
 #include "ProgramRunner.h"
 #include "RefreshDriver.h"
+#include "TTimer.h"
 #include "TWebBrowser.h"
 #include "TestSupport.h"
+#include "TimeOfDay.h"
 #include "Uweb.h"
 #include "WebProfile.h"
 #include "uvlok.h"
 
+#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -127,6 +130,26 @@ int main(int argc, char *argv[])
             QStringLiteral("<= 0.20 s"));
         report(QStringLiteral("latency_logged_in_s"), describe(loggedIn, QStringLiteral("s")));
         report(QStringLiteral("cpu_per_run_s"), describe(cpu, QStringLiteral("s")), QStringLiteral("<= 0.30 s"));
+
+        // The same run in hidden mode (a scheduled tick with 隐蔽): the window sits above the
+        // screen, and its page still runs and paints as a visible one.
+        QList<double> hiddenCpu;
+        main->CheckBox1->setChecked(true);
+        TimeOfDay::setClock([] { return QTime(12, 0, 0); });
+        for (int i = 0; i < runs; ++i) {
+            driver.forgetLogin();
+            TestSupport::wait(300);
+            const double cpuBefore = sampleTree(getpid()).cpuSeconds;
+            const qsizetype before = driver.site().refreshes().size();
+            Q_EMIT main->Timer1->OnTimer();
+            TestSupport::waitUntil([&] { return driver.site().refreshes().size() > before; }, 15000);
+            driver.waitAllClosed(15000);
+            TestSupport::wait(1500); // the renderer exits
+            hiddenCpu << sampleTree(getpid()).cpuSeconds - cpuBefore;
+        }
+        TimeOfDay::setClock({});
+        main->CheckBox1->setChecked(false);
+        report(QStringLiteral("cpu_per_run_hidden_s"), describe(hiddenCpu, QStringLiteral("s")));
 
         // Memory with refresh windows open.
         TestSupport::wait(2000);
