@@ -6,7 +6,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -71,29 +70,22 @@ void SingleInstance::serve()
 {
     while (QLocalSocket *peer = m_server->nextPendingConnection()) {
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        QPointer<QLocalSocket> guard(peer);
-        connect(peer, &QLocalSocket::readyRead, this, [this, guard] {
-            if (!guard)
-                return;
-            if (!guard->canReadLine()) {
+        connect(peer, &QLocalSocket::readyRead, peer, [this, peer] {
+            if (!peer->canReadLine()) {
                 // A request is one short line; anything longer is not one of ours.
-                if (guard->bytesAvailable() > 64)
-                    guard->abort();
+                if (peer->bytesAvailable() > 64)
+                    peer->abort();
                 return;
             }
-            const QByteArray line = guard->readLine(64);
-            if (line == ShowRequest) {
-                guard->write(Answer);
-                guard->flush();
+            if (peer->readLine(64) == ShowRequest) {
+                peer->write(Answer);
+                peer->flush();
                 Q_EMIT activationRequested();
             }
-            guard->disconnectFromServer();
+            peer->disconnectFromServer();
         });
         // A peer that says nothing is dropped.
-        QTimer::singleShot(5000, peer, [guard] {
-            if (guard)
-                guard->abort();
-        });
+        QTimer::singleShot(5000, peer, [peer] { peer->abort(); });
     }
 }
 

@@ -26,8 +26,6 @@ public:
     // Asks the running program to show its window; true once it answered.
     bool activateRunning(int timeoutMs = 5000);
 
-    QString socketPath() const { return m_socketPath; }
-
 Q_SIGNALS:
     // A later start asked this program to show itself.
     void activationRequested();

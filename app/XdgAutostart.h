@@ -10,9 +10,8 @@ public:
     bool isEnabled() const override;
     bool setEnabled(bool enabled) override;
 
-    QString entryPath() const { return m_entryPath; }
     static QString defaultEntryPath();
-    // The entry's text; `program` is quoted as the desktop entry specification asks.
+    // The entry's text; `program` is quoted so that the desktop reads it as one argument.
     static QByteArray entryText(const QString &program);
 
 private:

@@ -133,7 +133,8 @@ TFMain::TFMain(const SiteConfig &sites, QWidget *parent)
     m_keyRetry = new QTimer(this);
     m_keyRetry->setInterval(30000);
     connect(m_keyRetry, &QTimer::timeout, this, [] { PasswordVault::instance().retry(); });
-    setAutostart(Autostart::create(QCoreApplication::applicationFilePath()));
+    m_autostart = Autostart::create(QCoreApplication::applicationFilePath());
+    showAutostartState();
 
     // Failures while loading the settings end the loading there, as in any handler.
     try {
@@ -166,22 +167,19 @@ void TFMain::createTrayMenu()
     ActionAutostart->setObjectName(QStringLiteral("ActionAutostart"));
     ActionQuit->setObjectName(QStringLiteral("ActionQuit"));
     // The check mark says whether the entry is there now, whoever made or removed it.
-    connect(TrayMenu, &QMenu::aboutToShow, this,
-        [this] { ActionAutostart->setChecked(m_autostart && m_autostart->isEnabled()); });
+    connect(TrayMenu, &QMenu::aboutToShow, this, &TFMain::showAutostartState);
     CoolTrayIcon1->setContextMenu(TrayMenu);
 }
 
-void TFMain::setAutostart(std::unique_ptr<Autostart> autostart)
+void TFMain::showAutostartState()
 {
-    m_autostart = std::move(autostart);
-    ActionAutostart->setChecked(m_autostart && m_autostart->isEnabled());
+    ActionAutostart->setChecked(m_autostart->isEnabled());
 }
 
 void TFMain::ActionAutostartClick(bool checked)
 {
-    if (m_autostart)
-        m_autostart->setEnabled(checked);
-    ActionAutostart->setChecked(m_autostart && m_autostart->isEnabled());
+    m_autostart->setEnabled(checked);
+    showAutostartState();
 }
 
 void TFMain::bringBack()
@@ -247,7 +245,7 @@ void TFMain::setVisible(bool visible)
     if (!visible && wasVisible) {
         // Nobody sees the pane in the tray, and it is loaded again on the next show: free
         // it, so that its renderer goes for as long as the window stays hidden.
-        QTimer::singleShot(0, WebBrowser1, [browser = WebBrowser1] { browser->discard(); });
+        WebBrowser1->discard();
         if (Application *app = Application::instance())
             app->trimHeapSoon();
     }
@@ -305,14 +303,13 @@ void TFMain::setKeyRetryInterval(int ms)
 void TFMain::keySettled(bool ready)
 {
     if (!ready) {
-        // A typed password found no key: one is made for it where the Secret Service has
-        // none (sealing makes it), else it waits as below.
-        if (m_passwordUnsaved && !PasswordVault::instance().isLooking())
+        if (m_passwordUnsaved) {
+            // Sealing again makes a key where the Secret Service has none, or waits for it.
             ePasswordChange();
-        if (PasswordVault::instance().isLooking())
             return;
+        }
         // A sealed password waits for its key: try again now and then, without prompts.
-        if ((storedPasswordPending() || m_passwordUnsaved) && !m_keyRetry->isActive()) {
+        if (storedPasswordPending() && !m_keyRetry->isActive()) {
             qCDebug(lcVault) << "waiting for the key; retrying every" << m_keyRetry->interval() << "ms";
             m_keyRetry->start();
         }

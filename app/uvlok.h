@@ -75,9 +75,6 @@ public:
     // Starts in the tray: the icon is shown and the window is not (where no tray comes
     // within ten seconds, the window starts minimised instead).
     void startInTray();
-    // Where the program's start with the session is kept (tests give their own).
-    void setAutostart(std::unique_ptr<Autostart> autostart);
-
     // How often a stored password whose key is out of reach is tried again (tests shorten
     // it).
     void setKeyRetryInterval(int ms);
@@ -108,6 +105,7 @@ private:
     TFweb *createRefreshWindow();
     void createTrayMenu();
     void ActionAutostartClick(bool checked);
+    void showAutostartState();
     void keySettled(bool ready);
     bool storedPasswordPending() const;
 
