@@ -7,6 +7,32 @@
 
 namespace {
 
+// A value of type string in a desktop entry: backslash, newline, tab and carriage return
+// escaped, so that no character of a path can end the line or change what is read.
+QString escapedString(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 // An argument of Exec: quoted when it holds a reserved character, with `"`, `` ` ``, `$`
 // and `\` escaped inside the quotes; `%` is doubled so it is not a field code. The
 // desktop file's own string escaping then doubles every backslash.
@@ -27,8 +53,18 @@ QString execArgument(const QString &arg)
         }
         quoted = QLatin1Char('"') + inner + QLatin1Char('"');
     }
-    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    return quoted;
+    return escapedString(quoted);
+}
+
+// The bare name where the desktop finds this very program through PATH (an installed
+// program), the full path otherwise (a build tree, a copy elsewhere).
+QString programToStart(const QString &program)
+{
+    const QString name = QFileInfo(program).fileName();
+    const QString onPath = QStandardPaths::findExecutable(name);
+    if (!onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
+        return name;
+    return program;
 }
 
 } // namespace
@@ -52,17 +88,21 @@ QString XdgAutostart::defaultEntryPath()
 
 QByteArray XdgAutostart::entryText(const QString &program)
 {
+    if (program.isEmpty())
+        return {};
+    const QString start = programToStart(program);
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Kestrova排名自动刷新器\n"
                                         "Name[en]=Kestrova ranking refresher\n"
                                         "Comment=Keeps a Kestrova listing fresh at an interval\n"
                                         "Exec=%1 --minimized\n"
+                                        "TryExec=%2\n"
                                         "Icon=kestrova-refresher\n"
                                         "Terminal=false\n"
                                         "StartupNotify=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(execArgument(program));
+                             .arg(execArgument(start), escapedString(start));
     return text.toUtf8();
 }
 
@@ -75,11 +115,16 @@ bool XdgAutostart::setEnabled(bool enabled)
 {
     if (!enabled)
         return !QFileInfo::exists(m_entryPath) || QFile::remove(m_entryPath);
+    // A program that cannot name itself (its file was deleted while it runs) writes no
+    // entry that would start nothing.
+    const QByteArray text = entryText(m_program);
+    if (text.isEmpty())
+        return false;
     if (!QDir().mkpath(QFileInfo(m_entryPath).absolutePath()))
         return false;
     QSaveFile file(m_entryPath);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(entryText(m_program));
+    file.write(text);
     return file.commit();
 }

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "CommandLine.h"
 #include "Diagnostics.h"
 #include "PlatformChoice.h"
 #include "SingleInstance.h"
@@ -7,28 +8,16 @@
 #include "WebProfile.h"
 #include "uvlok.h"
 
-#include <QCommandLineParser>
+#include <QLoggingCategory>
+
+#include <cstdio>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
-
-void describeOptions(QCommandLineParser &parser, const QCommandLineOption &minimized)
-{
-    parser.setApplicationDescription(QStringLiteral("Keeps one member's listing on Kestrova fresh at an interval."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption(minimized);
-}
-
-// --help and --version answer without a display.
-bool asksForHelpOrVersion(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v" || arg == "--version")
-            return true;
-    }
-    return false;
-}
 
 void setNames()
 {
@@ -36,34 +25,88 @@ void setNames()
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
 }
 
+QStringList argumentList(int argc, char **argv)
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    return list;
+}
+
+void say(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void complain(const QString &text)
+{
+    std::fputs(QStringLiteral("kestrova-refresher: %1\n").arg(text).toLocal8Bit().constData(), stderr);
+}
+
+bool runsAsRoot()
+{
+#ifdef Q_OS_UNIX
+    return geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    const QCommandLineOption minimized(
-        QStringLiteral("minimized"), QStringLiteral("Start in the tray, without showing the window."));
-    if (asksForHelpOrVersion(argc, argv)) {
-        QCoreApplication core(argc, argv);
-        setNames();
-        QCommandLineParser parser;
-        describeOptions(parser, minimized);
-        // Qt's own options (-platform …) are not ours to refuse here.
-        parser.parse(QCoreApplication::arguments());
-        if (parser.isSet(QStringLiteral("version")))
-            parser.showVersion();
-        parser.showHelp(); // both exit
+    // Read before any application object, so that a wrong option is answered without a
+    // display.
+    const CommandLine::Parsed command = CommandLine::parse(argumentList(argc, argv));
+    switch (command.action) {
+    case CommandLine::Parsed::Action::Help:
+        say(CommandLine::helpText(QStringLiteral("kestrova-refresher")));
         return 0;
+    case CommandLine::Parsed::Action::Version:
+        say(QStringLiteral("kestrova-refresher %1\n").arg(QStringLiteral(KESTROVA_VERSION)));
+        return 0;
+    case CommandLine::Parsed::Action::Refuse:
+        complain(command.error + QStringLiteral("\nTry 'kestrova-refresher --help'."));
+        return 1;
+    case CommandLine::Parsed::Action::Run:
+        break;
+    }
+    if (runsAsRoot()
+        && !CommandLine::sandboxOff(
+            command, qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))) {
+        complain(QStringLiteral("the web engine does not run as root with its sandbox on.\n"
+                                "Run the program as your own user, or as root with the sandbox off:\n"
+                                "    kestrova-refresher --no-sandbox"));
+        return 1;
     }
 
-    PlatformChoice::apply(argc, argv);
-    Application app(argc, argv);
+    // The session's journal stays free of the web engine's start-up report, unless the
+    // user chose the logging rules.
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+
+    // The application object reads Qt's options and, behind --webEngineArgs, the engine's
+    // (which the engine reads from its variable instead where that is set).
+    CommandLine::Parsed forApplication = command;
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS") && !command.engineSwitches.isEmpty())
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            CommandLine::moveSwitchesToEnvironment(forApplication, qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+    QByteArrayList storage;
+    for (const QString &a : forApplication.applicationArguments)
+        storage << a.toLocal8Bit();
+    std::vector<char *> args;
+    for (QByteArray &a : storage)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    int appArgc = int(storage.size());
+
+    PlatformChoice::apply(appArgc, args.data());
+    Application app(appArgc, args.data());
     setNames();
     Application::setApplicationDisplayName(TFMain::Title);
     Application::setDesktopFileName(QStringLiteral("kestrova-refresher"));
-
-    QCommandLineParser parser;
-    describeOptions(parser, minimized);
-    parser.process(app);
 
     // One program per user: a later start shows the running one's window and ends.
     SingleInstance instance(settingsFolder());
@@ -93,7 +136,7 @@ int main(int argc, char *argv[])
         TFMain mainWindow;
         FMain = &mainWindow;
         QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow, &TFMain::bringBack);
-        if (parser.isSet(minimized))
+        if (command.minimized)
             mainWindow.startInTray();
         else
             mainWindow.show();

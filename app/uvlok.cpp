@@ -1,5 +1,6 @@
 #include "uvlok.h"
 
+#include "AppIcon.h"
 #include "Application.h"
 #include "Autostart.h"
 #include "Diagnostics.h"
@@ -34,14 +35,6 @@ const QString TFMain::Title = QStringLiteral("Kestrova排名自动刷新器");
 
 namespace {
 
-QIcon applicationIcon()
-{
-    QIcon icon;
-    for (int size : { 16, 32, 48, 64, 128, 256 })
-        icon.addFile(QStringLiteral(":/icons/kestrova-refresher-%1.png").arg(size), QSize(size, size));
-    return icon;
-}
-
 template<typename W>
 W *place(W *widget, const char *name, int left, int top, int width, int height)
 {
@@ -57,7 +50,7 @@ TFMain::TFMain(const SiteConfig &sites, QWidget *parent)
     , m_sites(sites)
 {
     setWindowTitle(Title);
-    setWindowIcon(applicationIcon());
+    setWindowIcon(AppIcon::application());
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);

@@ -20,7 +20,7 @@ TEST_PACKAGES=(
     xvfb xauth openbox trayer xdotool wmctrl x11-utils
     dbus dbus-x11 gnome-keyring libsecret-tools procps
     weston xwayland openssl libnss3-tools
-    desktop-file-utils appstream
+    desktop-file-utils appstream man-db
     "${PACKAGE_PACKAGES[@]}"
 )
 

@@ -1,5 +1,5 @@
 // The real program as a desktop user runs it: one program per user, --minimized,
-// --version, the tray menu through real clicks, and a clean end on the system's signals.
+// the command line, the tray menu through real clicks, and a clean end on the system's signals.
 
 #include "ProgramRunner.h"
 #include "StandInSite.h"
@@ -7,8 +7,12 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <csignal>
+
+#include <unistd.h>
 
 using Site = StandInSite;
 
@@ -26,13 +30,30 @@ bool processAlive(qint64 pid)
     return close > 0 && text.mid(close + 2, 1) != "Z";
 }
 
+// The body of an http answer from a loopback port ("" when none came).
+QByteArray httpGet(quint16 port, const QByteArray &path)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(2000))
+        return {};
+    socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray all;
+    while (socket.waitForReadyRead(500))
+        all += socket.readAll();
+    return all.mid(all.indexOf("\r\n\r\n") + 4);
+}
+
 } // namespace
 
 class TestInstance : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void versionAndHelpNeedNoDisplay();
+    void commandLineWithoutDisplay_data();
+    void commandLineWithoutDisplay();
+    void engineSwitchesReachTheEngine();
+    void rootWithTheSandboxOnIsToldTheWay();
     void secondStartBringsTheFirstBack();
     void lockOfAKilledProgramDoesNotBlock();
     void qtOptionsKeepWorking();
@@ -60,25 +81,82 @@ void TestInstance::initTestCase()
     });
 }
 
-void TestInstance::versionAndHelpNeedNoDisplay()
+void TestInstance::commandLineWithoutDisplay_data()
 {
-    for (const QStringList &arguments : { QStringList { "--version" }, QStringList { "--help" },
-             QStringList { "-platform", "offscreen", "--version" } }) {
-        const QString option = arguments.last();
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KESTROVA_PROGRAM), arguments);
-        QVERIFY(p.waitForFinished(10000));
-        QCOMPARE(p.exitCode(), 0);
-        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        if (option == QLatin1String("--version"))
-            QVERIFY2(out.contains(QLatin1String("kestrova-refresher 1.")), qPrintable(out));
-        else
-            QVERIFY2(out.contains(QLatin1String("--minimized")), qPrintable(out));
-    }
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output"); // on standard output, or on standard error for a refusal
+    QTest::newRow("--version") << QStringList { "--version" } << 0 << "kestrova-refresher 1.";
+    QTest::newRow("--help") << QStringList { "--help" } << 0 << "--minimized";
+    QTest::newRow("Qt's option, then --version")
+        << QStringList { "-platform", "offscreen", "--version" } << 0 << "kestrova-refresher 1.";
+    QTest::newRow("engine switch, then --help") << QStringList { "--no-sandbox", "--help" } << 0 << "--webEngineArgs";
+    QTest::newRow("unknown option") << QStringList { "--bogus" } << 1 << "unknown option '--bogus'";
+    QTest::newRow("unknown after a good one") << QStringList { "--minimized", "-x" } << 1 << "unknown option '-x'";
+    QTest::newRow("stray argument") << QStringList { "stray" } << 1 << "unexpected argument 'stray'";
+    QTest::newRow("Qt's option without its value") << QStringList { "-platform" } << 1 << "missing value";
+}
+
+void TestInstance::commandLineWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KESTROVA_PROGRAM), arguments);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit); // no abort
+    QCOMPARE(p.exitCode(), exitCode);
+    const QString text = QString::fromLocal8Bit(exitCode == 0 ? p.readAllStandardOutput() : p.readAllStandardError());
+    QVERIFY2(text.contains(output), qPrintable(text));
+}
+
+void TestInstance::engineSwitchesReachTheEngine()
+{
+    // A free port for the engine's remote debugging.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    ProgramRunner program;
+    program.setSites(m_site.config());
+    // The sandbox is turned off by the switch alone, not by the test's environment.
+    program.unsetEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    program.unsetEnvironment(QStringLiteral("QT_LOGGING_RULES"));
+    program.setArguments({ QStringLiteral("--no-sandbox"), QStringLiteral("--remote-debugging-port=%1").arg(port) });
+    QVERIFY2(program.start(), qPrintable(program.errorOutput()));
+    KTRY_VERIFY(paneLoads() > 0, 10000);
+    QByteArray answer;
+    TestSupport::waitUntil([&] { return (answer = httpGet(port, "/json/version")).contains("\"Browser\""); }, 10000);
+    QVERIFY2(answer.contains("\"Browser\""), qPrintable(answer + program.errorOutput()));
+
+    program.closeWindow(program.mainWindow());
+    QCOMPARE(program.waitForExit(10000), 0);
+    // A tray program's log stays quiet: none of the engine's start-up report.
+    const QString log = program.errorOutput();
+    QVERIFY2(!log.contains(QLatin1String("qt.webenginecontext")), qPrintable(log));
+}
+
+void TestInstance::rootWithTheSandboxOnIsToldTheWay()
+{
+    if (geteuid() != 0)
+        QSKIP("the web engine's sandbox refuses root only");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KESTROVA_PROGRAM), {});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString text = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(text.contains(QLatin1String("kestrova-refresher --no-sandbox")), qPrintable(text));
 }
 
 void TestInstance::secondStartBringsTheFirstBack()

@@ -115,7 +115,8 @@ void TestMainWindow::controls()
 void TestMainWindow::windowAndDefaults()
 {
     QCOMPARE(m_main->windowTitle(), QStringLiteral("Kestrova排名自动刷新器"));
-    QVERIFY(!m_main->windowIcon().isNull());
+    const QString iconProblem = TestSupport::iconProblem(m_main->windowIcon());
+    QVERIFY2(iconProblem.isEmpty(), qPrintable(iconProblem));
     // The outer frame, once the window manager has framed the window.
     KTRY_COMPARE(m_main->frameGeometry().size(), QSize(654, 219), 3000);
     KTRY_COMPARE(m_main->frameGeometry().topLeft(), QPoint(248, 149), 3000);

@@ -32,7 +32,9 @@ for f in ./usr/bin/kestrova-refresher ./usr/share/applications/kestrova-refreshe
     ./usr/share/icons/hicolor/scalable/apps/kestrova-refresher.svg \
     ./usr/share/icons/hicolor/16x16/apps/kestrova-refresher.png \
     ./usr/share/icons/hicolor/256x256/apps/kestrova-refresher.png \
-    ./usr/share/doc/kestrova-refresher/copyright; do
+    ./usr/share/doc/kestrova-refresher/copyright ./usr/share/doc/kestrova-refresher/changelog.gz \
+    ./usr/share/doc/kestrova-refresher/README.md ./usr/share/doc/kestrova-refresher/README.zh-CN.md \
+    ./usr/share/man/man1/kestrova-refresher.1.gz; do
     check "package holds $f" grep -q " $f\$" <<<"$contents"
 done
 
@@ -42,11 +44,34 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 check "depends on the Qt WebEngine library (shlibdeps)" grep -q "libqt6webenginecore6" <<<"$depends"
 check "depends on libsecret and libsodium" grep -q "libsecret-1-0.*libsodium23\|libsodium23.*libsecret-1-0" <<<"$depends"
 check "recommends a Secret Service" grep -q "gnome-keyring" <<<"$(dpkg-deb -f "$deb" Recommends)"
+check "depends on a Simplified Chinese font" grep -q "fonts-wqy-microhei | fonts-noto-cjk" <<<"$depends"
+check "suggests secret-tool for removing the key" grep -q "libsecret-tools" <<<"$(dpkg-deb -f "$deb" Suggests)"
 
 mkdir -p "$work/root"
 check "unpacks" dpkg-deb -x "$deb" "$work/root"
 check "desktop entry is valid" desktop-file-validate "$work/root/usr/share/applications/kestrova-refresher.desktop"
 check "metainfo is valid" appstreamcli validate --no-net "$work/root/usr/share/metainfo/net.vlok.KestrovaRefresher.metainfo.xml"
+doc="$work/root/usr/share/doc/kestrova-refresher"
+check "the user README stops before the developers' part" bash -c \
+    "grep -q '^## Using it' '$doc/README.md' && ! grep -q 'scripts/test' '$doc/README.md'"
+check "the Chinese README is there" grep -q "托盘" "$doc/README.zh-CN.md"
+check "the changelog names this version" bash -c "zcat '$doc/changelog.gz' | grep -q '($version)'"
+check "the manual page reads, with its options and files" bash -c \
+    "MANWIDTH=100 man -l '$work/root/usr/share/man/man1/kestrova-refresher.1.gz' 2>&1 | tee /dev/stderr \
+        | grep -q -- '--minimized' && MANWIDTH=100 man -l '$work/root/usr/share/man/man1/kestrova-refresher.1.gz' \
+        | grep -q 'QTWEBENGINE_DISABLE_SANDBOX'"
+entry="$work/root/usr/share/applications/kestrova-refresher.desktop"
+check "the desktop entry has TryExec and a Chinese comment" bash -c \
+    "grep -qx 'TryExec=kestrova-refresher' '$entry' && grep -q '^Comment\[zh_CN\]=' '$entry'"
+icon="$(sed -n 's/^Icon=//p' "$entry")"
+for size in 16x16 32x32 48x48 64x64 128x128 256x256; do
+    check "the entry's icon '$icon' resolves in hicolor at $size" \
+        test -s "$work/root/usr/share/icons/hicolor/$size/apps/$icon.png"
+done
+check "the program carries its icons (six PNG pictures inside)" bash -c \
+    "test \"\$(grep -a -o IHDR '$work/root/usr/bin/kestrova-refresher' | wc -l)\" -ge 6"
+check "unpacked program refuses an unknown option without a display" bash -c \
+    "env -u DISPLAY -u WAYLAND_DISPLAY '$work/root/usr/bin/kestrova-refresher' --bogus 2>&1; test \$? -eq 1"
 check "unpacked program answers --version" bash -c \
     "env -u DISPLAY -u WAYLAND_DISPLAY '$work/root/usr/bin/kestrova-refresher' --version | grep -qx 'kestrova-refresher $version'"
 

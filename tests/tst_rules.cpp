@@ -7,7 +7,10 @@
 #include "TimeOfDay.h"
 #include "XdgAutostart.h"
 
+#include <QFile>
 #include <QHash>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestRules : public QObject {
@@ -123,24 +126,72 @@ void TestRules::platformChoice()
 
 void TestRules::autostartCommandLine_data()
 {
+    // "@onpath@" stands for a program that PATH finds under its own name.
     QTest::addColumn<QString>("program");
-    QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/usr/bin/kestrova-refresher"
-                           << "Exec=/usr/bin/kestrova-refresher --minimized";
+    QTest::addColumn<QString>("exec"); // "" where no entry is written
+    QTest::addColumn<QString>("tryExec");
+    QTest::newRow("plain") << "/opt/kr/kestrova-refresher"
+                           << "Exec=/opt/kr/kestrova-refresher --minimized"
+                           << "TryExec=/opt/kr/kestrova-refresher";
     QTest::newRow("blank") << "/opt/my apps/kr"
-                           << "Exec=\"/opt/my apps/kr\" --minimized";
+                           << "Exec=\"/opt/my apps/kr\" --minimized"
+                           << "TryExec=/opt/my apps/kr";
     QTest::newRow("quote and dollar") << "/opt/a\"b$c/kr"
-                                      << "Exec=\"/opt/a\\\\\"b\\\\$c/kr\" --minimized";
+                                      << "Exec=\"/opt/a\\\\\"b\\\\$c/kr\" --minimized"
+                                      << "TryExec=/opt/a\"b$c/kr";
     QTest::newRow("percent") << "/opt/100%/kr"
-                             << "Exec=/opt/100%%/kr --minimized";
+                             << "Exec=/opt/100%%/kr --minimized"
+                             << "TryExec=/opt/100%/kr";
+    QTest::newRow("newline") << "/opt/a\nb/kr"
+                             << "Exec=\"/opt/a\\nb/kr\" --minimized"
+                             << "TryExec=/opt/a\\nb/kr";
+    QTest::newRow("tab and return") << "/opt/a\tb\rc/kr"
+                                    << "Exec=\"/opt/a\\tb\\rc/kr\" --minimized"
+                                    << "TryExec=/opt/a\\tb\\rc/kr";
+    QTest::newRow("backslash") << "/opt/a\\b/kr"
+                               << "Exec=\"/opt/a\\\\\\\\b/kr\" --minimized"
+                               << "TryExec=/opt/a\\\\b/kr";
+    QTest::newRow("no path (deleted while running)") << ""
+                                                     << ""
+                                                     << "";
+    QTest::newRow("found on PATH") << "@onpath@"
+                                   << "Exec=kestrova-refresher --minimized"
+                                   << "TryExec=kestrova-refresher";
 }
 
 void TestRules::autostartCommandLine()
 {
     QFETCH(QString, program);
     QFETCH(QString, exec);
-    const QString text = QString::fromUtf8(XdgAutostart::entryText(program));
-    QVERIFY2(text.split(QLatin1Char('\n')).contains(exec), qPrintable(text));
+    QFETCH(QString, tryExec);
+    QTemporaryDir bin;
+    const QByteArray oldPath = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+    if (program == QLatin1String("@onpath@")) {
+        program = bin.filePath(QStringLiteral("kestrova-refresher"));
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.path().toLocal8Bit() + ':' + oldPath);
+    }
+    const QByteArray entry = XdgAutostart::entryText(program);
+    if (exec.isEmpty()) {
+        QVERIFY(entry.isEmpty());
+        QTemporaryDir dir;
+        XdgAutostart autostart(program, dir.filePath(QStringLiteral("autostart/kestrova-refresher.desktop")));
+        QVERIFY(!autostart.setEnabled(true));
+        QVERIFY(!autostart.isEnabled());
+        return;
+    }
+    const QStringList lines = QString::fromUtf8(entry).split(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(exec), entry.constData());
+    QVERIFY2(lines.contains(tryExec), entry.constData());
+    // Every line of the entry is a group header, a key=value pair or the final empty one.
+    for (const QString &line : lines)
+        QVERIFY2(
+            line.isEmpty() || line.startsWith(QLatin1Char('[')) || line.contains(QLatin1Char('=')), qPrintable(line));
 }
 
 void TestRules::recruitmentSite_data()

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWebEnginePage>
 
@@ -38,6 +39,7 @@ private Q_SLOTS:
 private:
     bool inClientList() const;
     void doubleClickIcon();
+    QImage trayPixels() const;
     int paneLoads() const { return int(m_site.requestsTo(Site::Publisher, QStringLiteral("/htm.htm")).size()); }
 
     Site m_site;
@@ -87,6 +89,13 @@ void TestTray::doubleClickIcon()
             QStringLiteral("1") });
 }
 
+QImage TestTray::trayPixels() const
+{
+    const QRect r = m_main->CoolTrayIcon1->trayIcon()->geometry();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
 void TestTray::minimiseToTrayAndBack()
 {
     QVERIFY(!m_main->CoolTrayIcon1->IconVisible()); // no icon before the first minimise
@@ -98,6 +107,10 @@ void TestTray::minimiseToTrayAndBack()
     KTRY_VERIFY(!inClientList(), 3000); // no taskbar entry
     QVERIFY(m_main->CoolTrayIcon1->IconVisible());
     KTRY_VERIFY(m_main->CoolTrayIcon1->trayIcon()->geometry().isValid(), 5000);
+    // The icon is the program's picture: at every size, and on the screen, in the tray.
+    const QString iconProblem = TestSupport::iconProblem(m_main->CoolTrayIcon1->trayIcon()->icon());
+    QVERIFY2(iconProblem.isEmpty(), qPrintable(iconProblem));
+    KTRY_VERIFY(TestSupport::showsAPicture(trayPixels()), 5000);
     // Nobody sees the pane in the tray: its page is freed, and its renderer goes.
     KTRY_VERIFY(m_main->WebBrowser1->page()->lifecycleState() == QWebEnginePage::LifecycleState::Discarded, 5000);
     KTRY_COMPARE(m_main->WebBrowser1->page()->renderProcessPid(), qint64(0), 5000);

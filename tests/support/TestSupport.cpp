@@ -1,11 +1,13 @@
 #include "TestSupport.h"
 
+#include "AppIcon.h"
 #include "TWebBrowser.h"
 #include "UnattendedPage.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QPixmap>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
@@ -112,6 +114,34 @@ QString runTool(const QString &program, const QStringList &arguments, int timeou
     if (!p.waitForFinished(timeoutMs))
         return {};
     return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+bool showsAPicture(const QImage &image)
+{
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+QString iconProblem(const QIcon &icon)
+{
+    for (int size : AppIcon::Sizes) {
+        const QPixmap pixmap = icon.pixmap(QSize(size, size));
+        if (pixmap.isNull())
+            return QStringLiteral("no picture at %1 px").arg(size);
+        if (pixmap.size() != QSize(size, size))
+            return QStringLiteral("%1 px renders at %2x%3").arg(size).arg(pixmap.width()).arg(pixmap.height());
+        if (!showsAPicture(pixmap.toImage()))
+            return QStringLiteral("one flat colour at %1 px").arg(size);
+    }
+    return {};
 }
 
 bool waitForSecretService(const QString &busAddress, int timeoutMs)

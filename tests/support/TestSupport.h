@@ -3,6 +3,8 @@
 #include "Application.h"
 #include "WebProfile.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
@@ -34,6 +36,12 @@ int countWindows(const char *className);
 
 // Runs an X tool and returns what it printed (empty on failure).
 QString runTool(const QString &program, const QStringList &arguments, int timeoutMs = 10000);
+
+// Whether `image` shows a picture: not null, and more than one colour.
+bool showsAPicture(const QImage &image);
+// Whether `icon` renders a picture at every size the program carries ("" when it does,
+// otherwise what is wrong).
+QString iconProblem(const QIcon &icon);
 
 // Waits until a Secret Service owns its name on the bus at `busAddress`.
 bool waitForSecretService(const QString &busAddress, int timeoutMs = 5000);

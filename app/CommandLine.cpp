@@ -1,0 +1,164 @@
+#include "CommandLine.h"
+
+#include <QSet>
+
+namespace CommandLine {
+
+namespace {
+
+// Qt's own options that take a value as the next argument (or after "=").
+const QSet<QString> &qtValueOptions()
+{
+    static const QSet<QString> names = { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"), QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowicon"), QStringLiteral("qwindowtitle"), QStringLiteral("session"),
+        QStringLiteral("display"), QStringLiteral("geometry"), QStringLiteral("style"), QStringLiteral("stylesheet"),
+        QStringLiteral("name"), QStringLiteral("title"), QStringLiteral("visual"), QStringLiteral("ncols"),
+        QStringLiteral("cmap"), QStringLiteral("qmljsdebugger") };
+    return names;
+}
+
+// Qt's own options that stand alone.
+const QSet<QString> &qtFlagOptions()
+{
+    static const QSet<QString> names = { QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+        QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync"), QStringLiteral("testability") };
+    return names;
+}
+
+// The web engine's switches taken without --webEngineArgs: those a user of this program
+// has a reason to give (running as root, a machine without GPU, looking into the pages,
+// a proxy, logging). Each is "--name" or "--name=value".
+const QSet<QString> &engineSwitches()
+{
+    static const QSet<QString> names = { QStringLiteral("no-sandbox"), QStringLiteral("disable-gpu"),
+        QStringLiteral("disable-gpu-compositing"), QStringLiteral("disable-software-rasterizer"),
+        QStringLiteral("ignore-gpu-blocklist"), QStringLiteral("use-gl"), QStringLiteral("use-angle"),
+        QStringLiteral("remote-debugging-port"), QStringLiteral("remote-debugging-address"),
+        QStringLiteral("remote-allow-origins"), QStringLiteral("single-process"), QStringLiteral("process-per-site"),
+        QStringLiteral("enable-features"), QStringLiteral("disable-features"), QStringLiteral("enable-logging"),
+        QStringLiteral("log-level"), QStringLiteral("v"), QStringLiteral("proxy-server"),
+        QStringLiteral("no-proxy-server"), QStringLiteral("proxy-pac-url"), QStringLiteral("proxy-bypass-list"),
+        QStringLiteral("lang"), QStringLiteral("force-device-scale-factor"),
+        QStringLiteral("disable-renderer-backgrounding"), QStringLiteral("disable-background-timer-throttling") };
+    return names;
+}
+
+const QString WebEngineArgs = QStringLiteral("--webEngineArgs");
+
+Parsed refuse(Parsed parsed, const QString &why)
+{
+    parsed.action = Parsed::Action::Refuse;
+    parsed.error = why;
+    return parsed;
+}
+
+} // namespace
+
+Parsed parse(const QStringList &arguments)
+{
+    Parsed parsed;
+    parsed.applicationArguments << (arguments.isEmpty() ? QStringLiteral("kestrova-refresher") : arguments.first());
+    QStringList engine;
+    bool helpOrVersion = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (arg == WebEngineArgs) {
+            engine += arguments.mid(i + 1);
+            break;
+        }
+        if (arg == QLatin1String("-h") || arg == QLatin1String("--help") || arg == QLatin1String("-?")
+            || arg == QLatin1String("--help-all")) {
+            parsed.action = Parsed::Action::Help;
+            helpOrVersion = true;
+            continue;
+        }
+        if (arg == QLatin1String("-v") || arg == QLatin1String("--version")) {
+            if (parsed.action != Parsed::Action::Help)
+                parsed.action = Parsed::Action::Version;
+            helpOrVersion = true;
+            continue;
+        }
+        if (arg == QLatin1String("--minimized")) {
+            parsed.minimized = true;
+            continue;
+        }
+        if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-") || arg == QLatin1String("--"))
+            return refuse(parsed, QStringLiteral("unexpected argument '%1'").arg(arg));
+
+        // Qt takes its options with one dash or two.
+        const QString bare = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype eq = bare.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? bare : bare.left(eq);
+        if (qtValueOptions().contains(name)) {
+            parsed.applicationArguments << arg;
+            if (eq < 0) {
+                if (i + 1 >= arguments.size())
+                    return refuse(parsed, QStringLiteral("missing value after '%1'").arg(arg));
+                parsed.applicationArguments << arguments.at(++i);
+            }
+            continue;
+        }
+        if (qtFlagOptions().contains(name) && eq < 0) {
+            parsed.applicationArguments << arg;
+            continue;
+        }
+        if (arg.startsWith(QLatin1String("--")) && engineSwitches().contains(name)) {
+            engine << arg;
+            continue;
+        }
+        return refuse(parsed, QStringLiteral("unknown option '%1'").arg(arg));
+    }
+    for (const QString &s : std::as_const(engine)) {
+        if (s == QLatin1String("--no-sandbox"))
+            parsed.noSandbox = true;
+    }
+    parsed.engineSwitches = engine;
+    if (!engine.isEmpty())
+        parsed.applicationArguments << WebEngineArgs << engine;
+    if (!helpOrVersion)
+        parsed.action = Parsed::Action::Run;
+    return parsed;
+}
+
+QString helpText(const QString &program)
+{
+    return QStringLiteral("Usage: %1 [options]\n"
+                          "Keeps one member's listing on Kestrova fresh at an interval.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --minimized             Start in the tray, without showing the window.\n"
+                          "  --no-sandbox            Run the web engine without its sandbox (needed as root).\n"
+                          "  -h, --help              Show this help and exit.\n"
+                          "  -v, --version           Show the version and exit.\n"
+                          "\n"
+                          "Qt's own options (-platform NAME …) are taken as in every Qt program. The web\n"
+                          "engine's switches --disable-gpu, --remote-debugging-port=N, --proxy-server=… and\n"
+                          "a few more are passed to it; any other goes after --webEngineArgs.\n"
+                          "Diagnostics: QT_LOGGING_RULES=\"kestrova.*.debug=true\". See kestrova-refresher(1).\n")
+        .arg(program);
+}
+
+QByteArray moveSwitchesToEnvironment(Parsed &parsed, const QByteArray &chromiumFlagsEnv)
+{
+    const qsizetype at = parsed.applicationArguments.indexOf(WebEngineArgs);
+    if (at >= 0)
+        parsed.applicationArguments.resize(at);
+    QByteArray flags = chromiumFlagsEnv;
+    for (const QString &s : std::as_const(parsed.engineSwitches))
+        flags += ' ' + s.toLocal8Bit();
+    return flags.trimmed();
+}
+
+bool sandboxOff(const Parsed &parsed, const QByteArray &disableSandboxEnv, const QByteArray &chromiumFlagsEnv)
+{
+    if (parsed.noSandbox || !disableSandboxEnv.isEmpty())
+        return true;
+    for (const QByteArray &flag : chromiumFlagsEnv.split(' ')) {
+        if (flag == "--no-sandbox")
+            return true;
+    }
+    return false;
+}
+
+} // namespace CommandLine
