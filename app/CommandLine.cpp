@@ -6,52 +6,52 @@ namespace CommandLine {
 
 namespace {
 
-// Qt's own options that take a value as the next argument (or after "=").
-const QSet<QString> &qtValueOptions()
-{
-    static const QSet<QString> names = { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
-        QStringLiteral("platformtheme"), QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"),
-        QStringLiteral("qwindowicon"), QStringLiteral("qwindowtitle"), QStringLiteral("session"),
-        QStringLiteral("display"), QStringLiteral("geometry"), QStringLiteral("style"), QStringLiteral("stylesheet"),
-        QStringLiteral("name"), QStringLiteral("title"), QStringLiteral("visual"), QStringLiteral("ncols"),
-        QStringLiteral("cmap"), QStringLiteral("qmljsdebugger") };
-    return names;
-}
+    // Qt's own options that take a value as the next argument (or after "=").
+    const QSet<QString> &qtValueOptions()
+    {
+        static const QSet<QString> names = { QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
+            QStringLiteral("platformtheme"), QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"),
+            QStringLiteral("qwindowicon"), QStringLiteral("qwindowtitle"), QStringLiteral("session"),
+            QStringLiteral("display"), QStringLiteral("geometry"), QStringLiteral("style"),
+            QStringLiteral("stylesheet"), QStringLiteral("name"), QStringLiteral("title"), QStringLiteral("visual"),
+            QStringLiteral("ncols"), QStringLiteral("cmap"), QStringLiteral("qmljsdebugger") };
+        return names;
+    }
 
-// Qt's own options that stand alone.
-const QSet<QString> &qtFlagOptions()
-{
-    static const QSet<QString> names = { QStringLiteral("reverse"), QStringLiteral("widgetcount"),
-        QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync"), QStringLiteral("testability") };
-    return names;
-}
+    // Qt's own options that stand alone.
+    const QSet<QString> &qtFlagOptions()
+    {
+        static const QSet<QString> names = { QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+            QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync"), QStringLiteral("testability") };
+        return names;
+    }
 
-// The web engine's switches taken without --webEngineArgs: those a user of this program
-// has a reason to give (running as root, a machine without GPU, looking into the pages,
-// a proxy, logging). Each is "--name" or "--name=value".
-const QSet<QString> &engineSwitches()
-{
-    static const QSet<QString> names = { QStringLiteral("no-sandbox"), QStringLiteral("disable-gpu"),
-        QStringLiteral("disable-gpu-compositing"), QStringLiteral("disable-software-rasterizer"),
-        QStringLiteral("ignore-gpu-blocklist"), QStringLiteral("use-gl"), QStringLiteral("use-angle"),
-        QStringLiteral("remote-debugging-port"), QStringLiteral("remote-debugging-address"),
-        QStringLiteral("remote-allow-origins"), QStringLiteral("single-process"), QStringLiteral("process-per-site"),
-        QStringLiteral("enable-features"), QStringLiteral("disable-features"), QStringLiteral("enable-logging"),
-        QStringLiteral("log-level"), QStringLiteral("v"), QStringLiteral("proxy-server"),
-        QStringLiteral("no-proxy-server"), QStringLiteral("proxy-pac-url"), QStringLiteral("proxy-bypass-list"),
-        QStringLiteral("lang"), QStringLiteral("force-device-scale-factor"),
-        QStringLiteral("disable-renderer-backgrounding"), QStringLiteral("disable-background-timer-throttling") };
-    return names;
-}
+    // The web engine's switches taken without --webEngineArgs: those a user of this program
+    // has a reason to give (running as root, a machine without GPU, looking into the pages,
+    // a proxy, logging). Each is "--name" or "--name=value".
+    const QSet<QString> &engineSwitches()
+    {
+        static const QSet<QString> names = { QStringLiteral("no-sandbox"), QStringLiteral("disable-gpu"),
+            QStringLiteral("disable-gpu-compositing"), QStringLiteral("disable-software-rasterizer"),
+            QStringLiteral("ignore-gpu-blocklist"), QStringLiteral("use-gl"), QStringLiteral("use-angle"),
+            QStringLiteral("remote-debugging-port"), QStringLiteral("remote-debugging-address"),
+            QStringLiteral("remote-allow-origins"), QStringLiteral("single-process"),
+            QStringLiteral("process-per-site"), QStringLiteral("enable-features"), QStringLiteral("disable-features"),
+            QStringLiteral("enable-logging"), QStringLiteral("log-level"), QStringLiteral("v"),
+            QStringLiteral("proxy-server"), QStringLiteral("no-proxy-server"), QStringLiteral("proxy-pac-url"),
+            QStringLiteral("proxy-bypass-list"), QStringLiteral("lang"), QStringLiteral("force-device-scale-factor"),
+            QStringLiteral("disable-renderer-backgrounding"), QStringLiteral("disable-background-timer-throttling") };
+        return names;
+    }
 
-const QString WebEngineArgs = QStringLiteral("--webEngineArgs");
+    const QString WebEngineArgs = QStringLiteral("--webEngineArgs");
 
-Parsed refuse(Parsed parsed, const QString &why)
-{
-    parsed.action = Parsed::Action::Refuse;
-    parsed.error = why;
-    return parsed;
-}
+    Parsed refuse(Parsed parsed, const QString &why)
+    {
+        parsed.action = Parsed::Action::Refuse;
+        parsed.error = why;
+        return parsed;
+    }
 
 } // namespace
 
