@@ -17,11 +17,6 @@ Application::Application(int &argc, char **argv)
     setQuitOnLastWindowClosed(false);
 }
 
-Application::~Application()
-{
-    destroyOwnedWindows();
-}
-
 Application *Application::instance()
 {
     return qobject_cast<Application *>(QCoreApplication::instance());
@@ -38,25 +33,6 @@ bool Application::installChineseTranslations()
     return true;
 }
 
-void Application::adopt(QWidget *window)
-{
-    m_owned.removeAll(nullptr);
-    m_owned.append(window);
-    connect(window, &QObject::destroyed, this, &Application::ownedWindowGone);
-}
-
-void Application::ownedWindowGone()
-{
-    // A refresh window leaves megabytes of freed heap behind (the view's scene graph and
-    // the engine's per-page state). Once the last one has gone, hand that memory back to
-    // the system, so that months in the tray do not keep the peak of the busiest run.
-    QTimer::singleShot(2000, this, [this] {
-        m_owned.removeAll(nullptr);
-        if (m_owned.isEmpty())
-            trimHeap();
-    });
-}
-
 void Application::trimHeapSoon()
 {
     QTimer::singleShot(2000, this, &Application::trimHeap);
@@ -67,13 +43,6 @@ void Application::trimHeap()
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
-}
-
-void Application::destroyOwnedWindows()
-{
-    const auto owned = std::exchange(m_owned, {});
-    for (const QPointer<QWidget> &w : owned)
-        delete w.data();
 }
 
 void Application::setExceptionHandler(ExceptionHandler handler)

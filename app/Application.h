@@ -7,14 +7,12 @@
 #include <exception>
 #include <functional>
 
-// The application object. It owns the windows that are created on demand (refresh
-// windows) and destroys the ones still open at exit, and it routes every exception that
-// escapes an event handler to one application-wide handler instead of aborting.
+// The application object. It routes every exception that escapes an event handler to one
+// application-wide handler instead of aborting.
 class Application : public QApplication {
     Q_OBJECT
 public:
     Application(int &argc, char **argv);
-    ~Application() override;
 
     static Application *instance();
 
@@ -23,13 +21,9 @@ public:
     // translation is not installed.
     bool installChineseTranslations();
 
-    // The window is destroyed with the application if it has not freed itself before.
-    void adopt(QWidget *window);
-    // Destroys every adopted window still alive; call before the web profile goes.
-    void destroyOwnedWindows();
-
     // Hands freed heap back to the system a little later, once what was freed has gone
-    // (after a page was let go).
+    // (after a page was let go: a refresh window leaves megabytes of freed heap behind, and
+    // months in the tray should not keep the peak of the busiest run).
     void trimHeapSoon();
 
     using ExceptionHandler = std::function<void(std::exception_ptr)>;
@@ -45,10 +39,8 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
-    void ownedWindowGone();
     void trimHeap();
 
-    QList<QPointer<QWidget>> m_owned;
     ExceptionHandler m_handler;
     int m_discarded = 0;
 };

@@ -2,10 +2,10 @@
 #include "CommandLine.h"
 #include "Diagnostics.h"
 #include "PlatformChoice.h"
+#include "RefreshRuns.h"
 #include "SingleInstance.h"
 #include "SysPublic.h"
 #include "TerminationWatcher.h"
-#include "WebProfile.h"
 #include "uvlok.h"
 
 #include <QLoggingCategory>
@@ -130,20 +130,14 @@ int main(int argc, char *argv[])
         QCoreApplication::quit();
     });
 
-    int rc = 0;
-    {
-        WebProfile profile;
-        TFMain mainWindow;
-        FMain = &mainWindow;
-        QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow, &TFMain::bringBack);
-        if (command.minimized)
-            mainWindow.startInTray();
-        else
-            mainWindow.show();
-        rc = app.exec();
-        // Pages go before the profile: refresh windows, then the main window.
-        app.destroyOwnedWindows();
-        FMain = nullptr;
-    }
-    return rc;
+    // The refresh runs outlive the main window, whose boxes their windows read; the main
+    // window ends the windows still open as it goes, and the runs' profile goes last.
+    RefreshRuns runs;
+    TFMain mainWindow(runs);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow, &TFMain::bringBack);
+    if (command.minimized)
+        mainWindow.startInTray();
+    else
+        mainWindow.show();
+    return app.exec();
 }

@@ -4,7 +4,8 @@
 #include "Application.h"
 #include "Autostart.h"
 #include "Diagnostics.h"
-#include "PasswordVault.h"
+#include "RefreshRuns.h"
+#include "StoredPassword.h"
 #include "SysPublic.h"
 #include "TApplicationEvents.h"
 #include "TCoolTrayIcon.h"
@@ -27,9 +28,9 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
 
 TFMain *FMain = nullptr;
-TFweb *Fweb = nullptr;
 
 const QString TFMain::Title = QStringLiteral("Kestrova排名自动刷新器");
 
@@ -45,10 +46,13 @@ W *place(W *widget, const char *name, int left, int top, int width, int height)
 
 } // namespace
 
-TFMain::TFMain(const SiteConfig &sites, QWidget *parent)
+TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
     : QWidget(parent)
+    , m_runs(runs)
     , m_sites(sites)
+    , m_paneProfile(WebProfile::offTheRecord())
 {
+    FMain = this;
     setWindowTitle(Title);
     setWindowIcon(AppIcon::application());
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -85,7 +89,7 @@ TFMain::TFMain(const SiteConfig &sites, QWidget *parent)
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto *paneLayout = new QVBoxLayout(Panel2);
     paneLayout->setContentsMargins(1, 1, 1, 1);
-    WebBrowser1 = new TWebBrowser(Panel2, WebProfile::pane());
+    WebBrowser1 = new TWebBrowser(m_paneProfile.get(), Panel2);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     paneLayout->addWidget(WebBrowser1);
 
@@ -118,15 +122,27 @@ TFMain::TFMain(const SiteConfig &sites, QWidget *parent)
     connect(eTime, &QLineEdit::textChanged, this, &TFMain::eTimeChange);
     connect(ePassword, &QLineEdit::textChanged, this, &TFMain::ePasswordChange);
     eUser->installEventFilter(this);
+    ePassword->installEventFilter(this);
     connect(CoolTrayIcon1, &TCoolTrayIcon::OnDblClick, this, &TFMain::CoolTrayIcon1DblClick);
     connect(ApplicationEvents1, &TApplicationEvents::OnException, this, &TFMain::ApplicationEvents1Exception);
     connect(WebBrowser1, &TWebBrowser::OnDocumentComplete, this, &TFMain::WebBrowser1DocumentComplete);
 
     setOuterGeometry(this, QRect(248, 149, 654, 219));
-    m_keyRetry = new QTimer(this);
-    m_keyRetry->setInterval(30000);
-    connect(m_keyRetry, &QTimer::timeout, this, [] { PasswordVault::instance().retry(); });
+    m_storedPassword = new StoredPassword(this);
+    connect(m_storedPassword, &StoredPassword::opened, this, [this](const QString &password) {
+        // The key came after start: the box fills, unless the user has typed meanwhile.
+        if (!ePassword->text().isEmpty())
+            return;
+        m_loadingSettings = true;
+        ePassword->setText(password);
+        m_loadingSettings = false;
+    });
     m_autostart = Autostart::create(QCoreApplication::applicationFilePath());
+    // Once the last refresh window has gone, the heap it used is handed back.
+    connect(&m_runs, &RefreshRuns::allEnded, this, [] {
+        if (Application *app = Application::instance())
+            app->trimHeapSoon();
+    });
     showAutostartState();
 
     // Failures while loading the settings end the loading there, as in any handler.
@@ -138,7 +154,16 @@ TFMain::TFMain(const SiteConfig &sites, QWidget *parent)
     }
 }
 
-TFMain::~TFMain() = default;
+TFMain::~TFMain()
+{
+    // The refresh windows read this window's boxes: they go first. Then the pane's page,
+    // before its profile.
+    m_runs.endAll();
+    delete WebBrowser1;
+    WebBrowser1 = nullptr;
+    if (FMain == this)
+        FMain = nullptr;
+}
 
 void TFMain::createTrayMenu()
 {
@@ -223,8 +248,7 @@ bool TFMain::trainingChannelChecked() const
 
 void TFMain::setRefreshTiming(int closeAfterScriptMs, int watchdogMs)
 {
-    m_closeAfterScriptMs = closeAfterScriptMs;
-    m_watchdogMs = watchdogMs;
+    m_runs.setTiming({ closeAfterScriptMs, watchdogMs });
 }
 
 void TFMain::setVisible(bool visible)
@@ -252,76 +276,47 @@ void TFMain::closeEvent(QCloseEvent *event)
 
 bool TFMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == eUser && event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut) {
         // Switching to another program is not leaving the box.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        const bool left = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+        if (watched == eUser && left)
             eUserExit();
+        else if (watched == ePassword)
+            m_storedPassword->left(); // also when switching away: typing has ended
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void TFMain::FormCreate()
 {
+    keepStoreToOwner();
+    m_loadingSettings = true;
+    // Each value on its own: one that cannot be read costs no other.
+    try {
+        eUser->setText(LoadSetting(QStringLiteral("UserName")));
+    } catch (const SettingError &) {
+        qCDebug(lcApp) << "the stored user name is not text; taken as none";
+    }
     // The key is asked for now, so that a keyring's unlock prompt comes at start and never
     // in the middle of typing.
-    PasswordVault &vault = PasswordVault::instance();
-    connect(&vault, &PasswordVault::settled, this, &TFMain::keySettled);
-    vault.start();
-
-    m_loadingSettings = true;
-    eUser->setText(LoadSetting(QStringLiteral("UserName")));
-    m_storedPassword = LoadSetting(QStringLiteral("PSW"));
-    const std::optional<QString> password = vault.open(m_storedPassword);
-    m_passwordOpened = password.has_value();
-    ePassword->setText(password.value_or(QString()));
+    ePassword->setText(m_storedPassword->load());
     m_loadingSettings = false;
-}
-
-bool TFMain::storedPasswordPending() const
-{
-    return PasswordVault::isSealed(m_storedPassword) && !m_passwordOpened && !m_passwordEdited;
 }
 
 bool TFMain::passwordWithheld() const
 {
-    return storedPasswordPending() && ePassword->text().isEmpty();
+    return m_storedPassword->withheld(ePassword->text());
 }
 
 void TFMain::setKeyRetryInterval(int ms)
 {
-    m_keyRetry->setInterval(ms);
+    m_storedPassword->setRetryInterval(ms);
 }
 
-void TFMain::keySettled(bool ready)
+void TFMain::setSealDelay(int ms)
 {
-    if (!ready) {
-        if (m_passwordUnsaved) {
-            // Sealing again makes a key where the Secret Service has none, or waits for it.
-            ePasswordChange();
-            return;
-        }
-        // A sealed password waits for its key: try again now and then, without prompts.
-        if (storedPasswordPending() && !m_keyRetry->isActive()) {
-            qCDebug(lcVault) << "waiting for the key; retrying every" << m_keyRetry->interval() << "ms";
-            m_keyRetry->start();
-        }
-        return;
-    }
-    m_keyRetry->stop();
-    if (m_passwordUnsaved) {
-        // What was typed while the key was out of reach is stored now.
-        ePasswordChange();
-    } else if (storedPasswordPending()) {
-        if (const std::optional<QString> password = PasswordVault::instance().open(m_storedPassword)) {
-            m_loadingSettings = true;
-            ePassword->setText(*password);
-            m_loadingSettings = false;
-            m_passwordOpened = true;
-        } else {
-            qCDebug(lcVault) << "the stored password does not open with the key";
-        }
-    }
+    m_storedPassword->setSealDelay(ms);
 }
 
 void TFMain::FormShow()
@@ -329,36 +324,25 @@ void TFMain::FormShow()
     WebBrowser1->Navigate(m_sites.informationPage());
 }
 
-TFweb *TFMain::createRefreshWindow()
+TFweb *TFMain::openRefreshWindow(bool scheduled)
 {
-    auto *window = new TFweb(this, m_sites, TFweb::Timing { m_closeAfterScriptMs, m_watchdogMs });
-    if (Application *app = Application::instance())
-        app->adopt(window);
-    Fweb = window;
+    TFweb *window
+        = m_runs.open(this, m_sites, scheduled ? RefreshRuns::Trigger::Scheduled : RefreshRuns::Trigger::Manual,
+            scheduled && CheckBox1->isChecked());
+    Q_EMIT refreshWindowOpened(window);
     return window;
 }
 
 void TFMain::Button1Click()
 {
-    TFweb *window = createRefreshWindow();
-    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 opened: manual").arg(window->runNumber());
-    window->show();
-    Q_EMIT refreshWindowOpened(window);
+    openRefreshWindow(false);
 }
 
 void TFMain::Timer1Timer()
 {
     if (!TimeOfDay::inDailyWindow(TimeOfDay::now(), DateTimePicker1->time(), DateTimePicker2->time()))
         return;
-    TFweb *window = createRefreshWindow();
-    const bool hidden = CheckBox1->isChecked();
-    if (hidden)
-        window->placeOutOfSight();
-    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 opened: scheduled, %2")
-                                        .arg(window->runNumber())
-                                        .arg(hidden ? QStringLiteral("hidden") : QStringLiteral("shown"));
-    window->show();
-    Q_EMIT refreshWindowOpened(window);
+    openRefreshWindow(true);
 }
 
 void TFMain::eTimeChange()
@@ -381,18 +365,9 @@ void TFMain::ePasswordChange()
 {
     if (m_loadingSettings)
         return;
-    m_passwordEdited = true;
-    // Only the sealed form is ever written; without protection nothing is, until the key
-    // comes within reach.
-    PasswordVault &vault = PasswordVault::instance();
-    if (const std::optional<QString> sealed = vault.seal(ePassword->text())) {
-        SaveSetting(QStringLiteral("PSW"), *sealed);
-        m_passwordUnsaved = false;
-    } else {
-        m_passwordUnsaved = true;
-        if (!vault.isLooking() && !m_keyRetry->isActive())
-            m_keyRetry->start();
-    }
+    // Sealed and stored once typing pauses or the box is left: only the sealed form is
+    // ever written.
+    m_storedPassword->edited(ePassword->text());
 }
 
 void TFMain::CoolTrayIcon1DblClick()

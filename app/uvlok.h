@@ -16,6 +16,9 @@ class QMenu;
 class QPushButton;
 class QTimeEdit;
 class QTimer;
+class QWebEngineProfile;
+class RefreshRuns;
+class StoredPassword;
 class TApplicationEvents;
 class TCoolTrayIcon;
 class TFweb;
@@ -32,7 +35,9 @@ class TFMain : public QWidget, public MainForm {
 public:
     static const QString Title;
 
-    explicit TFMain(const SiteConfig &sites = SiteConfig::load(), QWidget *parent = nullptr);
+    // Refresh windows are made by `runs`, which must outlive the window. The window is the
+    // one main window: FMain while it lives.
+    explicit TFMain(RefreshRuns &runs, const SiteConfig &sites = SiteConfig::load(), QWidget *parent = nullptr);
     ~TFMain() override;
 
     TPanel *Panel1;
@@ -75,12 +80,17 @@ public:
     // Starts in the tray: the icon is shown and the window is not (where no tray comes
     // within ten seconds, the window starts minimised instead).
     void startInTray();
-    // How often a stored password whose key is out of reach is tried again (tests shorten
-    // it).
+    // How often a stored password whose key is out of reach is tried again, and how long
+    // typing must pause before the password is sealed (tests shorten them).
     void setKeyRetryInterval(int ms);
+    void setSealDelay(int ms);
 
     // Refresh windows get these timings (tests shorten them).
     void setRefreshTiming(int closeAfterScriptMs, int watchdogMs);
+
+    RefreshRuns &runs() const { return m_runs; }
+    // The information pane's own off-the-record profile.
+    QWebEngineProfile *paneProfile() const { return m_paneProfile.get(); }
 
 Q_SIGNALS:
     // A refresh window was created and shown.
@@ -102,28 +112,18 @@ private:
     void ApplicationEvents1Exception(std::exception_ptr error);
     void WebBrowser1DocumentComplete(const QUrl &URL);
 
-    TFweb *createRefreshWindow();
+    TFweb *openRefreshWindow(bool scheduled);
     void createTrayMenu();
     void ActionAutostartClick(bool checked);
     void showAutostartState();
-    void keySettled(bool ready);
-    bool storedPasswordPending() const;
 
+    RefreshRuns &m_runs;
     SiteConfig m_sites;
+    std::unique_ptr<QWebEngineProfile> m_paneProfile;
     std::unique_ptr<Autostart> m_autostart;
-    int m_closeAfterScriptMs = 10000;
-    int m_watchdogMs = 60000;
     bool m_loadingSettings = false;
-    bool m_passwordEdited = false;
-    // The stored password as read at start (sealed or, from earlier installations, clear),
-    // and whether it is in the box yet.
-    QString m_storedPassword;
-    bool m_passwordOpened = false;
-    // A typed password that could not be sealed yet (no key at hand).
-    bool m_passwordUnsaved = false;
-    QTimer *m_keyRetry = nullptr;
+    StoredPassword *m_storedPassword = nullptr;
 };
 
-// The one main window, and the latest refresh window created (written, never read back).
+// The one main window.
 extern TFMain *FMain;
-extern TFweb *Fweb;

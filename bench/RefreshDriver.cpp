@@ -1,8 +1,8 @@
 #include "RefreshDriver.h"
 
+#include "RefreshRuns.h"
 #include "TestSupport.h"
 #include "Uweb.h"
-#include "WebProfile.h"
 #include "uvlok.h"
 
 #include <QLineEdit>
@@ -38,8 +38,6 @@ void RefreshDriver::setHeartbeat(bool on)
 
 RefreshDriver::~RefreshDriver()
 {
-    Application::instance()->destroyOwnedWindows();
-    FMain = nullptr;
     m_main.reset();
 }
 
@@ -50,8 +48,7 @@ bool RefreshDriver::start()
     m_site.installRecruitmentSite(User, Password);
     m_site.page(StandInSite::Publisher, QStringLiteral("/htm.htm"),
         QStringLiteral("<html><body><p>information</p><img src=\"/pane-done.gif\"></body></html>"));
-    m_main = std::make_unique<TFMain>(m_site.config());
-    FMain = m_main.get();
+    m_main = std::make_unique<TFMain>(m_runs, m_site.config());
     connect(m_main.get(), &TFMain::refreshWindowOpened, this, [this](TFweb *w) {
         m_windows.removeAll(nullptr);
         m_windows.append(w);
@@ -85,7 +82,7 @@ bool RefreshDriver::waitAllClosed(int timeoutMs)
 
 void RefreshDriver::forgetLogin()
 {
-    WebProfile::shared()->cookieStore()->deleteAllCookies();
+    m_runs.profile()->cookieStore()->deleteAllCookies();
     TestSupport::wait(100);
 }
 

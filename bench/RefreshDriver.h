@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RefreshRuns.h"
 #include "StandInSite.h"
 
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@ public:
     bool start();
     StandInSite &site() { return m_site; }
     TFMain *mainWindow() const { return m_main.get(); }
+    RefreshRuns &runs() { return m_runs; }
 
     // Opens one refresh window, as the manual button does.
     TFweb *openWindow();
@@ -41,6 +43,7 @@ public:
 
 private:
     StandInSite m_site;
+    RefreshRuns m_runs;
     std::unique_ptr<TFMain> m_main;
     QList<QPointer<TFweb>> m_windows;
     QElapsedTimer m_heartbeat;

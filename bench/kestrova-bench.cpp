@@ -11,7 +11,6 @@
 #include "TestSupport.h"
 #include "TimeOfDay.h"
 #include "Uweb.h"
-#include "WebProfile.h"
 #include "uvlok.h"
 
 #include <QCheckBox>
@@ -87,7 +86,6 @@ int main(int argc, char *argv[])
 
     int rc = 0;
     {
-        WebProfile profile;
         RefreshDriver driver;
         if (!driver.start()) {
             out << "could not start the stand-in site or the main window" << Qt::endl;
@@ -171,7 +169,7 @@ int main(int argc, char *argv[])
         report(QStringLiteral("pss_five_windows_open_mb"),
             QStringLiteral("%1 (+%2 per window)").arg(five, 0, 'f', 1).arg((five - idle) / 5, 0, 'f', 1),
             QStringLiteral("+120 MB per window"));
-        Application::instance()->destroyOwnedWindows();
+        driver.runs().endAll();
         TestSupport::wait(2000);
 
         // Growth over many runs.

@@ -12,7 +12,6 @@
 #include "TestSupport.h"
 #include "TimeOfDay.h"
 #include "Uweb.h"
-#include "WebProfile.h"
 #include "uvlok.h"
 
 #include <QCheckBox>
@@ -109,7 +108,6 @@ int main(int argc, char *argv[])
 
     int failures = 0;
     {
-        WebProfile profile;
         RefreshDriver driver;
         Variant current = Variant::Normal;
         if (!driver.start()) {

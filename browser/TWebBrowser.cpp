@@ -2,16 +2,15 @@
 
 #include "DomScripts.h"
 #include "UnattendedPage.h"
-#include "WebProfile.h"
 
 #include <QMetaObject>
 
-TWebBrowser::TWebBrowser(QWidget *parent, QWebEngineProfile *profile)
+TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent)
     : QWebEngineView(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setContextMenuPolicy(Qt::NoContextMenu);
-    m_page = new UnattendedPage(profile ? profile : WebProfile::shared(), this);
+    m_page = new UnattendedPage(profile, this);
     setPage(m_page);
 
     connect(m_page, &UnattendedPage::frameBegun, this, &TWebBrowser::onFrameBegun);
@@ -35,7 +34,7 @@ TWebBrowser::TWebBrowser(QWidget *parent, QWebEngineProfile *profile)
 
 TWebBrowser::~TWebBrowser()
 {
-    // The page goes before the view and, through the profile's owner, before the profile.
+    // The page goes before the view, and so before its profile.
     delete m_page.data();
 }
 

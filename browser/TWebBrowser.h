@@ -20,8 +20,8 @@ class UnattendedPage;
 class TWebBrowser : public QWebEngineView {
     Q_OBJECT
 public:
-    // On the refresh windows' shared profile unless another is given.
-    explicit TWebBrowser(QWidget *parent = nullptr, QWebEngineProfile *profile = nullptr);
+    // A page on `profile`, which must outlive the browser.
+    explicit TWebBrowser(QWebEngineProfile *profile, QWidget *parent = nullptr);
     ~TWebBrowser() override;
 
     // Starts loading `url` and returns at once.

@@ -7,3 +7,4 @@
 Q_DECLARE_LOGGING_CATEGORY(lcRefresh) // kestrova.refresh: each refresh window's run
 Q_DECLARE_LOGGING_CATEGORY(lcVault) // kestrova.vault: the password's key
 Q_DECLARE_LOGGING_CATEGORY(lcApp) // kestrova.app: start, single instance, end
+Q_DECLARE_LOGGING_CATEGORY(lcSettings) // kestrova.settings: the settings file

@@ -50,18 +50,40 @@ void PasswordVault::created(const QByteArray &key)
 {
     if (m_state != State::Creating)
         return;
+    if (key.isEmpty()) {
+        // Cancelled or failed: the service still holds no key of ours.
+        m_state = State::Missing;
+        qCDebug(lcVault) << "no new key: the keyring's prompt was cancelled, or storing failed";
+        Q_EMIT refused();
+        Q_EMIT settled(false);
+        return;
+    }
     m_key = key;
-    m_state = key.isEmpty() ? State::Unavailable : State::Ready;
-    qCDebug(lcVault) << (key.isEmpty() ? "failed to store a new key" : "new key stored");
-    Q_EMIT settled(m_state == State::Ready);
+    m_state = State::Ready;
+    qCDebug(lcVault) << "new key stored";
+    Q_EMIT settled(true);
 }
 
-std::optional<QString> PasswordVault::seal(const QString &password)
+void PasswordVault::makeKey()
 {
-    start();
-    if (m_state == State::Missing)
-        createKey();
+    if (m_state != State::Missing)
+        return;
+    m_state = State::Creating;
+    createKey();
+}
+
+std::optional<QString> PasswordVault::seal(const QString &password) const
+{
     if (m_state != State::Ready)
         return std::nullopt;
-    return sealWithKey(password);
+    return sealWith(m_key, password);
+}
+
+std::optional<QString> PasswordVault::open(const QString &stored) const
+{
+    if (!isSealed(stored))
+        return stored;
+    if (m_state != State::Ready)
+        return std::nullopt;
+    return openWith(m_key, stored);
 }

@@ -15,7 +15,8 @@
 //
 // The keyring is only ever asked asynchronously, so a keyring that must be unlocked may
 // show its prompt, and a missing one fails fast, without any window waiting on it. A key
-// is created only to seal a password the user typed, never because a lookup found none.
+// is made only when asked for (StoredPassword asks to seal a password the user typed),
+// never because a lookup found none.
 class PasswordVault : public QObject {
     Q_OBJECT
 public:
@@ -35,19 +36,33 @@ public:
     bool isReady() const { return m_state == State::Ready; }
     bool isLooking() const { return m_state == State::Looking || m_state == State::Creating; }
 
-    // The sealed form of `password`, or nothing when no key is available now. Where the
-    // Secret Service answered that it holds no key, one is created; `settled` then tells
-    // when it is there.
-    std::optional<QString> seal(const QString &password);
+    // The sealed form of `password`, or nothing when no key is at hand now. Never makes a
+    // key.
+    std::optional<QString> seal(const QString &password) const;
     // The password in `stored`: unmarked text as it is; marked text opened with the key.
     // Nothing when it cannot be opened (no key yet, another key, tampered text).
-    std::optional<QString> open(const QString &stored);
+    std::optional<QString> open(const QString &stored) const;
+
+    // True when the Secret Service answered that it holds no key: one may be made.
+    bool mayMakeKey() const { return m_state == State::Missing; }
+    // Makes a new key and stores it in the Secret Service, which may ask the user (for a
+    // keyring to keep it in). `settled` tells when it is there; `refused` when the user
+    // cancelled or it could not be stored.
+    void makeKey();
 
     static bool isSealed(const QString &stored) { return stored.startsWith(Mark); }
+
+    // Sealing itself, with a given key (32 bytes; where the platform protects the
+    // password without a key of ours, the key is not used).
+    static std::optional<QString> sealWith(const QByteArray &key, const QString &password);
+    static std::optional<QString> openWith(const QByteArray &key, const QString &stored);
+    static constexpr int KeyBytes = 32;
 
 Q_SIGNALS:
     // A lookup or a key creation ended; `ready` says whether the key is there now.
     void settled(bool ready);
+    // Making a key was cancelled by the user, or failed.
+    void refused();
 
 private:
     PasswordVault();
@@ -60,10 +75,9 @@ private:
         Unavailable, // no Secret Service, a locked keyring, or an error
     };
     void lookUp(bool mayPrompt);
-    void createKey();
+    void createKey(); // a random key, stored in the Secret Service
     void found(const QByteArray &key, bool serviceAnswered);
     void created(const QByteArray &key);
-    std::optional<QString> sealWithKey(const QString &password) const;
 
     struct Platform;
     friend struct Platform;

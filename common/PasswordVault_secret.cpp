@@ -34,14 +34,15 @@ const char AppName[] = "kestrova-refresher";
 } // namespace
 
 struct PasswordVault::Platform {
+    static inline bool shuttingDown = false;
+
     static void searched(GObject *, GAsyncResult *result, gpointer)
     {
         GError *error = nullptr;
         GList *items = secret_password_search_finish(result, &error);
         if (error) {
-            const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
             g_error_free(error);
-            if (!cancelled)
+            if (!shuttingDown)
                 instance().found({}, false);
             return;
         }
@@ -55,9 +56,12 @@ struct PasswordVault::Platform {
             }
             gsize length = 0;
             const gchar *text = secret_value_get(value, &length);
-            QByteArray decoded = QByteArray::fromBase64(QByteArray(text, qsizetype(length)));
+            QByteArray encoded(text, qsizetype(length));
+            QByteArray decoded = QByteArray::fromBase64(encoded);
             if (decoded.size() == crypto_secretbox_KEYBYTES)
                 key = decoded;
+            // Every copy of the key is wiped before it is let go.
+            sodium_memzero(encoded.data(), size_t(encoded.size()));
             sodium_memzero(decoded.data(), size_t(decoded.size()));
             secret_value_unref(value);
         }
@@ -73,10 +77,11 @@ struct PasswordVault::Platform {
         auto *pending = static_cast<QByteArray *>(data);
         GError *error = nullptr;
         const gboolean ok = secret_password_store_finish(result, &error);
-        const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
         if (error)
             g_error_free(error);
-        if (!cancelled)
+        // Our own cancellation only comes as the program ends, when nobody is waiting; any
+        // other failure (the user dismissed the keyring's prompt among them) is a refusal.
+        if (!shuttingDown)
             instance().created(ok ? *pending : QByteArray());
         sodium_memzero(pending->data(), size_t(pending->size()));
         delete pending;
@@ -85,6 +90,7 @@ struct PasswordVault::Platform {
 
 PasswordVault::~PasswordVault()
 {
+    Platform::shuttingDown = true;
     if (m_cancellable) {
         g_cancellable_cancel(static_cast<GCancellable *>(m_cancellable));
         g_object_unref(m_cancellable);
@@ -109,7 +115,6 @@ void PasswordVault::lookUp(bool mayPrompt)
 
 void PasswordVault::createKey()
 {
-    m_state = State::Creating;
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     randombytes_buf(key.data(), size_t(key.size()));
     QByteArray encoded = key.toBase64();
@@ -121,24 +126,26 @@ void PasswordVault::createKey()
     sodium_memzero(encoded.data(), size_t(encoded.size()));
 }
 
-std::optional<QString> PasswordVault::sealWithKey(const QString &password) const
+std::optional<QString> PasswordVault::sealWith(const QByteArray &key, const QString &password)
 {
+    if (key.size() != crypto_secretbox_KEYBYTES || sodium_init() < 0)
+        return std::nullopt;
     QByteArray clear = password.toUtf8();
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size(), Qt::Uninitialized);
     auto *nonce = reinterpret_cast<unsigned char *>(box.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
         reinterpret_cast<const unsigned char *>(clear.constData()), quint64(clear.size()), nonce,
-        reinterpret_cast<const unsigned char *>(m_key.constData()));
+        reinterpret_cast<const unsigned char *>(key.constData()));
     sodium_memzero(clear.data(), size_t(clear.size()));
     return Mark + QString::fromLatin1(box.toBase64());
 }
 
-std::optional<QString> PasswordVault::open(const QString &stored)
+std::optional<QString> PasswordVault::openWith(const QByteArray &key, const QString &stored)
 {
     if (!isSealed(stored))
         return stored;
-    if (m_state != State::Ready)
+    if (key.size() != crypto_secretbox_KEYBYTES || sodium_init() < 0)
         return std::nullopt;
     const QByteArray box = QByteArray::fromBase64(stored.mid(Mark.size()).toLatin1());
     const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
@@ -148,7 +155,7 @@ std::optional<QString> PasswordVault::open(const QString &stored)
     QByteArray clear(box.size() - overhead, Qt::Uninitialized);
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
             quint64(box.size() - crypto_secretbox_NONCEBYTES), nonce,
-            reinterpret_cast<const unsigned char *>(m_key.constData()))
+            reinterpret_cast<const unsigned char *>(key.constData()))
         != 0)
         return std::nullopt;
     const QString text = QString::fromUtf8(clear);

@@ -18,11 +18,10 @@ void PasswordVault::lookUp(bool)
 
 void PasswordVault::createKey()
 {
-    m_state = State::Creating;
     created(QByteArrayLiteral("dpapi"));
 }
 
-std::optional<QString> PasswordVault::sealWithKey(const QString &password) const
+std::optional<QString> PasswordVault::sealWith(const QByteArray &, const QString &password)
 {
     const QByteArray clear = password.toUtf8();
     DATA_BLOB in { DWORD(clear.size()), reinterpret_cast<BYTE *>(const_cast<char *>(clear.data())) };
@@ -34,7 +33,7 @@ std::optional<QString> PasswordVault::sealWithKey(const QString &password) const
     return Mark + QString::fromLatin1(sealed.toBase64());
 }
 
-std::optional<QString> PasswordVault::open(const QString &stored)
+std::optional<QString> PasswordVault::openWith(const QByteArray &, const QString &stored)
 {
     if (!isSealed(stored))
         return stored;

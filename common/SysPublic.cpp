@@ -1,10 +1,12 @@
 #include "SysPublic.h"
 
+#include "Diagnostics.h"
 #include "SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -16,11 +18,50 @@ void keepToOwner(const QString &path, bool isFolder)
     QFile::setPermissions(path, mode);
 }
 
-bool SaveSetting(const QString &name, const QString &value)
+namespace {
+
+// A store that cannot be written is said once (as a warning, which shows without opting
+// in to diagnostics), and again only after it worked in between. The boxes keep their
+// values for the run either way.
+bool g_saidUnwritable = false;
+
+// Settings files found not to be valid. QSettings says so only to the first reader of a
+// file (later ones share its parsed copy), so it is remembered for the run: such a file
+// is never written over, lest a hand edit we cannot read be lost.
+QSet<QString> &brokenFiles()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+std::unique_ptr<QSettings> openStore()
 {
     auto store = openSettingsStore();
-    if (store->status() != QSettings::NoError || !store->isWritable())
-        return false;
+    if (store->status() == QSettings::FormatError)
+        brokenFiles().insert(store->fileName());
+    return store;
+}
+
+bool unwritable(const QSettings &store)
+{
+    if (!g_saidUnwritable) {
+        g_saidUnwritable = true;
+        const char *why
+            = brokenFiles().contains(store.fileName()) ? "it is not a valid settings file" : "it cannot be written";
+        qCWarning(lcSettings).noquote() << QStringLiteral("the settings are not saved: %1 (%2); what was entered "
+                                                          "stays for this run only")
+                                               .arg(QDir::toNativeSeparators(store.fileName()), QLatin1String(why));
+    }
+    return false;
+}
+
+} // namespace
+
+bool SaveSetting(const QString &name, const QString &value)
+{
+    auto store = openStore();
+    if (store->status() != QSettings::NoError || !store->isWritable() || brokenFiles().contains(store->fileName()))
+        return unwritable(*store);
     const bool isFile = store->format() == QSettings::IniFormat;
     const QString folder = QFileInfo(store->fileName()).absolutePath();
     if (isFile && QDir().mkpath(folder))
@@ -30,15 +71,33 @@ bool SaveSetting(const QString &name, const QString &value)
     // The file is rewritten whole on every write: its mode is set again each time.
     if (isFile && QFileInfo::exists(store->fileName()))
         keepToOwner(store->fileName(), false);
-    return store->status() == QSettings::NoError;
+    if (store->status() != QSettings::NoError)
+        return unwritable(*store);
+    g_saidUnwritable = false;
+    return true;
+}
+
+void keepStoreToOwner()
+{
+    auto store = openStore();
+    if (store->format() != QSettings::IniFormat)
+        return;
+    const QFileInfo file(store->fileName());
+    if (file.exists())
+        keepToOwner(file.absoluteFilePath(), false);
+    if (QFileInfo(file.absolutePath()).isDir())
+        keepToOwner(file.absolutePath(), true);
 }
 
 QString LoadSetting(const QString &name)
 {
-    auto store = openSettingsStore();
+    auto store = openStore();
     const QVariant v = store->value(name);
     if (!v.isValid())
         return {};
+    // An unquoted comma makes the INI reader return a list: the text as it was written.
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QStringLiteral(", "));
     if (v.typeId() != QMetaType::QString)
         throw SettingError("stored value is not a string");
     return v.toString();
@@ -46,7 +105,7 @@ QString LoadSetting(const QString &name)
 
 QString readConfigValue(const QString &name)
 {
-    auto store = openSettingsStore();
+    auto store = openStore();
     const QVariant v = store->value(name);
     return v.typeId() == QMetaType::QString ? v.toString() : QString();
 }

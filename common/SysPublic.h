@@ -15,15 +15,19 @@ public:
 };
 
 // Writes `value` under `name`, creating the store when missing. A store that cannot be
-// written stores nothing; the result tells whether the write reached the store (callers
-// say nothing to the user either way).
+// written stores nothing; the result tells whether the write reached the store. The user
+// is never shown anything; a warning goes to the log once.
 bool SaveSetting(const QString &name, const QString &value);
 // Reads the string `name`; "" when the store or the value is missing. Never creates the
-// store. Throws SettingError when the value exists but is not a string.
+// store. A value the INI reader splits into a list (an unquoted comma) is its text again,
+// the parts joined with ", ". Throws SettingError when the value exists but is not text.
 QString LoadSetting(const QString &name);
 
 // Makes a file (0600) or a folder (0700) readable by its owner alone.
 void keepToOwner(const QString &path, bool isFolder);
+// The same for the settings file and its folder as they are (an earlier installation may
+// have left them open to others).
+void keepStoreToOwner();
 
 // The folder that holds the per-user store (Linux: $XDG_CONFIG_HOME/vlok). It also keys
 // "one program per user": programs with different folders are independent.

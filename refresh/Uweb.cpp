@@ -26,12 +26,9 @@ bool placesWindows()
 }
 } // namespace
 
-TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWidget *parent)
-    : TFweb(main, sites, Timing {}, parent)
-{
-}
+TFweb *Fweb = nullptr;
 
-TFweb::TFweb(const MainForm *main, const SiteConfig &sites, Timing timing, QWidget *parent)
+TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *profile, Timing timing, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_main(main)
     , m_sites(sites)
@@ -47,7 +44,7 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, Timing timing, QWidg
     setWindowTitle(QString());
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
-    WebBrowser1 = new TWebBrowser(this);
+    WebBrowser1 = new TWebBrowser(profile, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(WebBrowser1);

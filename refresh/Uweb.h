@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class MainForm;
+class QWebEngineProfile;
 class TTimer;
 class TWebBrowser;
 
@@ -31,9 +32,10 @@ public:
     static const QString RefreshScript;
     static const QString LoginMarker;
 
-    // `main` must outlive the window (the application destroys refresh windows first).
-    TFweb(const MainForm *main, const SiteConfig &sites, Timing timing, QWidget *parent = nullptr);
-    TFweb(const MainForm *main, const SiteConfig &sites, QWidget *parent = nullptr);
+    // `main` and `profile` must outlive the window (RefreshRuns, which makes the windows,
+    // ends them before either goes).
+    TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *profile, Timing timing,
+        QWidget *parent = nullptr);
 
     TWebBrowser *WebBrowser1 = nullptr;
     TTimer *Timer1 = nullptr; // close after the refresh script ran
@@ -78,3 +80,6 @@ private:
     int m_logins = 0;
     const char *m_closeReason = nullptr;
 };
+
+// The latest refresh window made (written by RefreshRuns, never read back).
+extern TFweb *Fweb;

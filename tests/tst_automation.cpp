@@ -72,7 +72,7 @@ void TestAutomation::cleanup()
 {
     m_main.close();
     // Every case starts logged out.
-    WebProfile::shared()->cookieStore()->deleteAllCookies();
+    m_main.runs().profile()->cookieStore()->deleteAllCookies();
     TestSupport::wait(200);
 }
 

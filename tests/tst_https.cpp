@@ -153,7 +153,7 @@ int main(int argc, char *argv[])
         qWarning("could not make the test certificates (openssl, certutil)");
         return 1;
     }
-    return TestSupport::runTests<TestHttps>(app, argc, argv);
+    return TestSupport::runTests<TestHttps>(argc, argv);
 }
 
 #include "tst_https.moc"

@@ -16,10 +16,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
-
-#include <sodium.h>
 
 using Site = StandInSite;
 
@@ -105,19 +104,6 @@ private:
     QProcess m_keyring;
 };
 
-// The stored form of `password` under `key`, as the program seals it.
-QString seal(const QByteArray &key, const QString &password)
-{
-    const QByteArray clear = password.toUtf8();
-    QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size(), Qt::Uninitialized);
-    auto *nonce = reinterpret_cast<unsigned char *>(box.data());
-    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-        reinterpret_cast<const unsigned char *>(clear.constData()), quint64(clear.size()), nonce,
-        reinterpret_cast<const unsigned char *>(key.constData()));
-    return PasswordVault::Mark + QString::fromLatin1(box.toBase64());
-}
-
 } // namespace
 
 class TestKeyWait : public QObject {
@@ -134,14 +120,14 @@ private:
 
 void TestKeyWait::initTestCase()
 {
-    QVERIFY(sodium_init() >= 0);
     QVERIFY(m_site.start());
     m_site.installRecruitmentSite(User, Password);
     m_site.page(Site::Publisher, QStringLiteral("/htm.htm"), QStringLiteral("<html><body>info</body></html>"));
 
     // An earlier run stored the key in the keyring and the password sealed with it.
-    QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
-    randombytes_buf(key.data(), size_t(key.size()));
+    QByteArray key(PasswordVault::KeyBytes, Qt::Uninitialized);
+    for (char &b : key)
+        b = char(QRandomGenerator::global()->bounded(256));
     QVERIFY(m_keyring.start());
     QCOMPARE(m_keyring.tool({ QStringLiteral("store"), QStringLiteral("--label=key"), QStringLiteral("xdg:schema"),
                                 QStringLiteral("net.vlok.KestrovaRefresher.PasswordKey"), QStringLiteral("application"),
@@ -150,7 +136,7 @@ void TestKeyWait::initTestCase()
         0);
     m_keyring.stop();
     QVERIFY(SaveSetting(QStringLiteral("UserName"), User));
-    QVERIFY(SaveSetting(QStringLiteral("PSW"), seal(key, Password)));
+    QVERIFY(SaveSetting(QStringLiteral("PSW"), *PasswordVault::sealWith(key, Password)));
 }
 
 void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
@@ -188,7 +174,7 @@ int main(int argc, char *argv[])
     TestSupport::prepareEnvironment();
     qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress().toLocal8Bit());
     Application app(argc, argv);
-    return TestSupport::runTests<TestKeyWait>(app, argc, argv);
+    return TestSupport::runTests<TestKeyWait>(argc, argv);
 }
 
 #include "tst_keywait.moc"

@@ -165,9 +165,9 @@ void TestPane::paneDoesNotCarryTheMembersLogin()
         QVERIFY(!r.cookies.contains(QStringLiteral("SID")));
         QVERIFY(r.sessionUser.isEmpty());
     }
-    QVERIFY(WebProfile::pane()->isOffTheRecord());
-    QVERIFY(!WebProfile::shared()->isOffTheRecord());
-    WebProfile::shared()->cookieStore()->deleteAllCookies();
+    QVERIFY(m_main->paneProfile()->isOffTheRecord());
+    QVERIFY(!m_main.runs().profile()->isOffTheRecord());
+    m_main.runs().profile()->cookieStore()->deleteAllCookies();
     m_site.page(Site::Publisher, QStringLiteral("/htm.htm"),
         QStringLiteral(
             "<!DOCTYPE html><html><body><div style=\"width:2000px;height:2000px\">vlok</div></body></html>"));

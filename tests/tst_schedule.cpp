@@ -72,7 +72,7 @@ void TestSchedule::cleanup()
 {
     m_main.close();
     TimeOfDay::setClock({});
-    WebProfile::shared()->cookieStore()->deleteAllCookies();
+    m_main.runs().profile()->cookieStore()->deleteAllCookies();
 }
 
 void TestSchedule::intervalText_data()

@@ -29,7 +29,7 @@ private Q_SLOTS:
     void cleanup();
 
     void firstStartCreatesNothing();
-    void passwordIsSealedOnEveryKeystroke();
+    void passwordIsSealedWhenTypingPausesOrTheBoxIsLeft();
     void hostilePasswordsSurviveARestart_data();
     void hostilePasswordsSurviveARestart();
     void userNameIsStoredOnLeavingTheBox();
@@ -38,6 +38,7 @@ private Q_SLOTS:
     void unreadableValues();
     void storeThatCannotBeWritten();
     void filesAreTheUsersAlone();
+    void aBrokenFileIsSaidOnceAndTheBoxesKeepTheirValues();
 
 private:
     void startMain();
@@ -60,8 +61,8 @@ void TestSettings::initTestCase()
     PasswordVault &vault = PasswordVault::instance();
     vault.start();
     KTRY_VERIFY(!vault.isLooking(), 5000);
-    if (!vault.isReady())
-        vault.seal(QString());
+    if (vault.mayMakeKey())
+        vault.makeKey();
     KTRY_VERIFY(vault.isReady(), 5000);
 }
 
@@ -126,24 +127,32 @@ void TestSettings::firstStartCreatesNothing()
     QCOMPARE(storedValue(QStringLiteral("UserName")), QStringLiteral("member01"));
 }
 
-void TestSettings::passwordIsSealedOnEveryKeystroke()
+void TestSettings::passwordIsSealedWhenTypingPausesOrTheBoxIsLeft()
 {
     startMain();
+    m_main->setSealDelay(300);
     m_main->ePassword->setFocus();
     const QString password = QStringLiteral("pa55w");
-    QStringList seen;
-    for (int i = 0; i < password.size(); ++i) {
-        QTest::keyClick(m_main->ePassword, password.at(i).toLatin1());
+    const auto opened = [this] {
         const QString stored = storedValue(QStringLiteral("PSW"));
-        QVERIFY(PasswordVault::isSealed(stored));
-        QVERIFY(!seen.contains(stored)); // a write per keystroke, each with a fresh nonce
-        seen << stored;
-        QCOMPARE(PasswordVault::instance().open(stored).value_or(QStringLiteral("<unopened>")), password.left(i + 1));
-    }
+        return PasswordVault::isSealed(stored) ? PasswordVault::instance().open(stored).value_or(QString()) : stored;
+    };
+    // Keystrokes store nothing while typing goes on; the whole password, sealed, once it pauses.
+    QTest::keyClicks(m_main->ePassword, password);
+    QCOMPARE(storedValue(QStringLiteral("PSW")), QString());
+    KTRY_COMPARE(opened(), password, 3000);
+    const QString first = storedValue(QStringLiteral("PSW"));
     QVERIFY(!iniText().contains(password));
+
+    // Leaving the box stores at once, with a fresh nonce.
     QTest::keyClick(m_main->ePassword, Qt::Key_Backspace);
-    QCOMPARE(
-        PasswordVault::instance().open(storedValue(QStringLiteral("PSW"))).value_or(QString()), QStringLiteral("pa55"));
+    m_main->eUser->setFocus();
+    QCOMPARE(opened(), QStringLiteral("pa55"));
+    m_main->ePassword->setFocus();
+    QTest::keyClick(m_main->ePassword, 'w');
+    m_main->eUser->setFocus();
+    QCOMPARE(opened(), password);
+    QVERIFY(storedValue(QStringLiteral("PSW")) != first);
 }
 
 void TestSettings::hostilePasswordsSurviveARestart_data()
@@ -205,10 +214,15 @@ void TestSettings::clearTextFromEarlierInstallations()
     writeRaw(QStringLiteral("[General]\nUserName=member01\nPSW=plain-old\n"));
     startMain();
     QCOMPARE(m_main->ePassword->text(), QStringLiteral("plain-old"));
-    QCOMPARE(storedValue(QStringLiteral("PSW")), QStringLiteral("plain-old")); // untouched until edited
+    // Sealed in place at start, the key being at hand.
+    QVERIFY(PasswordVault::isSealed(storedValue(QStringLiteral("PSW"))));
+    QVERIFY(!iniText().contains(QLatin1String("plain-old")));
+    QCOMPARE(PasswordVault::instance().open(storedValue(QStringLiteral("PSW"))).value_or(QString()),
+        QStringLiteral("plain-old"));
     m_main->ePassword->setFocus();
     QTest::keyClick(m_main->ePassword, Qt::Key_End);
     QTest::keyClick(m_main->ePassword, '!');
+    m_main->eUser->setFocus();
     const QString stored = storedValue(QStringLiteral("PSW"));
     QVERIFY(PasswordVault::isSealed(stored));
     QVERIFY(!iniText().contains(QLatin1String("plain-old")));
@@ -222,9 +236,13 @@ void TestSettings::unreadableValues_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
 
-    QTest::newRow("user name not a string: neither box") << "UserName=a, b\nPSW=plain"
-                                                         << ""
-                                                         << "";
+    QTest::newRow("user name read as a list: its text, and the password") << "UserName=alice, bob\nPSW=plain"
+                                                                          << "alice, bob"
+                                                                          << "plain";
+    QTest::newRow("user name not a string: the password still")
+        << "UserName=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\nPSW=plain"
+        << ""
+        << "plain";
     QTest::newRow("password not a string: user name only")
         << "UserName=member01\nPSW=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)"
         << "member01"
@@ -304,11 +322,17 @@ void TestSettings::filesAreTheUsersAlone()
     QVERIFY(SaveSetting(QStringLiteral("UserName"), QStringLiteral("member01")));
     QCOMPARE(mode(iniPath()), fileMode);
     QCOMPARE(mode(QFileInfo(iniPath()).absolutePath()), folderMode);
-    // Each write replaces the file: its mode is set again.
+    // A file an earlier installation left open to others is closed at start, before any
+    // write; and each write replaces the file: its mode is set again.
     QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(QFileInfo(iniPath()).absolutePath(), QFile::Permissions(0x7755));
     startMain();
+    QCOMPARE(mode(iniPath()), fileMode);
+    QCOMPARE(mode(QFileInfo(iniPath()).absolutePath()), folderMode);
+    QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     m_main->ePassword->setFocus();
     QTest::keyClick(m_main->ePassword, 'x');
+    m_main->eUser->setFocus();
     QVERIFY(PasswordVault::isSealed(storedValue(QStringLiteral("PSW"))));
     QCOMPARE(mode(iniPath()), fileMode);
 
@@ -316,7 +340,26 @@ void TestSettings::filesAreTheUsersAlone()
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QVERIFY(data.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
     QCOMPARE(mode(data), folderMode);
-    QCOMPARE(mode(WebProfile::shared()->persistentStoragePath()), folderMode);
+    QCOMPARE(mode(m_main.runs().profile()->persistentStoragePath()), folderMode);
+}
+
+void TestSettings::aBrokenFileIsSaidOnceAndTheBoxesKeepTheirValues()
+{
+    // A hand edit lost a bracket: the file cannot be read back as settings.
+    writeRaw(QStringLiteral("[General\nUserName=before\n"));
+    const QString before = iniText();
+    startMain();
+    // Said once, as a warning (no opting in needed), and nothing shown.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings are not saved: .*vlok.ini")));
+    m_main->eUser->setFocus();
+    m_main->eUser->setText(QStringLiteral("member01"));
+    m_main->ePassword->setFocus();
+    QTest::keyClicks(m_main->ePassword, QStringLiteral("secret"));
+    m_main->eUser->setFocus();
+    QCOMPARE(m_main->eUser->text(), QStringLiteral("member01"));
+    QCOMPARE(m_main->ePassword->text(), QStringLiteral("secret"));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(iniText(), before); // the file as it was: nothing half-written
 }
 
 KESTROVA_TEST_MAIN(TestSettings)

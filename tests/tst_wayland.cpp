@@ -198,7 +198,7 @@ int main(int argc, char *argv[])
         qunsetenv("DISPLAY");
     PlatformChoice::apply(argc, argv);
     Application app(argc, argv);
-    return TestSupport::runTests<TestWayland>(app, argc, argv);
+    return TestSupport::runTests<TestWayland>(argc, argv);
 }
 
 #include "tst_wayland.moc"

@@ -5,6 +5,7 @@
 #include "TWebBrowser.h"
 #include "TestSupport.h"
 #include "UnattendedPage.h"
+#include "WebProfile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,6 +45,8 @@ private:
     DomResult runOp(const std::function<void(DomCallback)> &op);
 
     Site m_site;
+    // The profile outlives every browser on it.
+    std::unique_ptr<QWebEngineProfile> m_profile = WebProfile::persistent(QStringLiteral("vlok"));
     std::unique_ptr<TWebBrowser> m_browser;
 };
 
@@ -119,7 +122,7 @@ void TestWebBrowser::initTestCase()
 
 void TestWebBrowser::init()
 {
-    m_browser = std::make_unique<TWebBrowser>();
+    m_browser = std::make_unique<TWebBrowser>(m_profile.get());
     m_browser->resize(400, 300);
     m_browser->show();
 }

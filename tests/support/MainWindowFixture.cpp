@@ -1,14 +1,24 @@
 #include "MainWindowFixture.h"
 
-#include "Application.h"
-
 #include <QTest>
+
+MainWindowFixture::~MainWindowFixture()
+{
+    close();
+    m_runs.reset();
+}
+
+RefreshRuns &MainWindowFixture::runs()
+{
+    if (!m_runs)
+        m_runs = std::make_unique<RefreshRuns>();
+    return *m_runs;
+}
 
 bool MainWindowFixture::open(const SiteConfig &sites)
 {
     close();
-    m_main = std::make_unique<TFMain>(sites);
-    FMain = m_main.get();
+    m_main = std::make_unique<TFMain>(runs(), sites);
     QObject::connect(m_main.get(), &TFMain::refreshWindowOpened, m_main.get(), [this](TFweb *w) { opened.append(w); });
     m_main->show();
     return QTest::qWaitForWindowExposed(m_main.get());
@@ -16,9 +26,6 @@ bool MainWindowFixture::open(const SiteConfig &sites)
 
 void MainWindowFixture::close()
 {
-    if (Application *app = Application::instance())
-        app->destroyOwnedWindows();
     opened.clear();
-    FMain = nullptr;
     m_main.reset();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RefreshRuns.h"
 #include "SiteConfig.h"
 #include "Uweb.h"
 #include "uvlok.h"
@@ -9,13 +10,14 @@
 
 #include <memory>
 
-// The main window as the program has it: created, set as FMain and shown; the refresh
-// windows it opens are recorded. Closing destroys the refresh windows first, as the
-// program does at exit.
+// The main window as the program has it, on refresh runs that outlive it: created and
+// shown; the refresh windows it opens are recorded. Closing it ends its refresh windows,
+// as the program does at exit; the runs (and their profile, with its cookies) stay until
+// the fixture goes.
 class MainWindowFixture {
 public:
     MainWindowFixture() = default;
-    ~MainWindowFixture() { close(); }
+    ~MainWindowFixture();
     MainWindowFixture(const MainWindowFixture &) = delete;
     MainWindowFixture &operator=(const MainWindowFixture &) = delete;
 
@@ -24,11 +26,13 @@ public:
     void close();
 
     TFMain *get() const { return m_main.get(); }
+    RefreshRuns &runs();
     TFMain *operator->() const { return m_main.get(); }
     explicit operator bool() const { return bool(m_main); }
 
     QList<QPointer<TFweb>> opened;
 
 private:
+    std::unique_ptr<RefreshRuns> m_runs;
     std::unique_ptr<TFMain> m_main;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Application.h"
-#include "WebProfile.h"
 
 #include <QIcon>
 #include <QImage>
@@ -50,32 +49,25 @@ bool waitForSecretService(const QString &busAddress, int timeoutMs = 5000);
 
 namespace TestSupport {
 
-// Runs the test class with the shared web profile, as the program has it, and destroys the
-// refresh windows still open before the profile goes.
+// Runs the test class; it (and every window and profile it holds) goes before the
+// application object.
 template<typename TestClass>
-int runTests(Application &app, int argc, char *argv[])
+int runTests(int argc, char *argv[])
 {
-    int rc = 0;
-    {
-        WebProfile profile;
-        TestClass tc;
-        rc = QTest::qExec(&tc, argc, argv);
-        app.destroyOwnedWindows();
-    }
-    return rc;
+    TestClass tc;
+    return QTest::qExec(&tc, argc, argv);
 }
 
 } // namespace TestSupport
 
-// main() for a test class: the real application object and the shared web profile, as the
-// program has them.
+// main() for a test class: the real application object, as the program has it.
 #define KESTROVA_TEST_MAIN(TestClass)                                                                                  \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
         TestSupport::prepareEnvironment();                                                                             \
         Application app(argc, argv);                                                                                   \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
-        return TestSupport::runTests<TestClass>(app, argc, argv);                                                      \
+        return TestSupport::runTests<TestClass>(argc, argv);                                                           \
     }
 
 #define KTRY_VERIFY(expr, timeoutMs) QVERIFY(TestSupport::waitUntil([&]() -> bool { return bool(expr); }, timeoutMs))

@@ -1,0 +1,172 @@
+#include "StoredPassword.h"
+
+#include "Diagnostics.h"
+#include "PasswordVault.h"
+#include "SysPublic.h"
+
+#include <QTimer>
+
+namespace {
+const QString PasswordSetting = QStringLiteral("PSW");
+}
+
+StoredPassword::StoredPassword(QObject *parent)
+    : QObject(parent)
+    , m_sealTimer(new QTimer(this))
+    , m_retry(new QTimer(this))
+{
+    m_sealTimer->setSingleShot(true);
+    m_sealTimer->setInterval(1500);
+    connect(m_sealTimer, &QTimer::timeout, this, [this] { seal(true); });
+    m_retry->setInterval(30000);
+    connect(m_retry, &QTimer::timeout, this, [] { PasswordVault::instance().retry(); });
+    PasswordVault &vault = PasswordVault::instance();
+    connect(&vault, &PasswordVault::settled, this, &StoredPassword::keySettled);
+    connect(&vault, &PasswordVault::refused, this, &StoredPassword::keyRefused);
+}
+
+StoredPassword::~StoredPassword()
+{
+    // What was typed and not sealed yet is sealed now, if the key is at hand.
+    if (m_hasPending && m_edited && PasswordVault::instance().isReady())
+        seal(false);
+}
+
+void StoredPassword::setSealDelay(int ms)
+{
+    m_sealTimer->setInterval(ms);
+}
+
+void StoredPassword::setRetryInterval(int ms)
+{
+    m_retry->setInterval(ms);
+}
+
+QString StoredPassword::load()
+{
+    PasswordVault &vault = PasswordVault::instance();
+    vault.start();
+    try {
+        m_stored = LoadSetting(PasswordSetting);
+    } catch (const SettingError &) {
+        qCDebug(lcVault) << "the stored password is not text; taken as none";
+        m_stored.clear();
+    }
+    const std::optional<QString> password = vault.open(m_stored);
+    m_opened = password.has_value();
+    if (!m_stored.isEmpty() && !PasswordVault::isSealed(m_stored)) {
+        // Clear text of an earlier installation: sealed in place once the key is at hand.
+        m_pending = m_stored;
+        m_hasPending = true;
+        if (vault.isReady())
+            seal(false);
+    }
+    return password.value_or(QString());
+}
+
+void StoredPassword::edited(const QString &text)
+{
+    m_edited = true;
+    m_pending = text;
+    m_hasPending = true;
+    // A new password may make a key again, even after a cancelled prompt.
+    m_keyRefused = false;
+    m_sealTimer->start();
+}
+
+void StoredPassword::left()
+{
+    if (m_hasPending && m_edited)
+        seal(true);
+}
+
+bool StoredPassword::storedPending() const
+{
+    return PasswordVault::isSealed(m_stored) && !m_opened && !m_edited;
+}
+
+bool StoredPassword::waitsForKey() const
+{
+    return storedPending();
+}
+
+bool StoredPassword::withheld(const QString &boxText) const
+{
+    return storedPending() && boxText.isEmpty();
+}
+
+void StoredPassword::seal(bool mayMakeKey)
+{
+    m_sealTimer->stop();
+    if (!m_hasPending)
+        return;
+    PasswordVault &vault = PasswordVault::instance();
+    if (const std::optional<QString> sealed = vault.seal(m_pending)) {
+        SaveSetting(PasswordSetting, *sealed);
+        m_stored = *sealed;
+        m_opened = true;
+        m_hasPending = false;
+        m_pending.clear();
+        qCDebug(lcVault) << "password stored, sealed";
+        Q_EMIT stored();
+        return;
+    }
+    if (vault.isLooking()) {
+        // settled() comes back here, and may then make a key for what was typed.
+        m_sealAfterLookup = mayMakeKey;
+        return;
+    }
+    if (mayMakeKey && m_edited && !m_keyRefused && vault.mayMakeKey()) {
+        qCDebug(lcVault) << "making a key for the typed password";
+        vault.makeKey();
+        return;
+    }
+    retryLater();
+}
+
+void StoredPassword::retryLater()
+{
+    if (!m_retry->isActive()) {
+        qCDebug(lcVault) << "waiting for the key; looking it up again every" << m_retry->interval() << "ms";
+        m_retry->start();
+    }
+}
+
+void StoredPassword::keySettled(bool ready)
+{
+    const bool sealWasWaiting = std::exchange(m_sealAfterLookup, false);
+    if (!ready) {
+        // A lookup that a seal waited for may end in making a key; a quiet retry never does.
+        if (sealWasWaiting && m_hasPending) {
+            seal(true);
+            return;
+        }
+        if (m_hasPending || storedPending())
+            retryLater();
+        return;
+    }
+    m_retry->stop();
+    if (m_hasPending) {
+        // What was typed (or found in the clear) while the key was out of reach is
+        // stored now, unless typing goes on.
+        if (!m_sealTimer->isActive())
+            seal(false);
+    }
+    if (storedPending()) {
+        if (const std::optional<QString> password = PasswordVault::instance().open(m_stored)) {
+            m_opened = true;
+            Q_EMIT opened(*password);
+        } else {
+            qCDebug(lcVault) << "the stored password does not open with the key";
+        }
+    }
+}
+
+void StoredPassword::keyRefused()
+{
+    // Cancelled, or the keyring could not make it: no new prompt in this run until the box
+    // is edited again; the key is still looked up quietly, in case another program makes
+    // the keyring usable.
+    m_keyRefused = true;
+    retryLater();
+}

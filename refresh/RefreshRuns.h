@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Uweb.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class MainForm;
+class QWebEngineProfile;
+struct SiteConfig;
+
+// The owner of the refresh runs: the refresh windows' persistent web profile and every
+// refresh window still open. It makes the windows on request and, when it goes, ends the
+// windows still open before their profile (a page must never outlive its profile).
+class RefreshRuns : public QObject {
+    Q_OBJECT
+public:
+    enum class Trigger { Manual, Scheduled };
+
+    explicit RefreshRuns(const QString &profileName = QStringLiteral("vlok"), QObject *parent = nullptr);
+    ~RefreshRuns() override;
+
+    QWebEngineProfile *profile() const { return m_profile.get(); }
+
+    // The timings of windows made from now on (tests shorten them).
+    void setTiming(TFweb::Timing timing) { m_timing = timing; }
+    TFweb::Timing timing() const { return m_timing; }
+
+    // Makes a refresh window that reads the account from `main`, places it out of sight
+    // when `hidden`, and shows it. The window then frees itself; `main` must outlive it
+    // (or call endAll() first).
+    TFweb *open(const MainForm *main, const SiteConfig &sites, Trigger trigger, bool hidden);
+
+    // The windows still open.
+    QList<TFweb *> windows() const;
+    // Destroys every window still open, at once.
+    void endAll();
+
+Q_SIGNALS:
+    void windowOpened(TFweb *window);
+    // The last open window has gone.
+    void allEnded();
+
+private:
+    void windowGone();
+
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    QList<QPointer<TFweb>> m_windows;
+    TFweb::Timing m_timing;
+};
