@@ -1,6 +1,7 @@
 // The real program when the Secret Service is missing or locked: it starts at once, the
 // user name works, and the password is never written in the clear.
 
+#include "PrivateKeyring.h"
 #include "ProgramRunner.h"
 #include "StandInSite.h"
 #include "TestSupport.h"
@@ -12,71 +13,6 @@
 #include <csignal>
 
 namespace {
-
-// A session bus of its own with a gnome-keyring on it, so that locking it touches no
-// other test.
-class PrivateKeyring {
-public:
-    ~PrivateKeyring()
-    {
-        for (QProcess *p : { &m_keyring, &m_bus }) {
-            p->terminate();
-            if (!p->waitForFinished(3000)) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-        }
-    }
-
-    bool start()
-    {
-        m_bus.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
-        if (!m_bus.waitForStarted(5000) || !TestSupport::waitUntil([&] { return m_bus.canReadLine(); }, 5000))
-            return false;
-        m_address = QString::fromLatin1(m_bus.readLine()).trimmed();
-        // Its keyrings live in a folder of its own, in the foreground, stopped by its own id.
-        QProcessEnvironment env = environment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
-        m_keyring.setProcessEnvironment(env);
-        m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
-            { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
-        if (!m_keyring.waitForStarted(5000))
-            return false;
-        m_keyring.write("private-keyring");
-        m_keyring.closeWriteChannel();
-        return !m_address.isEmpty() && TestSupport::waitForSecretService(m_address);
-    }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
-        return env;
-    }
-    QString address() const { return m_address; }
-
-    int lock()
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(environment());
-        // Locks every collection, as a screen locker or "lock keyring" does.
-        tool.start(QStringLiteral("dbus-send"),
-            { QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                QStringLiteral("org.freedesktop.Secret.Service.Lock"),
-                QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login,/org/freedesktop/secrets/"
-                               "aliases/default") });
-        tool.waitForFinished(10000);
-        return tool.exitCode();
-    }
-
-private:
-    QTemporaryDir m_data;
-    QProcess m_bus;
-    QProcess m_keyring;
-    QString m_address;
-};
 
 const QPoint UserBox(64 + 60, 46 + 10);
 const QPoint PasswordBox(248 + 60, 46 + 10);

@@ -6,6 +6,7 @@
 
 #include "MainWindowFixture.h"
 #include "PasswordVault.h"
+#include "PrivateKeyring.h"
 #include "StandInSite.h"
 #include "SysPublic.h"
 #include "TestSupport.h"
@@ -38,72 +39,6 @@ QString busAddress()
     return QStringLiteral("unix:path=") + busDir().path() + QStringLiteral("/bus");
 }
 
-// A session bus at the fixed address with a gnome-keyring on it, its keyrings in a
-// private folder that outlives the daemon.
-class Keyring {
-public:
-    ~Keyring() { stop(); }
-
-    bool start()
-    {
-        const QString dir = busDir().path();
-        QDir().mkpath(dir + QStringLiteral("/keyring-data"));
-        QDir().mkpath(dir + QStringLiteral("/keyring-runtime"));
-        QFile::setPermissions(
-            dir + QStringLiteral("/keyring-runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_bus.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--address=") + busAddress() });
-        if (!m_bus.waitForStarted(5000)
-            || !TestSupport::waitUntil([&] { return QFile::exists(dir + QStringLiteral("/bus")); }, 5000))
-            return false;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir + QStringLiteral("/keyring-data"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir + QStringLiteral("/keyring-runtime"));
-        m_keyring.setProcessEnvironment(env);
-        m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
-            { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
-        if (!m_keyring.waitForStarted(5000))
-            return false;
-        m_keyring.write("keywait-keyring");
-        m_keyring.closeWriteChannel();
-        return TestSupport::waitForSecretService(busAddress());
-    }
-
-    void stop()
-    {
-        for (QProcess *p : { &m_keyring, &m_bus }) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(3000)) {
-                    p->kill();
-                    p->waitForFinished(3000);
-                }
-            }
-        }
-        QFile::remove(busDir().path() + QStringLiteral("/bus"));
-    }
-
-    // Runs secret-tool on this bus; its exit code, or -1 when it did not finish.
-    int tool(const QStringList &arguments, const QByteArray &input = {})
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress());
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("secret-tool"), arguments);
-        p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(5000))
-            return -1;
-        return p.exitCode();
-    }
-
-private:
-    QProcess m_bus;
-    QProcess m_keyring;
-};
-
 } // namespace
 
 class TestKeyWait : public QObject {
@@ -115,7 +50,10 @@ private Q_SLOTS:
 private:
     Site m_site;
     MainWindowFixture m_main;
-    Keyring m_keyring;
+    PrivateKeyring m_keyring;
+    // The keyrings outlive the keyring's daemon: it comes back with what it held.
+    QTemporaryDir m_keyringData;
+    PrivateKeyring::Options keyringOptions() const { return { busAddress(), "keywait-keyring", m_keyringData.path() }; }
 };
 
 void TestKeyWait::initTestCase()
@@ -128,7 +66,7 @@ void TestKeyWait::initTestCase()
     QByteArray key(PasswordVault::KeyBytes, Qt::Uninitialized);
     for (char &b : key)
         b = char(QRandomGenerator::global()->bounded(256));
-    QVERIFY(m_keyring.start());
+    QVERIFY(m_keyring.start(keyringOptions()));
     QCOMPARE(m_keyring.tool({ QStringLiteral("store"), QStringLiteral("--label=key"), QStringLiteral("xdg:schema"),
                                 QStringLiteral("net.vlok.KestrovaRefresher.PasswordKey"), QStringLiteral("application"),
                                 QStringLiteral("kestrova-refresher") },
@@ -160,7 +98,7 @@ void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
                  .isEmpty());
 
     // The keyring comes up: the box fills by itself, and the next refresh logs in.
-    QVERIFY(m_keyring.start());
+    QVERIFY(m_keyring.start(keyringOptions()));
     KTRY_COMPARE(m_main->ePassword->text(), Password, 5000);
     QVERIFY(!m_main->passwordWithheld());
     QTest::mouseClick(m_main->Button1, Qt::LeftButton);

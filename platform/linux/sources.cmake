@@ -1,0 +1,11 @@
+# Linux's files, by the library whose small interface each implements. The one list of
+# them: the build reads it here, and nothing else names these files.
+set(PLATFORM_COMMON_SOURCES
+    PasswordVault_secret.cpp # the password's key in the Secret Service (PasswordVault)
+    SettingsStore_ini.cpp # the INI file (SettingsStore)
+)
+set(PLATFORM_APP_SOURCES
+    TerminationWatcher_unix.cpp # SIGTERM, SIGINT, SIGHUP (TerminationWatcher)
+    TrayHost_dbus.cpp # StatusNotifierItem hosts (TrayHost)
+    XdgAutostart.h XdgAutostart.cpp # the XDG autostart entry (Autostart)
+)

@@ -1,0 +1,12 @@
+# Windows's files, by the library whose small interface each implements. The one list of
+# them: the Windows build reads it here, and so does the syntax check that runs on Linux
+# (scripts/check-windows, through the list the configure writes).
+set(PLATFORM_COMMON_SOURCES
+    PasswordVault_win.cpp # the per-user data-protection API (PasswordVault)
+    SettingsStore_registry.cpp # the registry key (SettingsStore)
+)
+set(PLATFORM_APP_SOURCES
+    TerminationWatcher_win.cpp # the end of the session (TerminationWatcher)
+    TrayHost_win.cpp # the notification area (TrayHost)
+    RunKeyAutostart.h RunKeyAutostart.cpp # the per-user Run key (Autostart)
+)

@@ -1,0 +1,94 @@
+#include "PrivateKeyring.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+
+namespace {
+void stopProcess(QProcess &p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(3000);
+    }
+}
+} // namespace
+
+bool PrivateKeyring::start(const Options &options)
+{
+    stop();
+    QStringList busArguments { QStringLiteral("--session"), QStringLiteral("--nofork") };
+    if (options.busAddress.isEmpty())
+        busArguments << QStringLiteral("--print-address=1");
+    else
+        busArguments << QStringLiteral("--address=") + options.busAddress;
+    m_bus.start(QStringLiteral("dbus-daemon"), busArguments);
+    if (!m_bus.waitForStarted(5000))
+        return false;
+    if (options.busAddress.isEmpty()) {
+        if (!TestSupport::waitUntil([&] { return m_bus.canReadLine(); }, 5000))
+            return false;
+        m_address = QString::fromLatin1(m_bus.readLine()).trimmed();
+    } else {
+        m_address = options.busAddress;
+        const QString path = m_address.section(QLatin1Char('='), 1).section(QLatin1Char(','), 0, 0);
+        if (!TestSupport::waitUntil([&] { return QFile::exists(path); }, 5000))
+            return false;
+    }
+    const QString folder = options.dataFolder.isEmpty() ? m_folder.path() : options.dataFolder;
+    m_keyring.setProcessEnvironment(environment());
+    m_keyring.start(QStringLiteral(KESTROVA_KEYRING_SCRIPT), { folder, QString::fromUtf8(options.password) });
+    if (!m_keyring.waitForStarted(5000))
+        return false;
+    QByteArray said;
+    if (TestSupport::waitUntil([&] { return (said += m_keyring.readAllStandardOutput()).contains("ready"); }, 10000))
+        return true;
+    qWarning("private keyring did not start: %s%s", said.constData(), m_keyring.readAllStandardError().constData());
+    return false;
+}
+
+void PrivateKeyring::stop()
+{
+    stopProcess(m_keyring);
+    stopProcess(m_bus);
+    if (m_address.startsWith(QLatin1String("unix:path=")))
+        QFile::remove(m_address.section(QLatin1Char('='), 1).section(QLatin1Char(','), 0, 0));
+    m_address.clear();
+}
+
+QProcessEnvironment PrivateKeyring::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+    return env;
+}
+
+int PrivateKeyring::lock()
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    // Locks every collection, as a screen locker or "lock keyring" does.
+    tool.start(QStringLiteral("dbus-send"),
+        { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+            QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+            QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+            QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login,/org/freedesktop/secrets/"
+                           "aliases/default") });
+    tool.waitForFinished(10000);
+    return tool.exitCode();
+}
+
+int PrivateKeyring::tool(const QStringList &arguments, const QByteArray &input)
+{
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(QStringLiteral("secret-tool"), arguments);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(5000))
+        return -1;
+    return p.exitCode();
+}
