@@ -54,6 +54,7 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
 {
     FMain = this;
     setWindowTitle(Title);
+    setWindowRole(QStringLiteral("main"));
     setWindowIcon(AppIcon::application());
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setAutoFillBackground(true);
@@ -368,6 +369,8 @@ void TFMain::ePasswordChange()
     // Sealed and stored once typing pauses or the box is left: only the sealed form is
     // ever written.
     m_storedPassword->edited(ePassword->text());
+    // A new password is worth a try, even right after the site refused the old one.
+    m_runs.loginGuard().clear();
 }
 
 void TFMain::CoolTrayIcon1DblClick()

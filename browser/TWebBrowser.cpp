@@ -71,6 +71,7 @@ void TWebBrowser::onFrameBegun(const QString &id, bool top, const QUrl &)
         // A new top-level document: whatever was there before is gone with it.
         m_loadingFrames.clear();
         m_navigating = false;
+        ++m_topDocuments;
     }
     m_loadingFrames.insert(id);
 }
@@ -78,8 +79,14 @@ void TWebBrowser::onFrameBegun(const QString &id, bool top, const QUrl &)
 void TWebBrowser::onFrameCompleted(const QString &id, bool, const QUrl &url)
 {
     m_loadingFrames.remove(id);
+    const int document = m_topDocuments;
     QMetaObject::invokeMethod(
-        this, [this, url] { Q_EMIT OnDocumentComplete(url); }, Qt::QueuedConnection);
+        this,
+        [this, url, document] {
+            m_completedDocument = document;
+            Q_EMIT OnDocumentComplete(url);
+        },
+        Qt::QueuedConnection);
 }
 
 void TWebBrowser::setElementValue(

@@ -45,6 +45,10 @@ public:
     // unless a Navigate came first.
     void discard();
 
+    // Which top-level document (counted from 1 as they begin) the completion being
+    // reported belongs to: its frames' completions and its own share the number.
+    int completedDocument() const { return m_completedDocument; }
+
     // Renderer processes that ended abnormally under this browser (for diagnostics).
     int rendererFailures() const { return m_rendererFailures; }
 
@@ -63,4 +67,6 @@ private:
     bool m_navigating = false;
     bool m_discardPending = false;
     int m_rendererFailures = 0;
+    int m_topDocuments = 0;
+    int m_completedDocument = 0;
 };

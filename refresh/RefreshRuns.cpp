@@ -18,7 +18,8 @@ RefreshRuns::~RefreshRuns()
 
 TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, Trigger trigger, bool hidden)
 {
-    auto *window = new TFweb(main, sites, m_profile.get(), m_timing);
+    auto *window = new TFweb(main, sites, m_profile.get(), m_timing, &m_guard);
+    connect(window, &TFweb::ended, this, &RefreshRuns::runEnded);
     m_windows.removeAll(nullptr);
     m_windows.append(window);
     connect(window, &QObject::destroyed, this, &RefreshRuns::windowGone);

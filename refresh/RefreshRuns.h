@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoginGuard.h"
+#include "RunOutcome.h"
 #include "Uweb.h"
 
 #include <QList>
@@ -24,6 +26,8 @@ public:
     ~RefreshRuns() override;
 
     QWebEngineProfile *profile() const { return m_profile.get(); }
+    // What the runs remember of the site's login between windows.
+    LoginGuard &loginGuard() { return m_guard; }
 
     // The timings of windows made from now on (tests shorten them).
     void setTiming(TFweb::Timing timing) { m_timing = timing; }
@@ -41,6 +45,8 @@ public:
 
 Q_SIGNALS:
     void windowOpened(TFweb *window);
+    // A run ended by its own timers, with its outcome.
+    void runEnded(RunOutcome outcome);
     // The last open window has gone.
     void allEnded();
 
@@ -48,6 +54,7 @@ private:
     void windowGone();
 
     std::unique_ptr<QWebEngineProfile> m_profile;
+    LoginGuard m_guard;
     QList<QPointer<TFweb>> m_windows;
     TFweb::Timing m_timing;
 };

@@ -17,6 +17,13 @@ const QString TFweb::LoginMarker = QStringLiteral("cLogin");
 
 namespace {
 const QRect DesignGeometry(345, 171, 468, 404);
+
+// An address as the diagnostics show it: scheme, host and path, never the query (a login
+// form sent by GET carries the password there).
+QString shown(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
 int g_runs = 0;
 
 bool placesWindows()
@@ -28,10 +35,12 @@ bool placesWindows()
 
 TFweb *Fweb = nullptr;
 
-TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *profile, Timing timing, QWidget *parent)
+TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *profile, Timing timing,
+    LoginGuard *guard, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_main(main)
     , m_sites(sites)
+    , m_guard(guard)
     , m_run(++g_runs)
 {
     // Freed when closed; never ends the program when closed; never takes the keyboard
@@ -42,6 +51,7 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QString());
+    setWindowRole(QStringLiteral("refresh"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
     WebBrowser1 = new TWebBrowser(profile, this);
@@ -87,11 +97,34 @@ void TFweb::showEvent(QShowEvent *event)
 
 void TFweb::closeEvent(QCloseEvent *event)
 {
-    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 closed (%2)")
+    // Closed by hand, the run says nothing of how refreshing goes.
+    const RunOutcome how = m_closeReason ? outcome() : RunOutcome::None;
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 closed (%2)%3")
                                         .arg(m_run)
-                                        .arg(QLatin1String(m_closeReason ? m_closeReason : "by hand"));
+                                        .arg(QLatin1String(m_closeReason ? m_closeReason : "by hand"))
+                                        .arg(how == RunOutcome::None ? QString()
+                                                                     : QStringLiteral(": ") + RunOutcomes::text(how));
     FormClose();
     QWidget::closeEvent(event);
+    if (how != RunOutcome::None)
+        Q_EMIT ended(how);
+}
+
+RunOutcome TFweb::outcome() const
+{
+    if (m_scriptRan)
+        return RunOutcome::Refreshed;
+    if (m_loginRefused)
+        return RunOutcome::LoginRefused;
+    if (m_keyWithheld)
+        return RunOutcome::KeyUnavailable;
+    if (m_accountEmpty)
+        return RunOutcome::AccountEmpty;
+    if (!m_sitePageCompleted)
+        return RunOutcome::SiteUnreachable;
+    if (m_scriptFailed)
+        return RunOutcome::NoRefreshFunction;
+    return RunOutcome::TimedOut;
 }
 
 void TFweb::FormShow()
@@ -126,13 +159,18 @@ void TFweb::Timer2Timer()
 void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
 {
     const QString address = URL.toString();
+    const bool onSite = m_sites.isRecruitmentSite(URL);
+    m_sitePageCompleted = m_sitePageCompleted || onSite;
     if (address.contains(LoginMarker, Qt::CaseSensitive)) {
         handleLoginPage(URL);
         return;
     }
 
     // A member page: run the site's refresh; once it ran, close 10 s later.
-    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 completed %2: member page").arg(m_run).arg(address);
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 completed %2: member page").arg(m_run).arg(shown(URL));
+    // Past the login page after a submission: the account is good.
+    if (onSite && m_logins > 0 && m_guard)
+        m_guard->clear();
     QPointer<TFweb> self(this);
     WebBrowser1->execScript(RefreshScript, QStringLiteral("JavaScript"), [self](const DomResult &result) {
         if (!self)
@@ -140,15 +178,19 @@ void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
         qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 refresh script: %2")
                                             .arg(self->m_run)
                                             .arg(result.ok ? QStringLiteral("ran") : result.error);
-        if (result.ok)
+        if (result.ok) {
+            self->m_scriptRan = true;
             self->Timer1->setEnabled(true);
+        } else {
+            self->m_scriptFailed = true;
+        }
         Q_EMIT self->refreshScriptRun(result.ok);
     });
 }
 
 void TFweb::handleLoginPage(const QUrl &URL)
 {
-    const QString what = QStringLiteral("window %1 completed %2: login page").arg(m_run).arg(URL.toString());
+    const QString what = QStringLiteral("window %1 completed %2: login page").arg(m_run).arg(shown(URL));
     // The account goes only to the recruitment site's own pages: the page that receives
     // it checks its own host before anything is typed.
     if (!m_sites.isRecruitmentSite(URL) || !m_main) {
@@ -156,15 +198,41 @@ void TFweb::handleLoginPage(const QUrl &URL)
         return;
     }
     if (m_main->passwordWithheld()) {
+        m_keyWithheld = true;
         qCDebug(lcRefresh).noquote() << what + QStringLiteral("; the stored password is not open yet, nothing typed");
         return;
     }
-    if (m_logins >= MaxLogins) {
-        qCDebug(lcRefresh).noquote() << what + QStringLiteral("; %1 logins sent already, nothing typed").arg(m_logins);
+    const QString user = m_main->userText();
+    const QString password = m_main->passwordText();
+    if (user.isEmpty() || password.isEmpty()) {
+        // A blank login is a failed login to the site: none is sent.
+        m_accountEmpty = true;
+        qCDebug(lcRefresh).noquote() << what
+                + QStringLiteral("; the user name or password box is empty, nothing typed");
+        return;
+    }
+    if (WebBrowser1->completedDocument() == m_lastSubmittedDocument) {
+        // Another frame of the page already submitted: one submission per page.
+        qCDebug(lcRefresh).noquote() << what + QStringLiteral("; this page was submitted already");
+        return;
+    }
+    const int allowed = m_guard ? m_guard->allowedSubmissions(user, password) : MaxLogins;
+    if (m_logins >= allowed) {
+        // Back after the last allowed submission: the site refused the account (or it
+        // was refused before and is held back).
+        m_loginRefused = true;
+        if (m_logins > 0 && m_guard)
+            m_guard->refused(user, password);
+        qCDebug(lcRefresh).noquote() << what
+                + (m_logins > 0 ? QStringLiteral("; refused after %1 logins, nothing typed").arg(m_logins)
+                                : QStringLiteral("; the site refused this password before, held back for now"));
         return;
     }
     ++m_logins;
-    qCDebug(lcRefresh).noquote() << what + QStringLiteral("; login %1 of at most %2").arg(m_logins).arg(MaxLogins);
+    m_lastSubmittedDocument = WebBrowser1->completedDocument();
+    if (m_guard)
+        m_guard->submitted(user, password);
+    qCDebug(lcRefresh).noquote() << what + QStringLiteral("; login %1 of at most %2").arg(m_logins).arg(allowed);
 
     const QStringList hosts = m_sites.recruitmentHosts();
     const int run = m_run;
@@ -179,7 +247,7 @@ void TFweb::handleLoginPage(const QUrl &URL)
         };
     };
     // Three steps; a failing one is passed over and the next still runs.
-    WebBrowser1->setElementValue(QStringLiteral("u"), m_main->userText(), report("user name"), hosts);
-    WebBrowser1->setElementValue(QStringLiteral("p"), m_main->passwordText(), report("password"), hosts);
+    WebBrowser1->setElementValue(QStringLiteral("u"), user, report("user name"), hosts);
+    WebBrowser1->setElementValue(QStringLiteral("p"), password, report("password"), hosts);
     WebBrowser1->clickElement(QStringLiteral("ImageButton1"), 0, report("login button"), hosts);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoginGuard.h"
+#include "RunOutcome.h"
 #include "SiteConfig.h"
 
 #include <QWidget>
@@ -23,19 +25,20 @@ public:
 
     // Where hidden mode puts a window's top edge: above the top of the screen.
     static constexpr int HiddenTop = -1000;
-    // A window submits the login form at most this often; a login page that comes back
+    // A window submits the login form at most this often (fewer for an account the site
+    // refused before, see LoginGuard), once per page at most; a login page that comes back
     // after that gets nothing typed, and the watchdog ends the run. A wrong password so
     // costs three failed logins per run, not a hundred.
-    static constexpr int MaxLogins = 3;
+    static constexpr int MaxLogins = LoginGuard::MaxLogins;
 
     // The script the member page runs to refresh the listing.
     static const QString RefreshScript;
     static const QString LoginMarker;
 
-    // `main` and `profile` must outlive the window (RefreshRuns, which makes the windows,
-    // ends them before either goes).
+    // `main`, `profile` and `guard` (if any) must outlive the window (RefreshRuns, which
+    // makes the windows, ends them before any of these goes).
     TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *profile, Timing timing,
-        QWidget *parent = nullptr);
+        LoginGuard *guard = nullptr, QWidget *parent = nullptr);
 
     TWebBrowser *WebBrowser1 = nullptr;
     TTimer *Timer1 = nullptr; // close after the refresh script ran
@@ -52,12 +55,16 @@ public:
     int runNumber() const { return m_run; }
     // Login forms submitted so far.
     int loginsSubmitted() const { return m_logins; }
+    // How the run would end if it ended now by its timers.
+    RunOutcome outcome() const;
 
     void setVisible(bool visible) override;
 
 Q_SIGNALS:
     // The refresh script was run; `ok` is false when it threw or could not run.
     void refreshScriptRun(bool ok);
+    // The run ended by its own timers (not by hand, not with the program).
+    void ended(RunOutcome outcome);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -75,10 +82,19 @@ private:
 
     const MainForm *m_main;
     SiteConfig m_sites;
+    LoginGuard *m_guard = nullptr;
     bool m_offScreen = false;
     int m_run = 0;
     int m_logins = 0;
+    int m_lastSubmittedDocument = 0;
     const char *m_closeReason = nullptr;
+    // What the run has met so far, for its outcome.
+    bool m_scriptRan = false;
+    bool m_scriptFailed = false;
+    bool m_sitePageCompleted = false;
+    bool m_loginRefused = false;
+    bool m_keyWithheld = false;
+    bool m_accountEmpty = false;
 };
 
 // The latest refresh window made (written by RefreshRuns, never read back).

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
@@ -23,7 +24,20 @@ using Site = StandInSite;
 namespace {
 const QString User = QStringLiteral("member01");
 const QString Password = QStringLiteral("pass-word");
-}
+
+// One way the site can look, and what a refresh run must make of it.
+struct SiteVariant {
+    const char *variant = "";
+    int logins = 0; // -1: at least one
+    bool loginHadUser = false; // of the first login
+    int refreshes = 0;
+    bool byWatchdog = false;
+    const char *userField = ""; // value left in the page, "" when not checked
+    const char *passwordField = "";
+    RunOutcome outcome = RunOutcome::Refreshed;
+};
+} // namespace
+Q_DECLARE_METATYPE(SiteVariant)
 
 class TestAutomation : public QObject {
     Q_OBJECT
@@ -37,6 +51,7 @@ private Q_SLOTS:
     void alreadyLoggedInRefreshesOnTheFirstPage();
     void siteVariants_data();
     void siteVariants();
+    void aRefusedPasswordGoesOutOnceAnHourAtMost();
 
 private:
     struct Run {
@@ -45,6 +60,7 @@ private:
         qint64 closedAtMs = -1;
         QList<qint64> scriptRunsAtMs;
         QList<bool> scriptResults;
+        RunOutcome outcome = RunOutcome::None;
     };
     void openWindow(Run &run);
     void waitClosed(Run &run, int timeoutMs);
@@ -89,6 +105,7 @@ void TestAutomation::openWindow(Run &run)
         run.scriptRunsAtMs << run.clock.elapsed();
         run.scriptResults << ok;
     });
+    connect(created, &TFweb::ended, this, [&run](RunOutcome outcome) { run.outcome = outcome; });
     connect(created, &QObject::destroyed, this, [&run] { run.closedAtMs = run.clock.elapsed(); });
 }
 
@@ -175,45 +192,49 @@ void TestAutomation::alreadyLoggedInRefreshesOnTheFirstPage()
 
 void TestAutomation::siteVariants_data()
 {
-    QTest::addColumn<QString>("variant");
-    QTest::addColumn<int>("logins"); // -1: at least one
-    QTest::addColumn<bool>("loginHadUser"); // of the first login
-    QTest::addColumn<int>("refreshes");
-    QTest::addColumn<bool>("byWatchdog");
-    QTest::addColumn<QString>("userField"); // value left in the page, "" when not checked
-    QTest::addColumn<QString>("passwordField");
-
-    QTest::newRow("login marker in lower case") << "lowercase" << 0 << false << 1 << false << ""
-                                                << "";
-    QTest::newRow("login marker in the query") << "query" << 1 << true << 1 << false << ""
-                                               << "";
+    QTest::addColumn<SiteVariant>("row");
     // The site answers a form without "u" with its full login page, which then succeeds.
-    QTest::newRow("login page without u") << "nouser" << -1 << false << 1 << false << ""
-                                          << "";
-    QTest::newRow("login page without ImageButton1") << "nobutton" << 0 << false << 0 << true << User << Password;
-    QTest::newRow("member page without AjaxMethod") << "noajax" << 0 << false << 0 << true << ""
-                                                    << "";
-    QTest::newRow("member page with two frames") << "frames" << 0 << false << 3 << false << ""
-                                                 << "";
-    QTest::newRow("empty boxes") << "empty" << 3 << true << 0 << true << ""
-                                 << "";
-    QTest::newRow("training channel") << "training" << 0 << false << 1 << false << ""
-                                      << "";
-    QTest::newRow("failed login stops after three") << "wrongpassword" << 3 << true << 0 << true << ""
-                                                    << "";
-    QTest::newRow("login page on a foreign host") << "foreign" << 0 << false << 0 << true << "<empty>"
-                                                  << "<empty>";
+    const QList<QPair<const char *, SiteVariant>> rows = {
+        { "login marker in lower case", { .variant = "lowercase", .refreshes = 1 } },
+        { "login marker in the query", { .variant = "query", .logins = 1, .loginHadUser = true, .refreshes = 1 } },
+        { "login page without u", { .variant = "nouser", .logins = -1, .refreshes = 1 } },
+        { "login page without ImageButton1",
+            { .variant = "nobutton",
+                .byWatchdog = true,
+                .userField = "member01",
+                .passwordField = "pass-word",
+                .outcome = RunOutcome::TimedOut } },
+        { "member page without AjaxMethod",
+            { .variant = "noajax", .byWatchdog = true, .outcome = RunOutcome::NoRefreshFunction } },
+        { "member page with two frames", { .variant = "frames", .refreshes = 3 } },
+        { "login page with two login frames: one submission",
+            { .variant = "loginframes", .logins = 1, .loginHadUser = true, .refreshes = 1 } },
+        // A blank login is a failed login to the site: none goes out.
+        { "empty boxes", { .variant = "empty", .byWatchdog = true, .outcome = RunOutcome::AccountEmpty } },
+        { "empty password box",
+            { .variant = "emptypassword", .byWatchdog = true, .outcome = RunOutcome::AccountEmpty } },
+        { "training channel", { .variant = "training", .refreshes = 1 } },
+        { "failed login stops after three",
+            { .variant = "wrongpassword",
+                .logins = 3,
+                .loginHadUser = true,
+                .byWatchdog = true,
+                .outcome = RunOutcome::LoginRefused } },
+        { "login page on a foreign host",
+            { .variant = "foreign",
+                .byWatchdog = true,
+                .userField = "<empty>",
+                .passwordField = "<empty>",
+                .outcome = RunOutcome::SiteUnreachable } },
+    };
+    for (const auto &[name, row] : rows)
+        QTest::newRow(name) << row;
 }
 
 void TestAutomation::siteVariants()
 {
-    QFETCH(QString, variant);
-    QFETCH(int, logins);
-    QFETCH(bool, loginHadUser);
-    QFETCH(int, refreshes);
-    QFETCH(bool, byWatchdog);
-    QFETCH(QString, userField);
-    QFETCH(QString, passwordField);
+    QFETCH(SiteVariant, row);
+    const QString variant = QLatin1String(row.variant);
 
     const auto page = [](const QString &head, const QString &body) {
         return QStringLiteral("<html><head>%1</head><body>%2</body></html>").arg(head, body);
@@ -245,8 +266,19 @@ void TestAutomation::siteVariants()
                     "<iframe src=\"/member/left.aspx\"></iframe><iframe src=\"/member/right.aspx\"></iframe>")));
         m_site.page(Site::Hr, QStringLiteral("/member/left.aspx"), page({}, QStringLiteral("left")));
         m_site.page(Site::Hr, QStringLiteral("/member/right.aspx"), page({}, QStringLiteral("right")));
+    } else if (variant == QLatin1String("loginframes")) {
+        startAt(QStringLiteral("/form/cLogin.aspx"));
+        m_site.page(Site::Hr, QStringLiteral("/form/cLogin.aspx"),
+            page({},
+                Site::loginForm()
+                    + QStringLiteral("<iframe src=\"/form/cLoginTop.aspx\"></iframe>"
+                                     "<iframe src=\"/form/cLoginSide.aspx\"></iframe>")));
+        m_site.page(Site::Hr, QStringLiteral("/form/cLoginTop.aspx"), page({}, QStringLiteral("top")));
+        m_site.page(Site::Hr, QStringLiteral("/form/cLoginSide.aspx"), page({}, QStringLiteral("side")));
     } else if (variant == QLatin1String("empty")) {
         m_main->eUser->clear();
+        m_main->ePassword->clear();
+    } else if (variant == QLatin1String("emptypassword")) {
         m_main->ePassword->clear();
     } else if (variant == QLatin1String("training")) {
         m_main->CheckBox2->setChecked(true);
@@ -261,6 +293,8 @@ void TestAutomation::siteVariants()
     m_main->setRefreshTiming(1500, watchdogMs);
     Run run;
     openWindow(run);
+    const QString userField = QString::fromUtf8(row.userField);
+    const QString passwordField = QString::fromUtf8(row.passwordField);
     if (!userField.isEmpty() || !passwordField.isEmpty()) {
         TestSupport::wait(2000);
         QVERIFY(run.window);
@@ -270,7 +304,8 @@ void TestAutomation::siteVariants()
     }
     waitClosed(run, watchdogMs + 3000);
 
-    if (byWatchdog) {
+    QCOMPARE(run.outcome, row.byWatchdog ? row.outcome : RunOutcome::Refreshed);
+    if (row.byWatchdog) {
         QVERIFY2(run.closedAtMs >= watchdogMs - 50, qPrintable(QString::number(run.closedAtMs)));
         QVERIFY(!run.scriptResults.contains(true));
     } else {
@@ -278,26 +313,61 @@ void TestAutomation::siteVariants()
         const qint64 afterFirst = run.closedAtMs - run.scriptRunsAtMs.first();
         QVERIFY2(afterFirst >= 1450 && afterFirst < 2500, qPrintable(QString::number(afterFirst)));
     }
-    if (logins < 0) {
-        QVERIFY2(m_site.logins().size() >= -logins, qPrintable(QString::number(m_site.logins().size())));
+    if (row.logins < 0) {
+        QVERIFY2(m_site.logins().size() >= -row.logins, qPrintable(QString::number(m_site.logins().size())));
     } else {
-        QCOMPARE(m_site.logins().size(), logins);
+        QCOMPARE(m_site.logins().size(), row.logins);
     }
     if (!m_site.logins().isEmpty())
-        QCOMPARE(m_site.logins().first().hadUserField, loginHadUser);
+        QCOMPARE(m_site.logins().first().hadUserField, row.loginHadUser);
     for (const Site::Login &login : m_site.logins()) {
         QVERIFY(login.clicked);
         QCOMPARE(login.password, m_main->ePassword->text());
         if (login.hadUserField)
             QCOMPARE(login.user, m_main->eUser->text());
     }
-    QCOMPARE(m_site.refreshes().size(), refreshes);
+    QCOMPARE(m_site.refreshes().size(), row.refreshes);
     if (variant == QLatin1String("training")) {
         QCOMPARE(m_site.refreshes().first().host, Site::Main);
         QCOMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 0);
     }
     if (variant == QLatin1String("foreign"))
         QVERIFY(m_site.requestsTo(Site::Foreign, QStringLiteral("/cLogin.aspx")).size() == 1);
+}
+
+void TestAutomation::aRefusedPasswordGoesOutOnceAnHourAtMost()
+{
+    // The site's lockout policy must never trip: after a run in which the site refused the
+    // password, that password goes out once an hour at most, one submission per run.
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    m_main.runs().loginGuard().setClock([&now] { return now; });
+    const auto cleanupGuard = qScopeGuard([this] {
+        m_main.runs().loginGuard().setClock([] { return QDateTime::currentDateTimeUtc(); });
+        m_main.runs().loginGuard().clear();
+    });
+    m_main->ePassword->setText(QStringLiteral("not-the-password"));
+    m_main->setRefreshTiming(500, 2500);
+    const auto runOnce = [&](int minutesLater) {
+        now = now.addSecs(minutesLater * 60);
+        m_site.clearRecords();
+        Run run;
+        openWindow(run);
+        waitClosed(run, 6000);
+        return std::make_pair(int(m_site.logins().size()), run.outcome);
+    };
+    using Result = std::pair<int, RunOutcome>;
+    QCOMPARE(runOnce(0), Result(3, RunOutcome::LoginRefused)); // refused three times
+    QCOMPARE(runOnce(10), Result(0, RunOutcome::LoginRefused)); // held back
+    QCOMPARE(runOnce(30), Result(0, RunOutcome::LoginRefused));
+    QCOMPARE(runOnce(21), Result(1, RunOutcome::LoginRefused)); // an hour after the last: one try
+    QCOMPARE(runOnce(59), Result(0, RunOutcome::LoginRefused));
+
+    // A changed password box is worth a try at once, and a good login ends the holding back.
+    m_main->ePassword->setText(Password);
+    QCOMPARE(runOnce(1), Result(1, RunOutcome::Refreshed));
+    m_main.runs().profile()->cookieStore()->deleteAllCookies();
+    TestSupport::wait(100);
+    QCOMPARE(runOnce(1), Result(1, RunOutcome::Refreshed));
 }
 
 KESTROVA_TEST_MAIN(TestAutomation)

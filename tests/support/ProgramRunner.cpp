@@ -73,73 +73,47 @@ bool ProgramRunner::start(int timeoutMs)
 {
     if (!launch())
         return false;
-    const QString pidText = QString::number(m_process.processId());
     return TestSupport::waitUntil(
         [&] {
-            const QStringList ids = TestSupport::runTool(QStringLiteral("xdotool"),
-                { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pidText,
-                    QStringLiteral("--name"), QStringLiteral("Kestrova") })
-                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            if (ids.isEmpty())
-                return false;
-            m_mainWindow = ids.first();
-            return true;
+            m_mainWindow = visibleMainWindow();
+            return !m_mainWindow.isEmpty();
         },
         timeoutMs);
 }
 
-QStringList ProgramRunner::otherWindows() const
+QStringList ProgramRunner::windows(const QString &role) const
 {
-    // Mapped top-level windows of the program other than the main window.
-    QStringList ids = TestSupport::runTool(QStringLiteral("xdotool"),
+    // The program's mapped windows, as xdotool lists them (one id a line), told apart by
+    // the X window role the program gives them ("main", "refresh"; the tray icon has none).
+    const QStringList ids = TestSupport::runTool(QStringLiteral("xdotool"),
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
             QString::number(m_process.processId()) })
-                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ids.removeAll(m_mainWindow);
-    QStringList refresh;
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList matching;
     for (const QString &id : ids) {
-        const QString geometry
-            = TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), id });
-        // Leave out the tray icon's small window.
-        const QString size = geometry.section(QStringLiteral("Geometry: "), 1).section(QLatin1Char('\n'), 0, 0);
-        if (size.section(QLatin1Char('x'), 0, 0).toInt() >= 300)
-            refresh << id;
+        const QString property = TestSupport::runTool(
+            QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("WM_WINDOW_ROLE") });
+        const QString found
+            = property.contains(QLatin1Char('"')) ? property.section(QLatin1Char('"'), 1, 1) : QString();
+        if (found == role)
+            matching << id;
     }
-    return refresh;
+    return matching;
+}
+
+QStringList ProgramRunner::otherWindows() const
+{
+    return windows(QStringLiteral("refresh"));
 }
 
 QString ProgramRunner::visibleMainWindow() const
 {
-    const QStringList ids = TestSupport::runTool(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-            QString::number(m_process.processId()), QStringLiteral("--name"), QStringLiteral("Kestrova") })
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &id : ids) {
-        // The tray icon's window carries the program's name too.
-        const QString geometry
-            = TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), id });
-        const QString size = geometry.section(QStringLiteral("Geometry: "), 1).section(QLatin1Char('\n'), 0, 0);
-        if (size.section(QLatin1Char('x'), 0, 0).toInt() >= 300)
-            return id;
-    }
-    return {};
+    return windows(QStringLiteral("main")).value(0);
 }
 
 QString ProgramRunner::trayIconWindow() const
 {
-    const QStringList ids = TestSupport::runTool(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-            QString::number(m_process.processId()) })
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &id : ids) {
-        const QString geometry
-            = TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), id });
-        const QString size = geometry.section(QStringLiteral("Geometry: "), 1).section(QLatin1Char('\n'), 0, 0);
-        const int width = size.section(QLatin1Char('x'), 0, 0).toInt();
-        if (width > 0 && width < 100)
-            return id;
-    }
-    return {};
+    return windows(QString()).value(0);
 }
 
 QList<qint64> ProgramRunner::childProcesses() const

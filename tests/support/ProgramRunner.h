@@ -33,7 +33,8 @@ public:
     bool launch();
     qint64 pid() const { return m_process.processId(); }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
-    // The main window's X id, and the ids of its other (refresh) windows.
+    // The main window's X id, and the ids of its refresh windows (windows are told apart
+    // by their X window role: "main" and "refresh").
     QString mainWindow() const { return m_mainWindow; }
     QStringList otherWindows() const;
     // The program's mapped main window, if any ("" while it is hidden).
@@ -60,6 +61,8 @@ public:
     qint64 elapsedSinceStartMs() const;
 
 private:
+    QStringList windows(const QString &role) const;
+
     QTemporaryDir m_home;
     QProcess m_process;
     QProcessEnvironment m_env;

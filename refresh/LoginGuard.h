@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+// What the refresh runs remember between windows about the site's login, so that the
+// account is never put at risk of a lockout: after a run in which the site refused the
+// password (its login page came back after the window's last submission), that same
+// account goes out at most once an hour, one submission per run, until a run gets past
+// the login page or the password box changes. The password itself is not kept: only a
+// keyed hash of the account, with a key made for this run.
+class LoginGuard {
+public:
+    // A window submits the login form at most this often while nothing was refused.
+    static constexpr int MaxLogins = 3;
+    static constexpr qint64 RefusedRetryMs = 60 * 60 * 1000;
+
+    LoginGuard();
+
+    using Clock = std::function<QDateTime()>;
+    // The clock the hour is measured with (tests move it).
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    // How many submissions a window may make now with this account: MaxLogins, or for an
+    // account the site refused, 1 once the hour has passed and 0 before.
+    int allowedSubmissions(const QString &user, const QString &password) const;
+    // Whether the account is one the site refused and is held back now.
+    bool heldBack(const QString &user, const QString &password) const;
+    // A window submitted the form with this account.
+    void submitted(const QString &user, const QString &password);
+    // The site's login page came back after a window's last allowed submission.
+    void refused(const QString &user, const QString &password);
+    // A run got past the login page, or the password box changed.
+    void clear();
+
+private:
+    QByteArray fingerprint(const QString &user, const QString &password) const;
+
+    QByteArray m_key;
+    QByteArray m_refused; // the refused account's fingerprint, or empty
+    QDateTime m_lastSubmission; // of the refused account
+    Clock m_clock;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// How a refresh run ended, as the window that ran it knows. The first that applies wins,
+// in the order below. A window the user closed by hand, or one ended as the program ends,
+// has none.
+enum class RunOutcome {
+    None,
+    Refreshed, // a member page ran the site's refresh script without an error
+    LoginRefused, // the login page came back after the last allowed submission (or is held back)
+    KeyUnavailable, // a login page came while the stored password could not be opened yet
+    AccountEmpty, // a login page came and the user name or password box is empty
+    SiteUnreachable, // no page of the site completed
+    NoRefreshFunction, // a member page completed, but the refresh script failed on it
+    TimedOut, // the watchdog ended the window for any other reason
+};
+
+namespace RunOutcomes {
+
+// The outcome's words, as the status shows them ("" for None).
+QString text(RunOutcome outcome);
+// Everything but Refreshed (and None) is a failed run.
+inline bool failed(RunOutcome outcome)
+{
+    return outcome != RunOutcome::None && outcome != RunOutcome::Refreshed;
+}
+
+} // namespace RunOutcomes
