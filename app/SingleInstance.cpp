@@ -1,8 +1,13 @@
 #include "SingleInstance.h"
 
+#include "SysPublic.h"
+
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -10,46 +15,101 @@
 #include <QThread>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QByteArray ShowRequest = "show\n";
 const QByteArray Answer = "ok\n";
+// A lock whose content cannot be read and that is older than this is stale.
+constexpr qint64 UnreadableLockAgeMs = 5000;
 
-QString baseName(const QString &settingsFolder)
+// Whether `path` belongs to this user (another user's file there is not to be trusted).
+bool ownedByUser(const QFileInfo &info)
+{
+#ifdef Q_OS_UNIX
+    return info.ownerId() == ::geteuid();
+#else
+    Q_UNUSED(info);
+    return true;
+#endif
+}
+
+// A folder that this user owns and nobody else may write into.
+bool isPrivateFolder(const QString &dir)
+{
+    const QFileInfo info(dir);
+    if (dir.isEmpty() || !info.isDir() || !ownedByUser(info))
+        return false;
+#ifdef Q_OS_UNIX
+    const QFile::Permissions others = QFile::WriteGroup | QFile::WriteOther;
+    return !(info.permissions() & others);
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+QString SingleInstance::baseName(const QString &settingsFolder)
 {
     const QByteArray key = QDir::cleanPath(QDir(settingsFolder).absolutePath()).toUtf8();
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16);
     return QStringLiteral("kestrova-refresher-") + QString::fromLatin1(hash);
 }
 
-QString runtimeFolder()
+QString SingleInstance::folder()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir;
+    // Never a shared folder such as /tmp, where another user could plant a lock or a
+    // socket under a name anyone can compute: the session's runtime folder where it is the
+    // user's alone, else a private folder in the user's cache (not Qt's fallback under
+    // /tmp, which another user may have made first).
+#ifdef Q_OS_UNIX
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+#else
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#endif
+    if (isPrivateFolder(runtime))
+        return runtime;
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/kestrova-refresher/run");
+    if (QDir().mkpath(own))
+        keepToOwner(own, true);
+    return own;
 }
-
-} // namespace
 
 SingleInstance::SingleInstance(const QString &settingsFolder, QObject *parent)
     : QObject(parent)
 {
-    const QString base = runtimeFolder() + QLatin1Char('/') + baseName(settingsFolder);
+    const QString base = folder() + QLatin1Char('/') + baseName(settingsFolder);
     m_lockPath = base + QStringLiteral(".lock");
     m_socketPath = base + QStringLiteral(".socket");
 }
 
 SingleInstance::~SingleInstance()
 {
-    if (m_server)
-        m_server->close();
+    stopListening();
     if (m_lock)
         m_lock->unlock();
 }
 
 bool SingleInstance::claim()
 {
+    const QFileInfo existing(m_lockPath);
+    if (existing.exists()) {
+        // Another user's file is no lock of ours; an unreadable one (cut short by a power
+        // failure) names no program, and once it is a few seconds old, no program is
+        // still writing it.
+        QLockFile probe(m_lockPath);
+        qint64 pid = 0;
+        QString host, app;
+        const bool readable = probe.getLockInfo(&pid, &host, &app);
+        const bool old = existing.lastModified().msecsTo(QDateTime::currentDateTime()) > UnreadableLockAgeMs;
+        if (!ownedByUser(existing) || (!readable && old))
+            QFile::remove(m_lockPath);
+    }
     m_lock = std::make_unique<QLockFile>(m_lockPath);
     // Only a lock whose program is gone is stale, however old it is.
     m_lock->setStaleLockTime(0);
@@ -57,13 +117,21 @@ bool SingleInstance::claim()
         m_lock.reset();
         return false;
     }
-    // A socket left by a program that did not end cleanly is ours to replace.
+    // A socket left by a program that did not end cleanly (or planted) is ours to replace.
     QLocalServer::removeServer(m_socketPath);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::serve);
     m_server->listen(m_socketPath);
     return true;
+}
+
+void SingleInstance::stopListening()
+{
+    if (m_server) {
+        m_server->close();
+        QLocalServer::removeServer(m_socketPath);
+    }
 }
 
 void SingleInstance::serve()
@@ -89,22 +157,35 @@ void SingleInstance::serve()
     }
 }
 
-bool SingleInstance::activateRunning(int timeoutMs)
+SingleInstance::HandOver SingleInstance::handOver(int timeoutMs)
 {
-    // The running program may still be starting and not listen yet: try until it does.
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(m_socketPath);
-        if (socket.waitForConnected(int(std::min<qint64>(deadline.remainingTime(), 1000)))) {
-            socket.write(ShowRequest);
-            if (socket.waitForBytesWritten(int(deadline.remainingTime()))) {
-                while (!socket.canReadLine() && socket.waitForReadyRead(int(deadline.remainingTime()))) { }
-                if (socket.readLine(64) == Answer)
-                    return true;
-            }
-        }
+        // The running program may still be starting and not listen yet, or be ending and
+        // listen no more: ask it, and in between see whether its lock came free.
+        if (askToShow(int(std::min<qint64>(deadline.remainingTime(), 1000))))
+            return HandOver::Shown;
+        if (claim())
+            return HandOver::Claimed;
         QThread::msleep(100);
     }
-    return false;
+    return HandOver::NoAnswer;
+}
+
+bool SingleInstance::askToShow(int timeoutMs)
+{
+    // Only a socket of this user's own is asked.
+    const QFileInfo socketFile(m_socketPath);
+    if (!socketFile.exists() || !ownedByUser(socketFile))
+        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(int(deadline.remainingTime())))
+        return false;
+    socket.write(ShowRequest);
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+        return false;
+    while (!socket.canReadLine() && socket.waitForReadyRead(int(deadline.remainingTime()))) { }
+    return socket.readLine(64) == Answer;
 }

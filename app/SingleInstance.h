@@ -9,9 +9,13 @@ class QLocalServer;
 class QLockFile;
 
 // One program per settings folder. The first start holds a lock file and listens on a
-// local socket, both in the user's runtime folder and named after the settings folder; a
-// later start finds the lock taken, asks the running program to show itself, and ends.
-// A lock left by a program that crashed or was killed is taken over.
+// local socket, both in a folder that only the user can write to (the runtime folder, or
+// a private folder in the cache where the runtime folder is missing or not the user's
+// alone), named after the settings folder; a later start finds the lock taken, asks the
+// running program to show itself, and ends. A lock left by a program that crashed or was
+// killed is taken over, and so is one whose content cannot be read (a power cut may leave
+// it empty) once it is a few seconds old. A program that is ending answers nobody: a
+// start during its end waits for its lock and runs.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -23,14 +27,27 @@ public:
     // True when this is the first program for the folder; it then takes requests from
     // later starts.
     bool claim();
-    // Asks the running program to show its window; true once it answered.
-    bool activateRunning(int timeoutMs = 5000);
+
+    enum class HandOver { Shown, Claimed, NoAnswer };
+    // For a later start: asks the running program to show its window (Shown); where it
+    // does not answer (it is ending), waits up to `timeoutMs` for its lock and takes it
+    // (Claimed: this start is now the first).
+    HandOver handOver(int timeoutMs = 8000);
+
+    // Stops taking requests (the program is ending).
+    void stopListening();
+
+    // The folder the lock and socket live in, and their names' common part.
+    static QString folder();
+    static QString baseName(const QString &settingsFolder);
+    QString lockPath() const { return m_lockPath; }
 
 Q_SIGNALS:
     // A later start asked this program to show itself.
     void activationRequested();
 
 private:
+    bool askToShow(int timeoutMs);
     void serve();
 
     QString m_lockPath;

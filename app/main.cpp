@@ -108,21 +108,33 @@ int main(int argc, char *argv[])
     Application::setApplicationDisplayName(TFMain::Title);
     Application::setDesktopFileName(QStringLiteral("kestrova-refresher"));
 
-    // One program per user: a later start shows the running one's window and ends.
+    // One program per user: a later start shows the running one's window and ends; a start
+    // while the running one ends waits for it and runs.
     SingleInstance instance(settingsFolder());
     if (!instance.claim()) {
-        const bool answered = instance.activateRunning();
-        qCDebug(lcApp) << "already running for this user;" << (answered ? "its window was shown" : "it did not answer");
-        return answered ? 0 : 1;
+        switch (instance.handOver()) {
+        case SingleInstance::HandOver::Shown:
+            qCDebug(lcApp) << "already running for this user; its window was shown";
+            return 0;
+        case SingleInstance::HandOver::NoAnswer:
+            qCDebug(lcApp) << "already running for this user; it neither answered nor ended";
+            return 1;
+        case SingleInstance::HandOver::Claimed:
+            qCDebug(lcApp) << "the program that was running has ended; this one runs";
+            break;
+        }
     }
+    // Once the end begins, later starts are no longer answered: they wait and run.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::stopListening);
 
     app.installChineseTranslations();
 
     // Being asked to end (a signal, the end of the session) ends the program as closing
     // its window does.
     TerminationWatcher termination;
-    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app, [](int signalNumber) {
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app, [&instance](int signalNumber) {
         qCDebug(lcApp) << "ending on signal" << signalNumber;
+        instance.stopListening();
         QCoreApplication::quit();
     });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [] {

@@ -59,8 +59,11 @@ static QString hostGuard(const QStringList &hosts)
     QJsonArray list;
     for (const QString &h : hosts)
         list.append(h.toLower());
-    return QStringLiteral(
-        "if (%1.indexOf(String(location.host).toLowerCase()) < 0) throw new Error('foreign host');\n    ")
+    // An entry "https://host" takes the host over https only; "host" over http or https.
+    return QStringLiteral("var here = String(location.host).toLowerCase();\n"
+                          "    var hosts = %1;\n"
+                          "    if (hosts.indexOf(here) < 0 && !(location.protocol === 'https:' && "
+                          "hosts.indexOf('https://' + here) >= 0)) throw new Error('foreign host');\n    ")
         .arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 

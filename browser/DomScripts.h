@@ -21,7 +21,7 @@ inline constexpr char ResultOk[] = "ok";
 // Finds the element that document.all designates by name or id at `index` (the first
 // one is 0, also when several share the name) and sets its value.
 // With `onlyOnHosts` given, a document whose location.host is not one of them fails and
-// nothing is written.
+// nothing is written; an entry "https://host" takes that host over https only.
 QString setElementValue(const QString &name, int index, const QString &value, const QStringList &onlyOnHosts = {});
 // Finds the element as above and calls click().
 QString clickElement(const QString &name, int index, const QStringList &onlyOnHosts = {});

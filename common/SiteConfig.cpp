@@ -48,18 +48,31 @@ QUrl pageOn(const QString &host, const QString &path, const QString &query = {})
     return url;
 }
 
+// True when the setting names https: then only https pages of the host count.
+bool httpsOnly(const QString &setting)
+{
+    return setting.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// A host name in its ASCII (punycode) form, lower case, as a page reports it.
+QString asciiHost(const QUrl &url)
+{
+    return url.host(QUrl::EncodeUnicode).toLower();
+}
+
 // True when `url` is served by the configured host. A site that moved to https (or sends
 // its login there) is still the same site: http and https both count, on the configured
-// port, or on the scheme's own port where none is configured.
+// port, or on the scheme's own port where none is configured; a host configured with
+// https takes only https, so that the account never goes out over plain http.
 bool sameHost(const QUrl &url, const QString &host)
 {
     const QUrl base = baseOf(host);
     if (!base.isValid() || base.host().isEmpty())
         return false;
     const QString scheme = url.scheme();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    if (scheme != QLatin1String("https") && (scheme != QLatin1String("http") || httpsOnly(host)))
         return false;
-    if (url.host() != base.host())
+    if (asciiHost(url) != asciiHost(base))
         return false;
     const int port = url.port(defaultPort(scheme));
     if (base.port() >= 0 && base.port() != defaultPort(base.scheme()))
@@ -114,7 +127,8 @@ QStringList SiteConfig::recruitmentHosts() const
     for (const QString &h : { hrHost, mainHost }) {
         const QUrl u = baseOf(h);
         const bool plain = u.port() < 0 || u.port() == defaultPort(u.scheme());
-        hosts << (plain ? u.host() : u.host() + QLatin1Char(':') + QString::number(u.port())).toLower();
+        const QString host = plain ? asciiHost(u) : asciiHost(u) + QLatin1Char(':') + QString::number(u.port());
+        hosts << (httpsOnly(h) ? QStringLiteral("https://") + host : host);
     }
     return hosts;
 }

@@ -22,9 +22,10 @@ struct SiteConfig {
     QUrl informationPage() const; // http://<publisherHost>/htm.htm?ID=vlok
 
     // True when `url` is served by the recruitment site (its HR or main host), over http
-    // or https.
+    // or https; over https only, for a host configured with https.
     bool isRecruitmentSite(const QUrl &url) const;
     // The recruitment site's hosts as a page sees them in location.host ("host" or
-    // "host:port"), lower case.
+    // "host:port"), lower case, in their ASCII (punycode) form; "https://" before a host
+    // that only https pages of may receive the account.
     QStringList recruitmentHosts() const;
 };

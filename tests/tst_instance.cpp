@@ -2,10 +2,13 @@
 // the command line, the tray menu through real clicks, and a clean end on the system's signals.
 
 #include "ProgramRunner.h"
+#include "SingleInstance.h"
 #include "StandInSite.h"
 #include "TestSupport.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -61,6 +64,11 @@ private Q_SLOTS:
     void trayMenuQuitEndsTheProgram();
     void signalsEndItCleanly_data();
     void signalsEndItCleanly();
+    void aSignalIgnoredAtStartStaysIgnored();
+    void aSecondSignalEndsAnEndThatHangs();
+    void aStartDuringTheEndRunsOnceTheFirstHasGone();
+    void anEmptyLockDoesNotBlock();
+    void aRuntimeFolderOfAnotherUserIsNotUsed();
 
 private:
     int paneLoads() const { return int(m_site.requestsTo(Site::Publisher, QStringLiteral("/htm.htm")).size()); }
@@ -290,6 +298,95 @@ void TestInstance::signalsEndItCleanly()
     KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 2, 10000);
     QCOMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).last().cookies.value(QStringLiteral("REM")),
         QStringLiteral("kept"));
+}
+
+void TestInstance::aSignalIgnoredAtStartStaysIgnored()
+{
+    ProgramRunner program;
+    program.setSites(m_site.config());
+    program.setIgnoreHangup(true); // as nohup starts it
+    QVERIFY(program.start());
+    ::kill(pid_t(program.pid()), SIGHUP);
+    TestSupport::wait(1500);
+    QVERIFY(program.isRunning());
+    ::kill(pid_t(program.pid()), SIGTERM);
+    QCOMPARE(program.waitForExit(8000), 0);
+}
+
+void TestInstance::aSecondSignalEndsAnEndThatHangs()
+{
+    ProgramRunner program;
+    program.setSites(m_site.config());
+    QVERIFY(program.start());
+    KTRY_VERIFY(paneLoads() > 0, 10000);
+    // The first asks for the orderly end; the second, before that is done, ends the
+    // program as the signal itself would.
+    ::kill(pid_t(program.pid()), SIGTERM);
+    TestSupport::wait(20); // delivered apart, not merged into one
+    ::kill(pid_t(program.pid()), SIGTERM);
+    QCOMPARE(program.waitForExit(5000), -2); // ended by the signal, not by its own exit
+}
+
+void TestInstance::aStartDuringTheEndRunsOnceTheFirstHasGone()
+{
+    ProgramRunner first;
+    first.setSites(m_site.config());
+    QVERIFY(first.start());
+    KTRY_VERIFY(paneLoads() > 0, 10000);
+    first.terminate();
+    TestSupport::wait(400);
+    ProgramRunner second;
+    second.shareHomeWith(first);
+    QVERIFY(second.launch());
+    QCOMPARE(first.waitForExit(10000), 0);
+    // The second start is not told "shown" by a program that is ending: it runs.
+    KTRY_VERIFY(!second.visibleMainWindow().isEmpty(), 15000);
+    QVERIFY(second.isRunning());
+}
+
+void TestInstance::anEmptyLockDoesNotBlock()
+{
+    ProgramRunner program;
+    program.setSites(m_site.config());
+    const QString runtime = program.environment().value(QStringLiteral("XDG_RUNTIME_DIR"));
+    const QString settings = program.environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/vlok");
+    // A power cut left the lock empty, a while ago.
+    QFile lock(runtime + QLatin1Char('/') + SingleInstance::baseName(settings) + QStringLiteral(".lock"));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    QVERIFY(lock.open(QIODevice::ReadWrite));
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    lock.close();
+    QVERIFY2(program.start(), qPrintable(program.errorOutput()));
+}
+
+void TestInstance::aRuntimeFolderOfAnotherUserIsNotUsed()
+{
+    if (geteuid() != 0)
+        QSKIP("giving a folder to another user needs root");
+    // The runtime folder is another user's: a lock or socket there could be planted.
+    QTemporaryDir foreign;
+    QVERIFY(::chown(QFile::encodeName(foreign.path()).constData(), 65534, 65534) == 0);
+    QFile::setPermissions(foreign.path(), QFile::Permissions(0x7777));
+    ProgramRunner program;
+    program.setSites(m_site.config());
+    program.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), foreign.path());
+    const QString settings = program.environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/vlok");
+    const QString name = SingleInstance::baseName(settings);
+    // What another user planted there: a lock and something in the socket's place.
+    for (const char *suffix : { ".lock", ".socket" }) {
+        QFile planted(foreign.path() + QLatin1Char('/') + name + QLatin1String(suffix));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write("99999\nplanted\n");
+        planted.close();
+        QVERIFY(::chown(QFile::encodeName(planted.fileName()).constData(), 65534, 65534) == 0);
+    }
+    QVERIFY2(program.start(), qPrintable(program.errorOutput()));
+    // Its own lock is in a private folder of the user's cache.
+    const QString own = program.environment().value(QStringLiteral("XDG_CACHE_HOME"))
+        + QStringLiteral("/kestrova-refresher/run/") + name + QStringLiteral(".lock");
+    QVERIFY(QFile::exists(own));
+    QCOMPARE(int(QFileInfo(QFileInfo(own).absolutePath()).permissions() & 0x0077), 0);
 }
 
 KESTROVA_TEST_MAIN(TestInstance)

@@ -109,6 +109,8 @@ void TestProgram::diagnosticsOnlyWhenAskedAndNeverThePassword()
         QCOMPARE(program.waitForExit(10000), 0);
         const QString log = program.errorOutput();
         QVERIFY2(!log.contains(password), qPrintable(log));
+        // Addresses without their query: a form sent by GET would put the password there.
+        QVERIFY2(!log.contains(QLatin1String("ReturnUrl")), qPrintable(log));
         if (!enabled) {
             QVERIFY2(!log.contains(QLatin1String("kestrova.")), qPrintable(log));
             continue;
@@ -119,7 +121,7 @@ void TestProgram::diagnosticsOnlyWhenAskedAndNeverThePassword()
                 ours << l;
         }
         for (const char *line : { "kestrova.vault: looking the key up", "kestrova.refresh: window 1 opened: manual",
-                 "/cLogin.aspx?ReturnUrl=%2F: login page; login 1 of at most 3",
+                 "/cLogin.aspx: login page; login 1 of at most 3",
                  "kestrova.refresh: window 1 login step password: done", "/member/Default.aspx: member page",
                  "kestrova.refresh: window 1 refresh script: ran", "kestrova.refresh: window 1 closed (by hand)" })
             QVERIFY2(log.contains(QLatin1String(line)),

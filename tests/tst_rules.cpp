@@ -205,13 +205,24 @@ void TestRules::recruitmentSite_data()
     QTest::newRow("moved to https") << "hr.kestrova.com"
                                     << "https://hr.kestrova.com/cLogin.aspx" << true << "hr.kestrova.com";
     QTest::newRow("https setting") << "https://hr.kestrova.com"
-                                   << "https://hr.kestrova.com/cLogin.aspx" << true << "hr.kestrova.com";
-    QTest::newRow("https setting, http page") << "https://hr.kestrova.com"
-                                              << "http://hr.kestrova.com/cLogin.aspx" << true << "hr.kestrova.com";
+                                   << "https://hr.kestrova.com/cLogin.aspx" << true << "https://hr.kestrova.com";
+    QTest::newRow("https setting, http page refused")
+        << "https://hr.kestrova.com"
+        << "http://hr.kestrova.com/cLogin.aspx" << false << "https://hr.kestrova.com";
+    QTest::newRow("http setting, https page") << "http://hr.kestrova.com"
+                                              << "https://hr.kestrova.com/cLogin.aspx" << true << "hr.kestrova.com";
+    QTest::newRow("non-ASCII host, page in punycode")
+        << "bücher.example"
+        << "http://xn--bcher-kva.example/cLogin.aspx" << true << "xn--bcher-kva.example";
+    QTest::newRow("punycode setting, page in letters")
+        << "xn--bcher-kva.example"
+        << "http://bücher.example/cLogin.aspx" << true << "xn--bcher-kva.example";
+    QTest::newRow("host in capitals") << "HR.Kestrova.com"
+                                      << "http://hr.kestrova.com/cLogin.aspx" << true << "hr.kestrova.com";
     QTest::newRow("port") << "127.0.0.1:8081"
                           << "http://127.0.0.1:8081/cLogin.aspx" << true << "127.0.0.1:8081";
     QTest::newRow("https port") << "https://127.0.0.1:8443"
-                                << "https://127.0.0.1:8443/cLogin.aspx" << true << "127.0.0.1:8443";
+                                << "https://127.0.0.1:8443/cLogin.aspx" << true << "https://127.0.0.1:8443";
     QTest::newRow("other port") << "127.0.0.1:8081"
                                 << "http://127.0.0.1:8082/cLogin.aspx" << false << "127.0.0.1:8081";
     QTest::newRow("other host") << "hr.kestrova.com"

@@ -223,6 +223,12 @@ void TestWebBrowser::elementByNameAndIndex()
     });
     QVERIFY(!foreign.ok);
     QCOMPARE(TestSupport::evaluate(b, QStringLiteral("document.getElementById('u').value")).toString(), QString());
+    // The page's own host, but listed for https only, and this page is http: refused.
+    QVERIFY(!runOp([&](DomCallback d) {
+        b->setElementValue(QStringLiteral("u"), QStringLiteral("secret"), d,
+            { QStringLiteral("https://") + m_site.hostName(Site::Hr) });
+    }).ok);
+    QCOMPARE(TestSupport::evaluate(b, QStringLiteral("document.getElementById('u').value")).toString(), QString());
     QVERIFY(runOp([&](DomCallback d) {
         b->setElementValue(QStringLiteral("u"), QStringLiteral("ok"), d, { m_site.hostName(Site::Hr) });
     }).ok);

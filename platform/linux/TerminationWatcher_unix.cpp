@@ -8,14 +8,24 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 int g_fds[2] = { -1, -1 };
 constexpr std::array<int, 3> Watched = { SIGTERM, SIGINT, SIGHUP };
+volatile sig_atomic_t g_requested = 0;
+std::array<bool, 3> g_taken = {};
 
 extern "C" void onSignal(int number)
 {
+    if (g_requested && number != SIGHUP) {
+        // Asked again while ending: the end hangs, and this ends it as the signal would.
+        ::signal(number, SIG_DFL);
+        ::raise(number);
+        return;
+    }
+    g_requested = 1;
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t n = ::write(g_fds[0], &byte, 1);
@@ -37,8 +47,16 @@ TerminationWatcher::TerminationWatcher(QObject *parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int number : Watched)
-        ::sigaction(number, &action, nullptr);
+    for (std::size_t i = 0; i < Watched.size(); ++i) {
+        // A signal ignored at start stays ignored (nohup ignores SIGHUP so that the program
+        // outlives its terminal).
+        struct sigaction before = {};
+        ::sigaction(Watched[i], nullptr, &before);
+        if (before.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(Watched[i], &action, nullptr);
+        g_taken[i] = true;
+    }
 }
 
 TerminationWatcher::~TerminationWatcher()
@@ -48,8 +66,10 @@ TerminationWatcher::~TerminationWatcher()
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (int number : Watched)
-        ::sigaction(number, &action, nullptr);
+    for (std::size_t i = 0; i < Watched.size(); ++i) {
+        if (std::exchange(g_taken[i], false))
+            ::sigaction(Watched[i], &action, nullptr);
+    }
     delete m_notifier;
     ::close(g_fds[0]);
     ::close(g_fds[1]);

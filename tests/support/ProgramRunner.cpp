@@ -16,8 +16,11 @@
 ProgramRunner::ProgramRunner()
     : m_env(QProcessEnvironment::systemEnvironment())
 {
-    for (const char *sub : { "config", "data", "cache" })
+    for (const char *sub : { "config", "data", "cache", "runtime" })
         QDir(m_home.path()).mkpath(QLatin1String(sub));
+    QFile::setPermissions(
+        m_home.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path() + QStringLiteral("/runtime"));
     m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
     m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path() + QStringLiteral("/data"));
     m_env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.path() + QStringLiteral("/cache"));
@@ -55,6 +58,12 @@ void ProgramRunner::setSites(const SiteConfig &sites)
     setSetting(QStringLiteral("PublisherHost"), sites.publisherHost);
 }
 
+void ProgramRunner::shareHomeWith(const ProgramRunner &other)
+{
+    for (const char *name : { "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        m_env.insert(QLatin1String(name), other.m_env.value(QLatin1String(name)));
+}
+
 void ProgramRunner::setEnvironment(const QString &name, const QString &value)
 {
     m_env.insert(name, value);
@@ -65,6 +74,8 @@ bool ProgramRunner::launch()
     m_process.setProcessEnvironment(m_env);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_startedAt = QDateTime::currentMSecsSinceEpoch();
+    if (m_ignoreHangup)
+        m_process.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
     m_process.start(QStringLiteral(KESTROVA_PROGRAM), m_arguments);
     return m_process.waitForStarted(5000);
 }

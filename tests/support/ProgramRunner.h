@@ -20,6 +20,11 @@ public:
     void setEnvironment(const QString &name, const QString &value);
     void unsetEnvironment(const QString &name) { m_env.remove(name); }
     QProcessEnvironment environment() const { return m_env; }
+    // The next start uses the other runner's settings, data and runtime folders (a second
+    // start of the same user's program).
+    void shareHomeWith(const ProgramRunner &other);
+    // Starts the program with SIGHUP ignored, as nohup does.
+    void setIgnoreHangup(bool ignore) { m_ignoreHangup = ignore; }
     // Command-line arguments for the next start.
     void setArguments(const QStringList &arguments) { m_arguments = arguments; }
     // The private home the program's settings, data and autostart entry live in.
@@ -70,4 +75,5 @@ private:
     QByteArray m_stderr;
     QStringList m_arguments;
     qint64 m_startedAt = 0;
+    bool m_ignoreHangup = false;
 };
