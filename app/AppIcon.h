@@ -9,5 +9,8 @@ namespace AppIcon {
 inline constexpr int Sizes[] = { 16, 32, 48, 64, 128, 256 };
 
 QIcon application();
+// The same with a small warning mark in its lower right corner, at every size: refreshing
+// has failed again and again.
+QIcon withWarning();
 
 } // namespace AppIcon

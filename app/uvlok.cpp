@@ -4,7 +4,9 @@
 #include "Application.h"
 #include "Autostart.h"
 #include "Diagnostics.h"
+#include "NextRefresh.h"
 #include "RefreshRuns.h"
+#include "SleepWatcher.h"
 #include "StoredPassword.h"
 #include "SysPublic.h"
 #include "TApplicationEvents.h"
@@ -82,6 +84,10 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
     ePassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     DateTimePicker1 = place(new QTimeEdit(QTime(8, 30, 0), Panel1), "DateTimePicker1", 376, 48, 73, 21);
     DateTimePicker2 = place(new QTimeEdit(QTime(17, 30, 0), Panel1), "DateTimePicker2", 464, 48, 73, 21);
+    // In the free space between the interval arrows and 隐蔽; it takes no clicks, so a
+    // click on it is a click on the panel.
+    StatusLabel = place(new QLabel(Panel1), "StatusLabel", 272, 19, 216, 13);
+    StatusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     for (QTimeEdit *picker : { DateTimePicker1, DateTimePicker2 })
         picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
 
@@ -112,15 +118,37 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
     Timer1 = new TTimer(600000, true, this);
     ApplicationEvents1 = new TApplicationEvents(this);
     CoolTrayIcon1 = new TCoolTrayIcon(this);
-    CoolTrayIcon1->setHint(QStringLiteral("Kestrova排名"));
+    CoolTrayIcon1->setHint(RefreshStatus::Hint);
     CoolTrayIcon1->setIcon(windowIcon());
     CoolTrayIcon1->setMinimizeToTray(true);
     createTrayMenu();
+    m_wallClock = [] { return QDateTime::currentDateTime(); };
 
     connect(Button1, &QPushButton::clicked, this, &TFMain::Button1Click);
     connect(Panel1, &TPanel::OnClick, this, &TFMain::Timer1Timer);
     connect(Timer1, &TTimer::OnTimer, this, &TFMain::Timer1Timer);
     connect(eTime, &QLineEdit::textChanged, this, &TFMain::eTimeChange);
+    // The status follows runs, the interval, the daily window and the clock.
+    connect(&m_runs, &RefreshRuns::runEnded, this, &TFMain::runEnded);
+    connect(Timer1, &TTimer::OnTimer, this, &TFMain::showStatus);
+    connect(eTime, &QLineEdit::textChanged, this, &TFMain::showStatus);
+    connect(DateTimePicker1, &QTimeEdit::timeChanged, this, &TFMain::showStatus);
+    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, &TFMain::showStatus);
+    m_statusClock = new QTimer(this);
+    m_statusClock->setSingleShot(true);
+    connect(m_statusClock, &QTimer::timeout, this, &TFMain::showStatusEachMinute);
+    // After sleep, the scheduled refresh that fell due meanwhile runs once, a little later.
+    m_catchUp = new QTimer(this);
+    m_catchUp->setSingleShot(true);
+    connect(m_catchUp, &QTimer::timeout, this, [this] {
+        qCDebug(lcRefresh) << "a scheduled refresh fell due during sleep: one now";
+        Timer1->restartCount();
+        Timer1Timer();
+        showStatus();
+    });
+    m_sleep = SleepWatcher::create();
+    connect(m_sleep.get(), &SleepWatcher::goingToSleep, this, [this] { m_sleptAt = wallNow(); });
+    connect(m_sleep.get(), &SleepWatcher::wokeUp, this, &TFMain::wokeUp);
     connect(ePassword, &QLineEdit::textChanged, this, &TFMain::ePasswordChange);
     eUser->installEventFilter(this);
     ePassword->installEventFilter(this);
@@ -153,6 +181,7 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
         m_loadingSettings = false;
         ApplicationEvents1Exception(std::current_exception());
     }
+    showStatus();
 }
 
 TFMain::~TFMain()
@@ -170,6 +199,10 @@ void TFMain::createTrayMenu()
 {
     TrayMenu = new QMenu(this);
     TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    ActionStatus = TrayMenu->addAction(QString());
+    ActionStatus->setEnabled(false);
+    ActionStatus->setObjectName(QStringLiteral("ActionStatus"));
+    TrayMenu->addSeparator();
     ActionShow = TrayMenu->addAction(QStringLiteral("显示主窗口"), this, &TFMain::bringBack);
     ActionRefresh = TrayMenu->addAction(QStringLiteral("立即刷新"), this, &TFMain::Button1Click);
     ActionAutostart = TrayMenu->addAction(QStringLiteral("登录时启动"));
@@ -187,6 +220,7 @@ void TFMain::createTrayMenu()
     ActionQuit->setObjectName(QStringLiteral("ActionQuit"));
     // The check mark says whether the entry is there now, whoever made or removed it.
     connect(TrayMenu, &QMenu::aboutToShow, this, &TFMain::showAutostartState);
+    connect(TrayMenu, &QMenu::aboutToShow, this, &TFMain::showStatus);
     CoolTrayIcon1->setContextMenu(TrayMenu);
 }
 
@@ -199,6 +233,58 @@ void TFMain::ActionAutostartClick(bool checked)
 {
     m_autostart->setEnabled(checked);
     showAutostartState();
+}
+
+void TFMain::setWallClock(std::function<QDateTime()> clock)
+{
+    m_wallClock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
+}
+
+QDateTime TFMain::wallNow() const
+{
+    return m_wallClock();
+}
+
+void TFMain::runEnded(RunOutcome outcome)
+{
+    const bool warned = m_status.warns();
+    m_status.record(outcome, wallNow());
+    if (m_status.warns() != warned)
+        CoolTrayIcon1->setIcon(m_status.warns() ? AppIcon::withWarning() : windowIcon());
+    showStatus();
+}
+
+void TFMain::showStatus()
+{
+    const QDateTime now = wallNow();
+    const bool stopped = !Timer1->isCounting();
+    const std::optional<QDateTime> next = NextRefresh::after(
+        Timer1->countStarted(), Timer1->Interval(), DateTimePicker1->time(), DateTimePicker2->time(), now);
+    const QString nextText = RefreshStatus::nextText(next, stopped, now);
+    CoolTrayIcon1->setHint(m_status.toolTip(nextText));
+    ActionStatus->setText(m_status.menuText(nextText));
+    StatusLabel->setText(m_status.labelText());
+    // Again at the turn of the minute, when the times shown may change.
+    m_statusClock->start(int(60000 - QTime::currentTime().msecsSinceStartOfDay() % 60000) + 50);
+}
+
+void TFMain::showStatusEachMinute()
+{
+    showStatus();
+}
+
+void TFMain::wokeUp()
+{
+    // Timers do not count the time asleep: a tick that fell due by the wall clock runs
+    // once, after a short settling time; the interval then counts anew from it.
+    const QDateTime due = Timer1->countStarted().addMSecs(Timer1->Interval());
+    if (!Timer1->isCounting() || due > wallNow()) {
+        showStatus();
+        return;
+    }
+    qCDebug(lcRefresh) << "woke up; the refresh due at" << due.toString(Qt::ISODate) << "runs in" << m_wakeSettlingMs
+                       << "ms";
+    m_catchUp->start(m_wakeSettlingMs); // one per wake, however many wakes
 }
 
 void TFMain::bringBack()

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "MainForm.h"
+#include "RefreshStatus.h"
+#include "RunOutcome.h"
 #include "SiteConfig.h"
 
 #include <QWidget>
 
+#include <QDateTime>
+
+#include <functional>
 #include <memory>
 
 class Autostart;
@@ -18,6 +23,7 @@ class QTimeEdit;
 class QTimer;
 class QWebEngineProfile;
 class RefreshRuns;
+class SleepWatcher;
 class StoredPassword;
 class TApplicationEvents;
 class TCoolTrayIcon;
@@ -59,8 +65,13 @@ public:
     TApplicationEvents *ApplicationEvents1;
     TCoolTrayIcon *CoolTrayIcon1;
 
+    // How refreshing goes: the last run and the next one, in free space of the settings
+    // row (the tray icon's tooltip and menu say the same while the window is away).
+    QLabel *StatusLabel;
+
     // The tray icon's menu.
     QMenu *TrayMenu;
+    QAction *ActionStatus; // disabled: the last run and the next one
     QAction *ActionShow; // 显示主窗口
     QAction *ActionRefresh; // 立即刷新
     QAction *ActionAutostart; // 登录时启动
@@ -87,8 +98,16 @@ public:
 
     // Refresh windows get these timings (tests shorten them).
     void setRefreshTiming(int closeAfterScriptMs, int watchdogMs);
+    // How long after waking from sleep the missed scheduled refresh runs (20 s, so that the
+    // network is back; tests shorten it), and the wall clock it is judged by (tests move it).
+    void setWakeSettling(int ms) { m_wakeSettlingMs = ms; }
+    void setWallClock(std::function<QDateTime()> clock);
+
+    const RefreshStatus &status() const { return m_status; }
 
     RefreshRuns &runs() const { return m_runs; }
+    // The hosts the next refresh windows and the pane use (tests change them).
+    void setSites(const SiteConfig &sites) { m_sites = sites; }
     // The information pane's own off-the-record profile.
     QWebEngineProfile *paneProfile() const { return m_paneProfile.get(); }
 
@@ -116,12 +135,24 @@ private:
     void createTrayMenu();
     void ActionAutostartClick(bool checked);
     void showAutostartState();
+    void runEnded(RunOutcome outcome);
+    void showStatus();
+    void showStatusEachMinute();
+    void wokeUp();
+    QDateTime wallNow() const;
 
     RefreshRuns &m_runs;
     SiteConfig m_sites;
     std::unique_ptr<QWebEngineProfile> m_paneProfile;
     std::unique_ptr<Autostart> m_autostart;
     bool m_loadingSettings = false;
+    RefreshStatus m_status;
+    QTimer *m_statusClock = nullptr;
+    std::unique_ptr<SleepWatcher> m_sleep;
+    QTimer *m_catchUp = nullptr;
+    int m_wakeSettlingMs = 20000;
+    QDateTime m_sleptAt;
+    std::function<QDateTime()> m_wallClock;
     StoredPassword *m_storedPassword = nullptr;
 };
 

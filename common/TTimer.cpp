@@ -14,7 +14,10 @@ TTimer::TTimer(int intervalMs, bool enabled, QObject *parent)
 {
     // Long periods must not fire early (a coarse timer may be 5 % ahead).
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &TTimer::OnTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_countStarted = QDateTime::currentDateTime();
+        Q_EMIT OnTimer();
+    });
     restart();
 }
 
@@ -38,6 +41,7 @@ void TTimer::setEnabled(bool enabled)
 void TTimer::restart()
 {
     m_timer.stop();
+    m_countStarted = QDateTime::currentDateTime();
     if (m_enabled && m_interval > 0)
         m_timer.start(m_interval);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QTimer>
 
@@ -23,6 +24,10 @@ public:
     bool isCounting() const { return m_timer.isActive(); }
     // Milliseconds until the next tick, or -1 when none is due.
     int remainingTime() const { return m_timer.remainingTime(); }
+    // The wall-clock moment the count last started (at a start, a tick or a restart).
+    QDateTime countStarted() const { return m_countStarted; }
+    // Starts counting the interval anew from now.
+    void restartCount() { restart(); }
 
 Q_SIGNALS:
     void OnTimer();
@@ -31,6 +36,7 @@ private:
     void restart();
 
     QTimer m_timer;
+    QDateTime m_countStarted;
     int m_interval = 1000;
     bool m_enabled = true;
 };

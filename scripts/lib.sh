@@ -18,7 +18,7 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 # certificates; validators for the desktop entry and metainfo.
 TEST_PACKAGES=(
     xvfb xauth openbox trayer xdotool wmctrl x11-utils
-    dbus dbus-x11 gnome-keyring libsecret-tools procps
+    dbus dbus-x11 gnome-keyring libsecret-tools procps python3-gi
     weston xwayland openssl libnss3-tools
     desktop-file-utils appstream man-db
     "${PACKAGE_PACKAGES[@]}"

@@ -13,6 +13,7 @@
 #include "Uweb.h"
 #include "uvlok.h"
 
+#include <QAction>
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
@@ -92,6 +93,10 @@ void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
     KTRY_VERIFY(!m_site.requestsTo(Site::Hr, QStringLiteral("/cLogin.aspx")).isEmpty(), 10000);
     TestSupport::wait(1500);
     QCOMPARE(m_site.logins().size(), 0);
+    // The run ends by its watchdog, and says why where a tray user looks.
+    KTRY_COMPARE(m_main->status().lastOutcome(), RunOutcome::KeyUnavailable, 5000);
+    QVERIFY(m_main->ActionStatus->text().startsWith(QStringLiteral("上次刷新 ")));
+    QVERIFY(m_main->ActionStatus->text().contains(QStringLiteral(" 口令未取到，")));
     QVERIFY(!QSettings(settingsFolder() + QStringLiteral("/vlok.ini"), QSettings::IniFormat)
                  .value(QStringLiteral("PSW"))
                  .toString()

@@ -2,6 +2,7 @@
 // choice, the autostart entry's command line, and which addresses belong to the
 // recruitment site.
 
+#include "NextRefresh.h"
 #include "PlatformChoice.h"
 #include "SiteConfig.h"
 #include "TimeOfDay.h"
@@ -12,6 +13,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 class TestRules : public QObject {
     Q_OBJECT
@@ -26,6 +28,8 @@ private Q_SLOTS:
     void autostartCommandLine();
     void recruitmentSite_data();
     void recruitmentSite();
+    void nextRefresh_data();
+    void nextRefresh();
 };
 
 void TestRules::intervalText_data()
@@ -244,6 +248,73 @@ void TestRules::recruitmentSite()
     QCOMPARE(sites.recruitmentHosts().value(0), locationHost);
     QCOMPARE(sites.hrStartPage().scheme(),
         hrHost.startsWith(QLatin1String("https")) ? QStringLiteral("https") : QStringLiteral("http"));
+}
+
+void TestRules::nextRefresh_data()
+{
+    // Times in Berlin, where the clocks went forward at 02:00 on 2026-03-29.
+    QTest::addColumn<QString>("lastTick");
+    QTest::addColumn<qint64>("intervalMinutes");
+    QTest::addColumn<QTime>("start");
+    QTest::addColumn<QTime>("end");
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<QString>("next"); // "" for none
+    const QTime morning(8, 30), evening(17, 30);
+    QTest::newRow("inside the window") << "2026-12-14 14:03:00" << qint64(30) << morning << evening
+                                       << "2026-12-14 14:10:00"
+                                       << "2026-12-14 14:33:00";
+    QTest::newRow("several ticks later") << "2026-12-14 09:00:00" << qint64(10) << morning << evening
+                                         << "2026-12-14 11:05:00"
+                                         << "2026-12-14 11:10:00";
+    QTest::newRow("the end itself counts")
+        << "2026-12-14 17:00:00" << qint64(30) << morning << evening << "2026-12-14 17:10:00"
+        << "2026-12-14 17:30:00";
+    QTest::newRow("past the end: the first tick in tomorrow's window")
+        << "2026-12-14 17:25:00" << qint64(10) << morning << evening << "2026-12-14 17:26:00"
+        << "2026-12-15 08:35:00";
+    QTest::newRow("before the start: the first tick in today's window")
+        << "2026-12-14 06:00:00" << qint64(60) << morning << evening << "2026-12-14 06:01:00"
+        << "2026-12-14 09:00:00";
+    QTest::newRow("start after end: never")
+        << "2026-12-14 12:00:00" << qint64(10) << evening << morning << "2026-12-14 12:01:00"
+        << "";
+    QTest::newRow("interval 0: stopped") << "2026-12-14 12:00:00" << qint64(0) << morning << evening
+                                         << "2026-12-14 12:01:00"
+                                         << "";
+    QTest::newRow("the longest interval")
+        << "2026-12-14 12:00:00" << qint64(TimeOfDay::MaxMinutes) << morning << evening << "2026-12-14 12:01:00"
+        << "2027-01-08 08:31:00";
+    QTest::newRow("a whole day's interval outside the window: never")
+        << "2026-12-14 20:00:00" << qint64(24 * 60) << morning << evening << "2026-12-14 20:01:00"
+        << "";
+    QTest::newRow("over the change to summer time")
+        << "2026-03-28 17:20:00" << qint64(60) << morning << evening << "2026-03-28 17:21:00"
+        << "2026-03-29 09:20:00";
+}
+
+void TestRules::nextRefresh()
+{
+    QFETCH(QString, lastTick);
+    QFETCH(qint64, intervalMinutes);
+    QFETCH(QTime, start);
+    QFETCH(QTime, end);
+    QFETCH(QString, now);
+    QFETCH(QString, next);
+    const QTimeZone berlin("Europe/Berlin");
+    QVERIFY(berlin.isValid());
+    const auto at = [&](const QString &text) {
+        QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        t.setTimeZone(berlin);
+        return t;
+    };
+    const std::optional<QDateTime> found
+        = NextRefresh::after(at(lastTick), intervalMinutes * 60000, start, end, at(now));
+    if (next.isEmpty()) {
+        QVERIFY2(!found, qPrintable(found ? found->toString(Qt::ISODate) : QString()));
+        return;
+    }
+    QVERIFY(found);
+    QCOMPARE(found->toTimeZone(berlin).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), next);
 }
 
 QTEST_GUILESS_MAIN(TestRules)

@@ -183,6 +183,9 @@ void TestTray::trayMenu()
         if (!action->isSeparator())
             texts << action->text();
     }
+    // First, disabled, how refreshing goes (some tray hosts show no tooltip).
+    QVERIFY(!menu->actions().first()->isEnabled());
+    QVERIFY2(texts.takeFirst().contains(QStringLiteral("下次刷新")), qPrintable(menu->actions().first()->text()));
     QCOMPARE(texts,
         (QStringList { QStringLiteral("显示主窗口"), QStringLiteral("立即刷新"), QStringLiteral("登录时启动"),
             QStringLiteral("退出") }));

@@ -169,6 +169,8 @@ void TestWayland::realProgram()
     m_site.clearRecords();
     ProgramRunner program;
     program.unsetEnvironment(QStringLiteral("QT_QPA_PLATFORM"));
+    // The compositor's socket lives in the session's runtime folder.
+    program.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
     program.setSites(m_site.config());
     if (xwaylandMode()) {
         QVERIFY(program.start());

@@ -7,5 +7,6 @@ set(PLATFORM_COMMON_SOURCES
 set(PLATFORM_APP_SOURCES
     TerminationWatcher_unix.cpp # SIGTERM, SIGINT, SIGHUP (TerminationWatcher)
     TrayHost_dbus.cpp # StatusNotifierItem hosts (TrayHost)
+    SleepWatcher_logind.cpp # logind's PrepareForSleep (SleepWatcher)
     XdgAutostart.h XdgAutostart.cpp # the XDG autostart entry (Autostart)
 )

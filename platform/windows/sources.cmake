@@ -8,5 +8,6 @@ set(PLATFORM_COMMON_SOURCES
 set(PLATFORM_APP_SOURCES
     TerminationWatcher_win.cpp # the end of the session (TerminationWatcher)
     TrayHost_win.cpp # the notification area (TrayHost)
+    SleepWatcher_win.cpp # WM_POWERBROADCAST (SleepWatcher)
     RunKeyAutostart.h RunKeyAutostart.cpp # the per-user Run key (Autostart)
 )

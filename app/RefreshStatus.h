@@ -1,0 +1,39 @@
+#pragma once
+
+#include "RunOutcome.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// How refreshing goes, in the words a tray user reads: the last run's time and outcome,
+// and when the next scheduled refresh comes. It also says when to warn: after two failed
+// runs in a row, until a run refreshes again.
+class RefreshStatus {
+public:
+    static const QString Hint; // "Kestrova排名", the tray icon's first line
+
+    void record(RunOutcome outcome, const QDateTime &at);
+    RunOutcome lastOutcome() const { return m_last; }
+    int failuresInARow() const { return m_failures; }
+    bool warns() const { return m_failures >= 2; }
+
+    // "上次刷新 14:03 已刷新", or "尚未刷新" before the first run ended.
+    QString lastText() const;
+    // "下次刷新 14:33", "下次刷新 明天 08:30" (or with a date further on), "定时刷新已停止"
+    // when the interval is 0, "下次刷新 不在时段内" when no tick lands in the daily window.
+    static QString nextText(const std::optional<QDateTime> &next, bool stopped, const QDateTime &now);
+
+    // The tray icon's tooltip: the hint, then the two facts, a line each.
+    QString toolTip(const QString &next) const;
+    // The tray menu's first line: both facts on one line.
+    QString menuText(const QString &next) const;
+    // The main window's short label: the last run only.
+    QString labelText() const;
+
+private:
+    RunOutcome m_last = RunOutcome::None;
+    QDateTime m_at;
+    int m_failures = 0;
+};

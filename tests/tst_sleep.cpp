@@ -1,0 +1,169 @@
+// After sleep: a scheduled refresh that fell due while the machine slept runs once, a
+// settling time after it wakes, inside the daily window only; the interval then counts
+// anew. A private bus plays the system bus, and a stand-in of logind on it says when the
+// machine goes to sleep and wakes; the stand-in site counts the refreshes.
+//
+// This test process has a system bus address of its own.
+
+#include "MainWindowFixture.h"
+#include "StandInSite.h"
+#include "TTimer.h"
+#include "TestSupport.h"
+#include "TimeOfDay.h"
+#include "uvlok.h"
+
+#include <QLineEdit>
+#include <QProcess>
+
+using Site = StandInSite;
+
+namespace {
+
+QTemporaryDir &busDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString busAddress()
+{
+    return QStringLiteral("unix:path=") + busDir().path() + QStringLiteral("/system_bus");
+}
+
+} // namespace
+
+class TestSleep : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void aTickMissedInSleepRunsOnceAfterWaking();
+    void twoWakesInARowGiveOneEach();
+    void aWakeOutsideTheDailyWindowGivesNone();
+    void aWakeBeforeTheTickWasDueGivesNone();
+
+private:
+    void say(const char *word);
+    int refreshes() const { return int(m_site.refreshes().size()); }
+
+    QProcess m_bus;
+    QProcess m_logind;
+    Site m_site;
+    MainWindowFixture m_main;
+    QDateTime m_now;
+};
+
+void TestSleep::initTestCase()
+{
+    m_bus.start(QStringLiteral("dbus-daemon"),
+        { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--address=") + busAddress() });
+    QVERIFY(m_bus.waitForStarted(5000));
+    KTRY_VERIFY(QFile::exists(busDir().path() + QStringLiteral("/system_bus")), 5000);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress());
+    m_logind.setProcessEnvironment(env);
+    m_logind.start(QStringLiteral(KESTROVA_LOGIND_STANDIN), {});
+    QVERIFY(m_logind.waitForStarted(5000));
+    QByteArray said;
+    QVERIFY2(
+        TestSupport::waitUntil([&] { return (said += m_logind.readAllStandardOutput()).contains("ready"); }, 10000),
+        m_logind.readAllStandardError().constData());
+    QVERIFY(m_site.start());
+    m_site.installRecruitmentSite(QStringLiteral("member01"), QStringLiteral("pass-word"));
+}
+
+void TestSleep::cleanupTestCase()
+{
+    m_main.close();
+    for (QProcess *p : { &m_logind, &m_bus }) {
+        p->terminate();
+        if (!p->waitForFinished(3000))
+            p->kill();
+        p->waitForFinished(3000);
+    }
+    TimeOfDay::setClock({});
+}
+
+void TestSleep::init()
+{
+    TimeOfDay::setClock([] { return QTime(12, 0, 0); }); // inside 08:30–17:30
+    QVERIFY(m_main.open(m_site.config()));
+    m_main->eUser->setText(QStringLiteral("member01"));
+    m_main->ePassword->setText(QStringLiteral("pass-word"));
+    m_main->setRefreshTiming(300, 5000);
+    m_main->setWakeSettling(300);
+    m_now = QDateTime::currentDateTime();
+    m_main->setWallClock([this] { return m_now; });
+    m_main->eTime->setText(QStringLiteral("1")); // a tick every minute, counted from now
+    m_site.clearRecords();
+}
+
+void TestSleep::cleanup()
+{
+    m_main.close();
+}
+
+void TestSleep::say(const char *word)
+{
+    m_logind.write(QByteArray(word) + '\n');
+    QByteArray said;
+    QVERIFY(TestSupport::waitUntil([&] { return (said += m_logind.readAllStandardOutput()).contains("done"); }, 5000));
+}
+
+void TestSleep::aTickMissedInSleepRunsOnceAfterWaking()
+{
+    say("sleep");
+    m_now = m_now.addSecs(3 * 3600); // three hours asleep, by the wall clock
+    say("wake");
+    KTRY_COMPARE(refreshes(), 1, 10000);
+    TestSupport::wait(1500);
+    QCOMPARE(refreshes(), 1); // one, not one per missed tick
+    QCOMPARE(m_main.opened.size(), 1);
+    // The interval counts anew from the catch-up.
+    QVERIFY(m_main->Timer1->remainingTime() > 55000);
+}
+
+void TestSleep::twoWakesInARowGiveOneEach()
+{
+    for (int wake = 1; wake <= 2; ++wake) {
+        say("sleep");
+        m_now = m_now.addSecs(3600);
+        say("wake");
+        KTRY_COMPARE(refreshes(), wake, 10000);
+    }
+    TestSupport::wait(1000);
+    QCOMPARE(refreshes(), 2);
+}
+
+void TestSleep::aWakeOutsideTheDailyWindowGivesNone()
+{
+    TimeOfDay::setClock([] { return QTime(20, 0, 0); });
+    say("sleep");
+    m_now = m_now.addSecs(3 * 3600);
+    say("wake");
+    TestSupport::wait(1500);
+    QCOMPARE(refreshes(), 0);
+    QVERIFY(m_main.opened.isEmpty());
+}
+
+void TestSleep::aWakeBeforeTheTickWasDueGivesNone()
+{
+    say("sleep");
+    m_now = m_now.addSecs(20); // a short nap: the minute is not over
+    say("wake");
+    TestSupport::wait(1500);
+    QVERIFY(m_main.opened.isEmpty());
+}
+
+int main(int argc, char *argv[])
+{
+    TestSupport::prepareEnvironment();
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", busAddress().toLocal8Bit());
+    Application app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    return TestSupport::runTests<TestSleep>(argc, argv);
+}
+
+#include "tst_sleep.moc"

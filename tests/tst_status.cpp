@@ -1,0 +1,183 @@
+// How refreshing goes, where a tray user looks: after each run the tray icon's tooltip and
+// the first line of its menu say when the last run was and how it ended, and when the next
+// comes; the main window's short label says the same of the last run; after two failed runs
+// in a row the tray icon carries a warning mark, until a run refreshes again. The real main
+// window, the real tray, and the stand-in site.
+
+#include "AppIcon.h"
+#include "MainWindowFixture.h"
+#include "StandInSite.h"
+#include "TCoolTrayIcon.h"
+#include "TTimer.h"
+#include "TestSupport.h"
+#include "TimeOfDay.h"
+#include "uvlok.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTcpServer>
+#include <QTimeEdit>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+using Site = StandInSite;
+
+namespace {
+const QString User = QStringLiteral("member01");
+const QString Password = QStringLiteral("pass-word");
+} // namespace
+
+class TestStatus : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void outcomesShowWhereATrayUserLooks();
+    void nextRefreshFollowsTheSettings();
+
+private:
+    QString toolTip() const { return m_main->CoolTrayIcon1->trayIcon()->toolTip(); }
+    bool showsWarning() const;
+
+    Site m_site;
+    MainWindowFixture m_main;
+};
+
+void TestStatus::initTestCase()
+{
+    QVERIFY(m_site.start());
+    m_site.installRecruitmentSite(User, Password);
+    KTRY_VERIFY(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
+    QVERIFY(m_main.open(m_site.config()));
+    m_main->eUser->setText(User);
+    m_main->ePassword->setText(Password);
+    m_main->setRefreshTiming(300, 2500);
+    // Before any run: nothing to say of the last one, and the next is one interval away.
+    QCOMPARE(m_main->StatusLabel->text(), QString());
+    QVERIFY(m_main->ActionStatus->text().startsWith(QStringLiteral("尚未刷新，下次刷新 ")));
+    // The tray: the window goes there, and the icon stays for the rest of the test.
+    QVERIFY(m_main->CoolTrayIcon1->sendToTray());
+    KTRY_VERIFY(m_main->CoolTrayIcon1->trayIcon()->isVisible(), 5000);
+    QVERIFY(toolTip().startsWith(QStringLiteral("Kestrova排名\n尚未刷新\n下次刷新 ")));
+    QVERIFY(!m_main->TrayMenu->actions().first()->isEnabled());
+    QCOMPARE(m_main->TrayMenu->actions().first(), m_main->ActionStatus);
+}
+
+void TestStatus::cleanupTestCase()
+{
+    m_main.close();
+}
+
+bool TestStatus::showsWarning() const
+{
+    const QImage shown = m_main->CoolTrayIcon1->trayIcon()->icon().pixmap(QSize(32, 32)).toImage();
+    const QImage plain = AppIcon::application().pixmap(QSize(32, 32)).toImage();
+    const QImage warning = AppIcon::withWarning().pixmap(QSize(32, 32)).toImage();
+    Q_ASSERT(plain != warning);
+    return shown == warning;
+}
+
+void TestStatus::outcomesShowWhereATrayUserLooks()
+{
+    struct Step {
+        const char *what;
+        std::function<void()> before;
+        QString outcome;
+        bool warning;
+    };
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close(); // a port nobody listens on
+    const auto logOut = [this] {
+        m_main.runs().profile()->cookieStore()->deleteAllCookies();
+        TestSupport::wait(100);
+    };
+    const QList<Step> steps = {
+        { "a good run", [] {}, QStringLiteral("已刷新"), false },
+        { "a wrong password",
+            [&] {
+                logOut();
+                m_main->ePassword->setText(QStringLiteral("not-the-password"));
+            },
+            QStringLiteral("登录被拒"), false },
+        { "refused again: the warning", [] {}, QStringLiteral("登录被拒"), true },
+        { "the site on a closed port",
+            [&] {
+                SiteConfig sites = m_site.config();
+                sites.hrHost = QStringLiteral("127.0.0.1:%1").arg(closedPort);
+                m_main->setSites(sites);
+            },
+            QStringLiteral("网站打不开"), true },
+        { "a member page without the refresh script",
+            [&] {
+                m_main->setSites(m_site.config());
+                m_main->ePassword->setText(Password);
+                m_site.route(Site::Hr, QStringLiteral("/"), [](const Site::Request &) {
+                    return Site::Response::redirect(QStringLiteral("/member/plain.aspx"));
+                });
+                m_site.page(Site::Hr, QStringLiteral("/member/plain.aspx"),
+                    QStringLiteral("<html><body>no script here</body></html>"));
+            },
+            QStringLiteral("页面无刷新功能"), true },
+        { "a success takes the warning away",
+            [&] {
+                m_site.installRecruitmentSite(User, Password);
+                logOut();
+            },
+            QStringLiteral("已刷新"), false },
+    };
+    for (const Step &step : steps) {
+        step.before();
+        const QString before = toolTip();
+        QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+        TFweb *window = m_main.opened.value(m_main.opened.size() - 1);
+        QVERIFY2(window, step.what);
+        QPointer<TFweb> alive(window);
+        KTRY_VERIFY(!alive, 8000);
+        const QString tip = toolTip();
+        const QString time = m_main->status().lastText().section(QLatin1Char(' '), 1, 1);
+        QVERIFY2(tip.startsWith(QStringLiteral("Kestrova排名\n上次刷新 %1 %2\n下次刷新 ").arg(time, step.outcome)),
+            qPrintable(QStringLiteral("%1: %2 (before: %3)").arg(QLatin1String(step.what), tip, before)));
+        QVERIFY2(m_main->ActionStatus->text().startsWith(QStringLiteral("上次刷新 %1 %2，").arg(time, step.outcome)),
+            qPrintable(m_main->ActionStatus->text()));
+        QCOMPARE(m_main->StatusLabel->text(), QStringLiteral("上次 %1 %2").arg(time, step.outcome));
+        QVERIFY2(showsWarning() == step.warning, step.what);
+    }
+    // A window closed by hand says nothing of how refreshing goes.
+    const QString tip = toolTip();
+    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    QPointer<TFweb> byHand = m_main.opened.last();
+    KTRY_VERIFY(byHand && byHand->isVisible(), 5000);
+    byHand->close();
+    KTRY_VERIFY(!byHand, 5000);
+    QCOMPARE(toolTip(), tip);
+}
+
+void TestStatus::nextRefreshFollowsTheSettings()
+{
+    // The interval box stops the scheduled refreshes at 0, and the tooltip says so.
+    m_main->eTime->setText(QStringLiteral("0"));
+    QVERIFY2(toolTip().endsWith(QStringLiteral("\n定时刷新已停止")), qPrintable(toolTip()));
+    QVERIFY(m_main->ActionStatus->text().endsWith(QStringLiteral("定时刷新已停止")));
+    // Back on, inside a window that holds the whole day: the next tick, by the minute.
+    m_main->DateTimePicker1->setTime(QTime(0, 0, 0));
+    m_main->DateTimePicker2->setTime(QTime(23, 59, 59));
+    m_main->eTime->setText(QStringLiteral("30"));
+    const QDateTime next = m_main->Timer1->countStarted().addSecs(30 * 60);
+    const QString expected = next.date() == QDate::currentDate()
+        ? QStringLiteral("下次刷新 %1").arg(next.toString(QStringLiteral("HH:mm")))
+        : QStringLiteral("下次刷新 明天 %1").arg(next.toString(QStringLiteral("HH:mm")));
+    QVERIFY2(toolTip().endsWith(QLatin1Char('\n') + expected), qPrintable(toolTip()));
+    // A daily window that contains nothing: no scheduled refresh will come.
+    m_main->DateTimePicker1->setTime(QTime(18, 0, 0));
+    m_main->DateTimePicker2->setTime(QTime(8, 0, 0));
+    QVERIFY2(toolTip().endsWith(QStringLiteral("\n下次刷新 不在时段内")), qPrintable(toolTip()));
+}
+
+KESTROVA_TEST_MAIN(TestStatus)
+#include "tst_status.moc"
