@@ -116,8 +116,11 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
     setTabOrder(CheckBox1, CheckBox2);
 
     Timer1 = new TTimer(600000, true, this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     ApplicationEvents1 = new TApplicationEvents(this);
+    ApplicationEvents1->setObjectName(QStringLiteral("ApplicationEvents1"));
     CoolTrayIcon1 = new TCoolTrayIcon(this);
+    CoolTrayIcon1->setObjectName(QStringLiteral("CoolTrayIcon1"));
     CoolTrayIcon1->setHint(RefreshStatus::Hint);
     CoolTrayIcon1->setIcon(windowIcon());
     CoolTrayIcon1->setMinimizeToTray(true);

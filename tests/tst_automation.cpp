@@ -80,8 +80,8 @@ void TestAutomation::init()
     m_site.installRecruitmentSite(User, Password);
     m_site.clearRecords();
     QVERIFY(m_main.open(m_site.config()));
-    m_main->eUser->setText(User);
-    m_main->ePassword->setText(Password);
+    m_main.control<QLineEdit>("eUser")->setText(User);
+    m_main.control<QLineEdit>("ePassword")->setText(Password);
 }
 
 void TestAutomation::cleanup()
@@ -97,7 +97,7 @@ void TestAutomation::openWindow(Run &run)
     TFweb *created = nullptr;
     auto conn = connect(m_main.get(), &TFMain::refreshWindowOpened, this, [&](TFweb *w) { created = w; });
     run.clock.start();
-    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     disconnect(conn);
     QVERIFY(created);
     run.window = created;
@@ -144,8 +144,8 @@ void TestAutomation::oneManualRefreshDoesTheWholeJob()
     QFETCH(int, closeAfterScriptMs);
 
     m_site.installRecruitmentSite(user, password);
-    m_main->eUser->setText(user);
-    m_main->ePassword->setText(password);
+    m_main.control<QLineEdit>("eUser")->setText(user);
+    m_main.control<QLineEdit>("ePassword")->setText(password);
     m_main->setRefreshTiming(closeAfterScriptMs, 60000);
 
     Run run;
@@ -276,14 +276,14 @@ void TestAutomation::siteVariants()
         m_site.page(Site::Hr, QStringLiteral("/form/cLoginTop.aspx"), page({}, QStringLiteral("top")));
         m_site.page(Site::Hr, QStringLiteral("/form/cLoginSide.aspx"), page({}, QStringLiteral("side")));
     } else if (variant == QLatin1String("empty")) {
-        m_main->eUser->clear();
-        m_main->ePassword->clear();
+        m_main.control<QLineEdit>("eUser")->clear();
+        m_main.control<QLineEdit>("ePassword")->clear();
     } else if (variant == QLatin1String("emptypassword")) {
-        m_main->ePassword->clear();
+        m_main.control<QLineEdit>("ePassword")->clear();
     } else if (variant == QLatin1String("training")) {
-        m_main->CheckBox2->setChecked(true);
+        m_main.control<QCheckBox>("CheckBox2")->setChecked(true);
     } else if (variant == QLatin1String("wrongpassword")) {
-        m_main->ePassword->setText(QStringLiteral("not-the-password"));
+        m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
     } else if (variant == QLatin1String("foreign")) {
         startAt(m_site.url(Site::Foreign, QStringLiteral("/cLogin.aspx")).toString());
         m_site.page(Site::Foreign, QStringLiteral("/cLogin.aspx"), page({}, Site::loginForm()));
@@ -322,9 +322,9 @@ void TestAutomation::siteVariants()
         QCOMPARE(m_site.logins().first().hadUserField, row.loginHadUser);
     for (const Site::Login &login : m_site.logins()) {
         QVERIFY(login.clicked);
-        QCOMPARE(login.password, m_main->ePassword->text());
+        QCOMPARE(login.password, m_main.control<QLineEdit>("ePassword")->text());
         if (login.hadUserField)
-            QCOMPARE(login.user, m_main->eUser->text());
+            QCOMPARE(login.user, m_main.control<QLineEdit>("eUser")->text());
     }
     QCOMPARE(m_site.refreshes().size(), row.refreshes);
     if (variant == QLatin1String("training")) {
@@ -345,7 +345,7 @@ void TestAutomation::aRefusedPasswordGoesOutOnceAnHourAtMost()
         m_main.runs().loginGuard().setClock([] { return QDateTime::currentDateTimeUtc(); });
         m_main.runs().loginGuard().clear();
     });
-    m_main->ePassword->setText(QStringLiteral("not-the-password"));
+    m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
     m_main->setRefreshTiming(500, 2500);
     const auto runOnce = [&](int minutesLater) {
         now = now.addSecs(minutesLater * 60);
@@ -363,7 +363,7 @@ void TestAutomation::aRefusedPasswordGoesOutOnceAnHourAtMost()
     QCOMPARE(runOnce(59), Result(0, RunOutcome::LoginRefused));
 
     // A changed password box is worth a try at once, and a good login ends the holding back.
-    m_main->ePassword->setText(Password);
+    m_main.control<QLineEdit>("ePassword")->setText(Password);
     QCOMPARE(runOnce(1), Result(1, RunOutcome::Refreshed));
     m_main.runs().profile()->cookieStore()->deleteAllCookies();
     TestSupport::wait(100);

@@ -114,13 +114,13 @@ void TestHttps::initTestCase()
     QVERIFY(m_site.config().hrHost.startsWith(QLatin1String("https://")));
     QVERIFY(m_main.open(m_site.config()));
     m_main->setRefreshTiming(300, 8000);
-    m_main->eUser->setText(User);
-    m_main->ePassword->setText(Password);
+    m_main.control<QLineEdit>("eUser")->setText(User);
+    m_main.control<QLineEdit>("ePassword")->setText(Password);
 }
 
 void TestHttps::loginAndRefreshOverHttps()
 {
-    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     KTRY_COMPARE(m_site.refreshes().size(), 1, 15000);
     QCOMPARE(m_site.logins().size(), 1);
     QVERIFY(m_site.logins().first().accepted);
@@ -131,14 +131,14 @@ void TestHttps::untrustedCertificateIsRefused()
 {
     // The training channel's host presents a certificate no CA vouches for.
     m_site.clearRecords();
-    m_main->CheckBox2->setChecked(true);
-    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    m_main.control<QCheckBox>("CheckBox2")->setChecked(true);
+    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     QVERIFY(!m_main.opened.isEmpty());
     QPointer<TFweb> window = m_main.opened.last();
     KTRY_VERIFY(!window, 12000); // closed by its watchdog
     QCOMPARE(m_site.requestsTo(Site::Main, QStringLiteral("/edu/eLogin.aspx")).size(), 0);
     QCOMPARE(m_site.refreshes().size(), 0);
-    m_main->CheckBox2->setChecked(false);
+    m_main.control<QCheckBox>("CheckBox2")->setChecked(false);
 }
 
 int main(int argc, char *argv[])

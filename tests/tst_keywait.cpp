@@ -29,15 +29,9 @@ namespace {
 const QString User = QStringLiteral("member01");
 const QString Password = QStringLiteral("pass-word");
 
-QTemporaryDir &busDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 QString busAddress()
 {
-    return QStringLiteral("unix:path=") + busDir().path() + QStringLiteral("/bus");
+    return TestSupport::privateBusAddress(QStringLiteral("bus"));
 }
 
 } // namespace
@@ -84,19 +78,19 @@ void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
     QVERIFY(m_main.open(m_site.config()));
     m_main->setKeyRetryInterval(300);
     m_main->setRefreshTiming(500, 4000);
-    QCOMPARE(m_main->eUser->text(), User);
-    QCOMPARE(m_main->ePassword->text(), QString());
+    QCOMPARE(m_main.control<QLineEdit>("eUser")->text(), User);
+    QCOMPARE(m_main.control<QLineEdit>("ePassword")->text(), QString());
     QVERIFY(m_main->passwordWithheld());
 
     // The site asks for a login: nothing is typed, nothing posted.
-    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     KTRY_VERIFY(!m_site.requestsTo(Site::Hr, QStringLiteral("/cLogin.aspx")).isEmpty(), 10000);
     TestSupport::wait(1500);
     QCOMPARE(m_site.logins().size(), 0);
     // The run ends by its watchdog, and says why where a tray user looks.
     KTRY_COMPARE(m_main->status().lastOutcome(), RunOutcome::KeyUnavailable, 5000);
-    QVERIFY(m_main->ActionStatus->text().startsWith(QStringLiteral("上次刷新 ")));
-    QVERIFY(m_main->ActionStatus->text().contains(QStringLiteral(" 口令未取到，")));
+    QVERIFY(m_main.control<QAction>("ActionStatus")->text().startsWith(QStringLiteral("上次刷新 ")));
+    QVERIFY(m_main.control<QAction>("ActionStatus")->text().contains(QStringLiteral(" 口令未取到，")));
     QVERIFY(!QSettings(settingsFolder() + QStringLiteral("/vlok.ini"), QSettings::IniFormat)
                  .value(QStringLiteral("PSW"))
                  .toString()
@@ -104,9 +98,9 @@ void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
 
     // The keyring comes up: the box fills by itself, and the next refresh logs in.
     QVERIFY(m_keyring.start(keyringOptions()));
-    KTRY_COMPARE(m_main->ePassword->text(), Password, 5000);
+    KTRY_COMPARE(m_main.control<QLineEdit>("ePassword")->text(), Password, 5000);
     QVERIFY(!m_main->passwordWithheld());
-    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     KTRY_COMPARE(m_site.refreshes().size(), 1, 10000);
     QCOMPARE(m_site.logins().size(), 1);
     QVERIFY(m_site.logins().first().accepted);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimeEdit>
+#include <QWidget>
 
 #include <memory>
 #include <stdexcept>
@@ -94,7 +95,7 @@ void TestMainWindow::controls()
 
     auto *w = m_main->findChild<QWidget *>(name);
     QVERIFY(w);
-    QCOMPARE(w->parentWidget(), static_cast<QWidget *>(m_main->Panel1));
+    QCOMPARE(w->parentWidget(), static_cast<QWidget *>(m_main.control<TPanel>("Panel1")));
     QCOMPARE(w->geometry(), geometry);
     QString shown;
     if (auto *b = qobject_cast<QAbstractButton *>(w))
@@ -122,42 +123,45 @@ void TestMainWindow::windowAndDefaults()
     KTRY_COMPARE(m_main->frameGeometry().topLeft(), QPoint(248, 149), 3000);
     QVERIFY(m_main->minimumSize().width() < 654 && m_main->maximumSize().width() > 654); // resizable
 
-    QCOMPARE(m_main->Panel1->height(), 81);
-    QCOMPARE(m_main->Panel1->geometry().topLeft(), QPoint(0, 0));
-    QCOMPARE(m_main->Panel2->geometry().top(), 81);
-    QCOMPARE(m_main->WebBrowser1->geometry(), m_main->Panel2->rect().adjusted(1, 1, -1, -1));
-    QCOMPARE(m_main->ePassword->echoMode(), QLineEdit::Password);
-    m_main->ePassword->setText(QStringLiteral("pw1"));
-    QCOMPARE(m_main->ePassword->displayText(), QStringLiteral("***")); // every character as "*"
-    m_main->ePassword->clear();
-    QCOMPARE(m_main->UpDown1->Min(), 1);
-    QCOMPARE(m_main->UpDown1->Max(), 6000);
-    QCOMPARE(m_main->UpDown1->Position(), 10);
-    QCOMPARE(m_main->Timer1->Interval(), 600000);
-    QVERIFY(m_main->Timer1->Enabled());
-    QVERIFY(m_main->Timer1->isCounting());
-    QVERIFY(!m_main->CoolTrayIcon1->IconVisible());
+    QCOMPARE(m_main.control<TPanel>("Panel1")->height(), 81);
+    QCOMPARE(m_main.control<TPanel>("Panel1")->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(m_main.control<QWidget>("Panel2")->geometry().top(), 81);
+    QCOMPARE(m_main.control<TWebBrowser>("WebBrowser1")->geometry(),
+        m_main.control<QWidget>("Panel2")->rect().adjusted(1, 1, -1, -1));
+    QCOMPARE(m_main.control<QLineEdit>("ePassword")->echoMode(), QLineEdit::Password);
+    m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("pw1"));
+    QCOMPARE(m_main.control<QLineEdit>("ePassword")->displayText(), QStringLiteral("***")); // every character as "*"
+    m_main.control<QLineEdit>("ePassword")->clear();
+    QCOMPARE(m_main.control<TUpDown>("UpDown1")->Min(), 1);
+    QCOMPARE(m_main.control<TUpDown>("UpDown1")->Max(), 6000);
+    QCOMPARE(m_main.control<TUpDown>("UpDown1")->Position(), 10);
+    QCOMPARE(m_main.control<TTimer>("Timer1")->Interval(), 600000);
+    QVERIFY(m_main.control<TTimer>("Timer1")->Enabled());
+    QVERIFY(m_main.control<TTimer>("Timer1")->isCounting());
+    QVERIFY(!m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->IconVisible());
 }
 
 void TestMainWindow::tabOrder()
 {
-    const QList<QWidget *> expected { m_main->Button1, m_main->eUser, m_main->ePassword, m_main->UpDown1, m_main->eTime,
-        m_main->DateTimePicker1, m_main->DateTimePicker2, m_main->CheckBox1, m_main->CheckBox2 };
-    QList<QWidget *> got { m_main->Button1 };
-    QWidget *w = m_main->Button1;
+    const QList<QWidget *> expected { m_main.control<QPushButton>("Button1"), m_main.control<QLineEdit>("eUser"),
+        m_main.control<QLineEdit>("ePassword"), m_main.control<TUpDown>("UpDown1"), m_main.control<QLineEdit>("eTime"),
+        m_main.control<QTimeEdit>("DateTimePicker1"), m_main.control<QTimeEdit>("DateTimePicker2"),
+        m_main.control<QCheckBox>("CheckBox1"), m_main.control<QCheckBox>("CheckBox2") };
+    QList<QWidget *> got { m_main.control<QPushButton>("Button1") };
+    QWidget *w = m_main.control<QPushButton>("Button1");
     while (got.size() < expected.size()) {
         w = w->nextInFocusChain();
         if (expected.contains(w))
             got.append(w);
-        QVERIFY(w != m_main->Button1);
+        QVERIFY(w != m_main.control<QPushButton>("Button1"));
     }
     QCOMPARE(got, expected);
 }
 
 void TestMainWindow::manualRefreshOpensOneWindowPerClick()
 {
-    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
-    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     QCOMPARE(m_main.opened.size(), 2);
     TFweb *first = m_main.opened.at(0);
     TFweb *second = m_main.opened.at(1);
@@ -176,10 +180,10 @@ void TestMainWindow::manualRefreshOpensOneWindowPerClick()
 
 void TestMainWindow::trainingChannelIsReadWhenShown()
 {
-    m_main->CheckBox2->setChecked(true);
-    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    m_main.control<QCheckBox>("CheckBox2")->setChecked(true);
+    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     // Changing the option afterwards does not touch the window already shown.
-    m_main->CheckBox2->setChecked(false);
+    m_main.control<QCheckBox>("CheckBox2")->setChecked(false);
     KTRY_COMPARE(m_site.requestsTo(Site::Main, QStringLiteral("/edu/eLogin.aspx")).size(), 1, 10000);
     QCOMPARE(m_main.opened.size(), 1);
     TFweb *window = m_main.opened.at(0);
@@ -194,18 +198,19 @@ void TestMainWindow::failingHandlersAreDropped()
     const int before = app->discardedExceptions();
     // A button handler that fails part-way: the rest of it never runs, nothing is shown.
     bool afterThrow = false;
-    connect(m_main->Button1, &QPushButton::clicked, m_main.get(), [&] {
+    connect(m_main.control<QPushButton>("Button1"), &QPushButton::clicked, m_main.get(), [&] {
         throw std::runtime_error("handler failed");
         afterThrow = true;
     });
-    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     QVERIFY(!afterThrow);
     QCOMPARE(app->discardedExceptions(), before + 1);
 
     // A failing browser event handler, and a failing timer handler.
-    connect(m_main->WebBrowser1, &TWebBrowser::OnDocumentComplete, m_main.get(),
+    connect(m_main.control<TWebBrowser>("WebBrowser1"), &TWebBrowser::OnDocumentComplete, m_main.get(),
         [](const QUrl &) { throw std::runtime_error("browser handler failed"); });
-    m_main->WebBrowser1->Navigate(m_site.url(Site::Publisher, QStringLiteral("/htm.htm?ID=vlok")));
+    m_main.control<TWebBrowser>("WebBrowser1")
+        ->Navigate(m_site.url(Site::Publisher, QStringLiteral("/htm.htm?ID=vlok")));
     TTimer failing(50, true);
     connect(&failing, &TTimer::OnTimer, m_main.get(), [] { throw std::logic_error("timer handler failed"); });
     KTRY_VERIFY(app->discardedExceptions() >= before + 4, 10000);
@@ -225,7 +230,7 @@ void TestMainWindow::qtTextsInChinese()
 {
     // Qt's own texts inside the window: the edit boxes' context menu.
     QVERIFY(Application::instance()->installChineseTranslations());
-    std::unique_ptr<QMenu> menu(m_main->eUser->createStandardContextMenu());
+    std::unique_ptr<QMenu> menu(m_main.control<QLineEdit>("eUser")->createStandardContextMenu());
     QStringList texts;
     for (QAction *a : menu->actions()) {
         if (!a->isSeparator())

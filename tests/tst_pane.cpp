@@ -62,14 +62,14 @@ void TestPane::startMain(const SiteConfig &sites)
 
 QString TestPane::scrollAttribute() const
 {
-    return TestSupport::evaluate(
-        m_main->WebBrowser1, QStringLiteral("String(document.body && document.body.getAttribute('scroll'))"))
+    return TestSupport::evaluate(m_main.control<TWebBrowser>("WebBrowser1"),
+        QStringLiteral("String(document.body && document.body.getAttribute('scroll'))"))
         .toString();
 }
 
 QString TestPane::gutter() const
 {
-    return TestSupport::evaluate(m_main->WebBrowser1,
+    return TestSupport::evaluate(m_main.control<TWebBrowser>("WebBrowser1"),
         QStringLiteral("[window.innerWidth - document.documentElement.clientWidth,"
                        " window.innerHeight - document.documentElement.clientHeight].join(',')"))
         .toString();
@@ -98,10 +98,10 @@ void TestPane::scrollSettingWaitsUntilThePaneIsNotBusy()
         return r;
     });
     startMain(m_site.config());
-    QSignalSpy completions(m_main->WebBrowser1, &TWebBrowser::OnDocumentComplete);
+    QSignalSpy completions(m_main.control<TWebBrowser>("WebBrowser1"), &TWebBrowser::OnDocumentComplete);
     KTRY_VERIFY(completions.size() >= 1, 10000);
     QCOMPARE(completions.first().first().toUrl().path(), QStringLiteral("/frame.htm"));
-    QVERIFY(m_main->WebBrowser1->Busy());
+    QVERIFY(m_main.control<TWebBrowser>("WebBrowser1")->Busy());
     TestSupport::wait(300);
     QCOMPARE(scrollAttribute(), QStringLiteral("null")); // the frame's completion found the pane busy
     KTRY_COMPARE(completions.size(), 2, 5000);
@@ -131,12 +131,12 @@ void TestPane::unreachablePublisher()
     probe.close();
     m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
     startMain(sites);
-    KTRY_VERIFY(!m_main->WebBrowser1->Busy(), 10000);
+    KTRY_VERIFY(!m_main.control<TWebBrowser>("WebBrowser1")->Busy(), 10000);
     TestSupport::wait(500);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(TestSupport::countWindows("QDialog"), 0);
     // The program works on.
-    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 1, 10000);
 }
 
@@ -150,10 +150,10 @@ void TestPane::paneDoesNotCarryTheMembersLogin()
     m_site.page(Site::Publisher, QStringLiteral("/htm.htm"),
         QStringLiteral("<html><body>info<img src=\"%1\"></body></html>").arg(pixel));
     startMain(m_site.config());
-    m_main->eUser->setText(QStringLiteral("member01"));
-    m_main->ePassword->setText(QStringLiteral("pw"));
+    m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("member01"));
+    m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("pw"));
     m_main->setRefreshTiming(300, 10000);
-    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     KTRY_COMPARE(m_site.refreshes().size(), 1, 10000);
     QCOMPARE(m_site.refreshes().first().user, QStringLiteral("member01"));
 

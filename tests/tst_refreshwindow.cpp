@@ -58,7 +58,7 @@ void TestRefreshWindow::cleanup()
 
 TFweb *TestRefreshWindow::openRefreshWindow()
 {
-    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     return m_main.opened.isEmpty() ? nullptr : m_main.opened.last().data();
 }
 
@@ -144,14 +144,14 @@ void TestRefreshWindow::doesNotTakeTheKeyboard()
     TFweb *w = openRefreshWindow();
     QVERIFY(w);
     // The user goes on typing in the main window while the refresh window opens.
-    m_main->eUser->setFocus();
+    m_main.control<QLineEdit>("eUser")->setFocus();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 1, 10000);
     TestSupport::wait(300);
     // Real keystrokes, as the user types them, go where the user was typing.
     TestSupport::runTool(QStringLiteral("xdotool"),
         { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("abc") });
-    KTRY_COMPARE(m_main->eUser->text(), QStringLiteral("abc"), 3000);
+    KTRY_COMPARE(m_main.control<QLineEdit>("eUser")->text(), QStringLiteral("abc"), 3000);
     QVERIFY(m_main->isActiveWindow());
     QVERIFY(!w->isActiveWindow());
 }

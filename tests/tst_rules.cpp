@@ -6,7 +6,9 @@
 #include "PlatformChoice.h"
 #include "SiteConfig.h"
 #include "TimeOfDay.h"
+#ifdef Q_OS_LINUX
 #include "XdgAutostart.h"
+#endif
 
 #include <QFile>
 #include <QHash>
@@ -24,8 +26,10 @@ private Q_SLOTS:
     void dailyWindow();
     void platformChoice_data();
     void platformChoice();
+#ifdef Q_OS_LINUX
     void autostartCommandLine_data();
     void autostartCommandLine();
+#endif
     void recruitmentSite_data();
     void recruitmentSite();
     void nextRefresh_data();
@@ -128,6 +132,7 @@ void TestRules::platformChoice()
     QCOMPARE(chosen, expected);
 }
 
+#ifdef Q_OS_LINUX
 void TestRules::autostartCommandLine_data()
 {
     // "@onpath@" stands for a program that PATH finds under its own name.
@@ -197,6 +202,7 @@ void TestRules::autostartCommandLine()
         QVERIFY2(
             line.isEmpty() || line.startsWith(QLatin1Char('[')) || line.contains(QLatin1Char('=')), qPrintable(line));
 }
+#endif
 
 void TestRules::recruitmentSite_data()
 {

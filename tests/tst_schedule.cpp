@@ -64,8 +64,8 @@ void TestSchedule::init()
     m_site.clearRecords();
     setNow(QTime(12, 0, 0));
     QVERIFY(m_main.open(m_site.config()));
-    m_main->eUser->setText(QStringLiteral("member01"));
-    m_main->ePassword->setText(QStringLiteral("secret"));
+    m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("member01"));
+    m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("secret"));
 }
 
 void TestSchedule::cleanup()
@@ -90,42 +90,43 @@ void TestSchedule::intervalText()
 {
     QFETCH(QString, text);
     QFETCH(int, interval);
-    m_main->eTime->setText(text);
-    QCOMPARE(m_main->Timer1->Interval(), interval);
-    QCOMPARE(m_main->Timer1->isCounting(), interval > 0);
+    m_main.control<QLineEdit>("eTime")->setText(text);
+    QCOMPARE(m_main.control<TTimer>("Timer1")->Interval(), interval);
+    QCOMPARE(m_main.control<TTimer>("Timer1")->isCounting(), interval > 0);
 }
 
 void TestSchedule::intervalRestartsOnlyOnChange()
 {
-    TTimer *timer = m_main->Timer1;
+    TTimer *timer = m_main.control<TTimer>("Timer1");
     TestSupport::wait(300);
     QVERIFY(timer->remainingTime() <= 600000 - 250);
 
     // A new value restarts the count.
-    m_main->eTime->setText(QStringLiteral("15"));
+    m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("15"));
     QVERIFY(timer->remainingTime() > 900000 - 100);
     TestSupport::wait(300);
     // The same value, written differently, does not.
-    m_main->eTime->setText(QStringLiteral(" 15"));
+    m_main.control<QLineEdit>("eTime")->setText(QStringLiteral(" 15"));
     QVERIFY(timer->remainingTime() <= 900000 - 250);
 
     // Typing digit by digit passes through each value.
     QList<int> seen;
-    auto conn = connect(m_main->eTime, &QLineEdit::textChanged, this, [&] { seen << timer->Interval(); });
-    m_main->eTime->clear();
-    QTest::keyClicks(m_main->eTime, QStringLiteral("25"));
+    auto conn = connect(
+        m_main.control<QLineEdit>("eTime"), &QLineEdit::textChanged, this, [&] { seen << timer->Interval(); });
+    m_main.control<QLineEdit>("eTime")->clear();
+    QTest::keyClicks(m_main.control<QLineEdit>("eTime"), QStringLiteral("25"));
     disconnect(conn);
     QCOMPARE(seen, (QList<int> { 900000, 120000, 1500000 })); // cleared: unchanged; "2"; "25"
 
     // The arrows step the text and the timer with it.
-    m_main->UpDown1->stepBy(1);
-    QCOMPARE(m_main->eTime->text(), QStringLiteral("26"));
+    m_main.control<TUpDown>("UpDown1")->stepBy(1);
+    QCOMPARE(m_main.control<QLineEdit>("eTime")->text(), QStringLiteral("26"));
     QCOMPARE(timer->Interval(), 26 * 60000);
 
     // "0" stops the ticks until a number comes back.
-    m_main->eTime->setText(QStringLiteral("0"));
+    m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("0"));
     QVERIFY(!timer->isCounting());
-    m_main->eTime->setText(QStringLiteral("1"));
+    m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("1"));
     QVERIFY(timer->isCounting());
     QCOMPARE(timer->Interval(), 60000);
 }
@@ -150,34 +151,34 @@ void TestSchedule::dailyWindow()
     QFETCH(QTime, end);
     QFETCH(QTime, now);
     QFETCH(bool, opens);
-    m_main->DateTimePicker1->setTime(start);
-    m_main->DateTimePicker2->setTime(end);
+    m_main.control<QTimeEdit>("DateTimePicker1")->setTime(start);
+    m_main.control<QTimeEdit>("DateTimePicker2")->setTime(end);
     setNow(now);
-    Q_EMIT m_main->Timer1->OnTimer();
+    Q_EMIT m_main.control<TTimer>("Timer1")->OnTimer();
     QCOMPARE(m_main.opened.size(), opens ? 1 : 0);
 }
 
 void TestSchedule::panelClick()
 {
     // On the panel's free area: a tick at once.
-    QTest::mouseClick(m_main->Panel1, Qt::LeftButton, {}, QPoint(300, 30));
+    QTest::mouseClick(m_main.control<TPanel>("Panel1"), Qt::LeftButton, {}, QPoint(300, 30));
     QCOMPARE(m_main.opened.size(), 1);
     // On a child control, even one that passes its clicks on: not the panel's.
-    QTest::mouseClick(m_main->Label3, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(m_main->Label1, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(m_main.control<QLabel>("Label3"), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(m_main.control<QLabel>("Label1"), Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(m_main.opened.size(), 1);
     // Outside the daily window: nothing.
     setNow(QTime(20, 0, 0));
-    QTest::mouseClick(m_main->Panel1, Qt::LeftButton, {}, QPoint(300, 30));
+    QTest::mouseClick(m_main.control<TPanel>("Panel1"), Qt::LeftButton, {}, QPoint(300, 30));
     QCOMPARE(m_main.opened.size(), 1);
 }
 
 void TestSchedule::hiddenModeWorksOutOfSight()
 {
-    m_main->CheckBox1->setChecked(true);
+    m_main.control<QCheckBox>("CheckBox1")->setChecked(true);
     m_main->activateWindow();
     KTRY_VERIFY(m_main->isActiveWindow(), 3000);
-    Q_EMIT m_main->Timer1->OnTimer();
+    Q_EMIT m_main.control<TTimer>("Timer1")->OnTimer();
     QCOMPARE(m_main.opened.size(), 1);
     TFweb *w = m_main.opened.first();
     QVERIFY(w->isPlacedOffScreen());
@@ -217,13 +218,13 @@ void TestSchedule::hiddenModeWorksOutOfSight()
 void TestSchedule::leftAloneItRefreshesEveryMinute()
 {
     m_main->setRefreshTiming(1000, 60000);
-    m_main->eTime->setText(QStringLiteral("1"));
-    QCOMPARE(m_main->Timer1->Interval(), 60000);
+    m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("1"));
+    QCOMPARE(m_main.control<TTimer>("Timer1")->Interval(), 60000);
     // The minute itself is pinned above; the wait is shortened through the timer.
     const int minuteMs = 2000;
     QElapsedTimer clock;
     clock.start();
-    m_main->Timer1->setInterval(minuteMs);
+    m_main.control<TTimer>("Timer1")->setInterval(minuteMs);
     TestSupport::wait(minuteMs - 300);
     QCOMPARE(m_main.opened.size(), 0); // no refresh at start, none before the interval is up
     KTRY_COMPARE(m_site.refreshes().size(), 1, 15000);

@@ -115,15 +115,15 @@ void TestSettings::writeRaw(const QString &text)
 void TestSettings::firstStartCreatesNothing()
 {
     startMain();
-    QCOMPARE(m_main->eUser->text(), QString());
-    QCOMPARE(m_main->ePassword->text(), QString());
+    QCOMPARE(m_main.control<QLineEdit>("eUser")->text(), QString());
+    QCOMPARE(m_main.control<QLineEdit>("ePassword")->text(), QString());
     QVERIFY(!QFile::exists(iniPath()));
     QVERIFY(!QDir(m_dir->path() + QStringLiteral("/vlok")).exists());
 
-    m_main->eUser->setFocus();
-    QTest::keyClicks(m_main->eUser, QStringLiteral("member01"));
+    m_main.control<QLineEdit>("eUser")->setFocus();
+    QTest::keyClicks(m_main.control<QLineEdit>("eUser"), QStringLiteral("member01"));
     QVERIFY(!QFile::exists(iniPath())); // typing alone stores nothing
-    m_main->ePassword->setFocus();
+    m_main.control<QLineEdit>("ePassword")->setFocus();
     QCOMPARE(storedValue(QStringLiteral("UserName")), QStringLiteral("member01"));
 }
 
@@ -131,26 +131,26 @@ void TestSettings::passwordIsSealedWhenTypingPausesOrTheBoxIsLeft()
 {
     startMain();
     m_main->setSealDelay(300);
-    m_main->ePassword->setFocus();
+    m_main.control<QLineEdit>("ePassword")->setFocus();
     const QString password = QStringLiteral("pa55w");
     const auto opened = [this] {
         const QString stored = storedValue(QStringLiteral("PSW"));
         return PasswordVault::isSealed(stored) ? PasswordVault::instance().open(stored).value_or(QString()) : stored;
     };
     // Keystrokes store nothing while typing goes on; the whole password, sealed, once it pauses.
-    QTest::keyClicks(m_main->ePassword, password);
+    QTest::keyClicks(m_main.control<QLineEdit>("ePassword"), password);
     QCOMPARE(storedValue(QStringLiteral("PSW")), QString());
     KTRY_COMPARE(opened(), password, 3000);
     const QString first = storedValue(QStringLiteral("PSW"));
     QVERIFY(!iniText().contains(password));
 
     // Leaving the box stores at once, with a fresh nonce.
-    QTest::keyClick(m_main->ePassword, Qt::Key_Backspace);
-    m_main->eUser->setFocus();
+    QTest::keyClick(m_main.control<QLineEdit>("ePassword"), Qt::Key_Backspace);
+    m_main.control<QLineEdit>("eUser")->setFocus();
     QCOMPARE(opened(), QStringLiteral("pa55"));
-    m_main->ePassword->setFocus();
-    QTest::keyClick(m_main->ePassword, 'w');
-    m_main->eUser->setFocus();
+    m_main.control<QLineEdit>("ePassword")->setFocus();
+    QTest::keyClick(m_main.control<QLineEdit>("ePassword"), 'w');
+    m_main.control<QLineEdit>("eUser")->setFocus();
     QCOMPARE(opened(), password);
     QVERIFY(storedValue(QStringLiteral("PSW")) != first);
 }
@@ -169,10 +169,10 @@ void TestSettings::hostilePasswordsSurviveARestart()
 {
     QFETCH(QString, password);
     startMain();
-    m_main->eUser->setFocus();
-    m_main->eUser->setText(QStringLiteral("张三"));
-    m_main->ePassword->setFocus(); // leaves eUser
-    m_main->ePassword->setText(password);
+    m_main.control<QLineEdit>("eUser")->setFocus();
+    m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("张三"));
+    m_main.control<QLineEdit>("ePassword")->setFocus(); // leaves eUser
+    m_main.control<QLineEdit>("ePassword")->setText(password);
     stopMain();
 
     const QString text = iniText();
@@ -185,8 +185,8 @@ void TestSettings::hostilePasswordsSurviveARestart()
     QVERIFY(!text.contains(QString::fromLatin1(password.toUtf8().toPercentEncoding())));
 
     startMain();
-    QCOMPARE(m_main->eUser->text(), QStringLiteral("张三"));
-    QCOMPARE(m_main->ePassword->text(), password);
+    QCOMPARE(m_main.control<QLineEdit>("eUser")->text(), QStringLiteral("张三"));
+    QCOMPARE(m_main.control<QLineEdit>("ePassword")->text(), password);
     // Loading wrote nothing back.
     QCOMPARE(iniText(), text);
 }
@@ -195,17 +195,17 @@ void TestSettings::userNameIsStoredOnLeavingTheBox()
 {
     writeRaw(QStringLiteral("[General]\nUserName=old\n"));
     startMain();
-    QCOMPARE(m_main->eUser->text(), QStringLiteral("old"));
-    m_main->eUser->setFocus();
-    m_main->eUser->setText(QStringLiteral("new"));
+    QCOMPARE(m_main.control<QLineEdit>("eUser")->text(), QStringLiteral("old"));
+    m_main.control<QLineEdit>("eUser")->setFocus();
+    m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("new"));
     stopMain(); // closed without leaving the box
     QCOMPARE(storedValue(QStringLiteral("UserName")), QStringLiteral("old"));
 
     startMain();
-    QCOMPARE(m_main->eUser->text(), QStringLiteral("old"));
-    m_main->eUser->setFocus();
-    m_main->eUser->setText(QStringLiteral("newer"));
-    QTest::keyClick(m_main->eUser, Qt::Key_Tab);
+    QCOMPARE(m_main.control<QLineEdit>("eUser")->text(), QStringLiteral("old"));
+    m_main.control<QLineEdit>("eUser")->setFocus();
+    m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("newer"));
+    QTest::keyClick(m_main.control<QLineEdit>("eUser"), Qt::Key_Tab);
     QCOMPARE(storedValue(QStringLiteral("UserName")), QStringLiteral("newer"));
 }
 
@@ -213,16 +213,16 @@ void TestSettings::clearTextFromEarlierInstallations()
 {
     writeRaw(QStringLiteral("[General]\nUserName=member01\nPSW=plain-old\n"));
     startMain();
-    QCOMPARE(m_main->ePassword->text(), QStringLiteral("plain-old"));
+    QCOMPARE(m_main.control<QLineEdit>("ePassword")->text(), QStringLiteral("plain-old"));
     // Sealed in place at start, the key being at hand.
     QVERIFY(PasswordVault::isSealed(storedValue(QStringLiteral("PSW"))));
     QVERIFY(!iniText().contains(QLatin1String("plain-old")));
     QCOMPARE(PasswordVault::instance().open(storedValue(QStringLiteral("PSW"))).value_or(QString()),
         QStringLiteral("plain-old"));
-    m_main->ePassword->setFocus();
-    QTest::keyClick(m_main->ePassword, Qt::Key_End);
-    QTest::keyClick(m_main->ePassword, '!');
-    m_main->eUser->setFocus();
+    m_main.control<QLineEdit>("ePassword")->setFocus();
+    QTest::keyClick(m_main.control<QLineEdit>("ePassword"), Qt::Key_End);
+    QTest::keyClick(m_main.control<QLineEdit>("ePassword"), '!');
+    m_main.control<QLineEdit>("eUser")->setFocus();
     const QString stored = storedValue(QStringLiteral("PSW"));
     QVERIFY(PasswordVault::isSealed(stored));
     QVERIFY(!iniText().contains(QLatin1String("plain-old")));
@@ -271,8 +271,8 @@ void TestSettings::unreadableValues()
     }
     writeRaw(QStringLiteral("[General]\n") + ini + QLatin1Char('\n'));
     startMain();
-    QCOMPARE(m_main->eUser->text(), user);
-    QCOMPARE(m_main->ePassword->text(), password);
+    QCOMPARE(m_main.control<QLineEdit>("eUser")->text(), user);
+    QCOMPARE(m_main.control<QLineEdit>("ePassword")->text(), password);
     QVERIFY(m_main->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
@@ -286,11 +286,11 @@ void TestSettings::storeThatCannotBeWritten()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker.fileName());
     QVERIFY(!SaveSetting(QStringLiteral("UserName"), QStringLiteral("x")));
     startMain();
-    m_main->eUser->setFocus();
-    m_main->eUser->setText(QStringLiteral("member01"));
-    m_main->ePassword->setFocus();
-    QTest::keyClicks(m_main->ePassword, QStringLiteral("secret"));
-    QCOMPARE(m_main->ePassword->text(), QStringLiteral("secret")); // editing works as usual
+    m_main.control<QLineEdit>("eUser")->setFocus();
+    m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("member01"));
+    m_main.control<QLineEdit>("ePassword")->setFocus();
+    QTest::keyClicks(m_main.control<QLineEdit>("ePassword"), QStringLiteral("secret"));
+    QCOMPARE(m_main.control<QLineEdit>("ePassword")->text(), QStringLiteral("secret")); // editing works as usual
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     stopMain();
 
@@ -301,12 +301,12 @@ void TestSettings::storeThatCannotBeWritten()
     if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), folder }) != 0)
         QSKIP("this file system cannot make a folder read-only for root");
     startMain();
-    QCOMPARE(m_main->eUser->text(), QStringLiteral("before"));
-    m_main->eUser->setFocus();
-    m_main->eUser->setText(QStringLiteral("after"));
-    m_main->ePassword->setFocus();
-    QTest::keyClicks(m_main->ePassword, QStringLiteral("xyz"));
-    QCOMPARE(m_main->ePassword->text(), QStringLiteral("old-passwordxyz"));
+    QCOMPARE(m_main.control<QLineEdit>("eUser")->text(), QStringLiteral("before"));
+    m_main.control<QLineEdit>("eUser")->setFocus();
+    m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("after"));
+    m_main.control<QLineEdit>("ePassword")->setFocus();
+    QTest::keyClicks(m_main.control<QLineEdit>("ePassword"), QStringLiteral("xyz"));
+    QCOMPARE(m_main.control<QLineEdit>("ePassword")->text(), QStringLiteral("old-passwordxyz"));
     QVERIFY(!SaveSetting(QStringLiteral("UserName"), QStringLiteral("x")));
     stopMain();
     // What the next start reads is what the file held before.
@@ -330,9 +330,9 @@ void TestSettings::filesAreTheUsersAlone()
     QCOMPARE(mode(iniPath()), fileMode);
     QCOMPARE(mode(QFileInfo(iniPath()).absolutePath()), folderMode);
     QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    m_main->ePassword->setFocus();
-    QTest::keyClick(m_main->ePassword, 'x');
-    m_main->eUser->setFocus();
+    m_main.control<QLineEdit>("ePassword")->setFocus();
+    QTest::keyClick(m_main.control<QLineEdit>("ePassword"), 'x');
+    m_main.control<QLineEdit>("eUser")->setFocus();
     QVERIFY(PasswordVault::isSealed(storedValue(QStringLiteral("PSW"))));
     QCOMPARE(mode(iniPath()), fileMode);
 
@@ -351,13 +351,13 @@ void TestSettings::aBrokenFileIsSaidOnceAndTheBoxesKeepTheirValues()
     startMain();
     // Said once, as a warning (no opting in needed), and nothing shown.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings are not saved: .*vlok.ini")));
-    m_main->eUser->setFocus();
-    m_main->eUser->setText(QStringLiteral("member01"));
-    m_main->ePassword->setFocus();
-    QTest::keyClicks(m_main->ePassword, QStringLiteral("secret"));
-    m_main->eUser->setFocus();
-    QCOMPARE(m_main->eUser->text(), QStringLiteral("member01"));
-    QCOMPARE(m_main->ePassword->text(), QStringLiteral("secret"));
+    m_main.control<QLineEdit>("eUser")->setFocus();
+    m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("member01"));
+    m_main.control<QLineEdit>("ePassword")->setFocus();
+    QTest::keyClicks(m_main.control<QLineEdit>("ePassword"), QStringLiteral("secret"));
+    m_main.control<QLineEdit>("eUser")->setFocus();
+    QCOMPARE(m_main.control<QLineEdit>("eUser")->text(), QStringLiteral("member01"));
+    QCOMPARE(m_main.control<QLineEdit>("ePassword")->text(), QStringLiteral("secret"));
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(iniText(), before); // the file as it was: nothing half-written
 }

@@ -19,15 +19,9 @@ using Site = StandInSite;
 
 namespace {
 
-QTemporaryDir &busDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 QString busAddress()
 {
-    return QStringLiteral("unix:path=") + busDir().path() + QStringLiteral("/system_bus");
+    return TestSupport::privateBusAddress(QStringLiteral("system_bus"));
 }
 
 } // namespace
@@ -60,7 +54,7 @@ void TestSleep::initTestCase()
     m_bus.start(QStringLiteral("dbus-daemon"),
         { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--address=") + busAddress() });
     QVERIFY(m_bus.waitForStarted(5000));
-    KTRY_VERIFY(QFile::exists(busDir().path() + QStringLiteral("/system_bus")), 5000);
+    KTRY_VERIFY(QFile::exists(busAddress().section(QLatin1Char('='), 1)), 5000);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress());
     m_logind.setProcessEnvironment(env);
@@ -90,13 +84,13 @@ void TestSleep::init()
 {
     TimeOfDay::setClock([] { return QTime(12, 0, 0); }); // inside 08:30–17:30
     QVERIFY(m_main.open(m_site.config()));
-    m_main->eUser->setText(QStringLiteral("member01"));
-    m_main->ePassword->setText(QStringLiteral("pass-word"));
+    m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("member01"));
+    m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("pass-word"));
     m_main->setRefreshTiming(300, 5000);
     m_main->setWakeSettling(300);
     m_now = QDateTime::currentDateTime();
     m_main->setWallClock([this] { return m_now; });
-    m_main->eTime->setText(QStringLiteral("1")); // a tick every minute, counted from now
+    m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("1")); // a tick every minute, counted from now
     m_site.clearRecords();
 }
 
@@ -122,7 +116,7 @@ void TestSleep::aTickMissedInSleepRunsOnceAfterWaking()
     QCOMPARE(refreshes(), 1); // one, not one per missed tick
     QCOMPARE(m_main.opened.size(), 1);
     // The interval counts anew from the catch-up.
-    QVERIFY(m_main->Timer1->remainingTime() > 55000);
+    QVERIFY(m_main.control<TTimer>("Timer1")->remainingTime() > 55000);
 }
 
 void TestSleep::twoWakesInARowGiveOneEach()

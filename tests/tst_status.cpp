@@ -40,7 +40,7 @@ private Q_SLOTS:
     void nextRefreshFollowsTheSettings();
 
 private:
-    QString toolTip() const { return m_main->CoolTrayIcon1->trayIcon()->toolTip(); }
+    QString toolTip() const { return m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->toolTip(); }
     bool showsWarning() const;
 
     Site m_site;
@@ -53,18 +53,18 @@ void TestStatus::initTestCase()
     m_site.installRecruitmentSite(User, Password);
     KTRY_VERIFY(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
     QVERIFY(m_main.open(m_site.config()));
-    m_main->eUser->setText(User);
-    m_main->ePassword->setText(Password);
+    m_main.control<QLineEdit>("eUser")->setText(User);
+    m_main.control<QLineEdit>("ePassword")->setText(Password);
     m_main->setRefreshTiming(300, 2500);
     // Before any run: nothing to say of the last one, and the next is one interval away.
-    QCOMPARE(m_main->StatusLabel->text(), QString());
-    QVERIFY(m_main->ActionStatus->text().startsWith(QStringLiteral("尚未刷新，下次刷新 ")));
+    QCOMPARE(m_main.control<QLabel>("StatusLabel")->text(), QString());
+    QVERIFY(m_main.control<QAction>("ActionStatus")->text().startsWith(QStringLiteral("尚未刷新，下次刷新 ")));
     // The tray: the window goes there, and the icon stays for the rest of the test.
-    QVERIFY(m_main->CoolTrayIcon1->sendToTray());
-    KTRY_VERIFY(m_main->CoolTrayIcon1->trayIcon()->isVisible(), 5000);
+    QVERIFY(m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->sendToTray());
+    KTRY_VERIFY(m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->isVisible(), 5000);
     QVERIFY(toolTip().startsWith(QStringLiteral("Kestrova排名\n尚未刷新\n下次刷新 ")));
-    QVERIFY(!m_main->TrayMenu->actions().first()->isEnabled());
-    QCOMPARE(m_main->TrayMenu->actions().first(), m_main->ActionStatus);
+    QVERIFY(!m_main.control<QMenu>("TrayMenu")->actions().first()->isEnabled());
+    QCOMPARE(m_main.control<QMenu>("TrayMenu")->actions().first(), m_main.control<QAction>("ActionStatus"));
 }
 
 void TestStatus::cleanupTestCase()
@@ -74,7 +74,8 @@ void TestStatus::cleanupTestCase()
 
 bool TestStatus::showsWarning() const
 {
-    const QImage shown = m_main->CoolTrayIcon1->trayIcon()->icon().pixmap(QSize(32, 32)).toImage();
+    const QImage shown
+        = m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->icon().pixmap(QSize(32, 32)).toImage();
     const QImage plain = AppIcon::application().pixmap(QSize(32, 32)).toImage();
     const QImage warning = AppIcon::withWarning().pixmap(QSize(32, 32)).toImage();
     Q_ASSERT(plain != warning);
@@ -102,7 +103,7 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
         { "a wrong password",
             [&] {
                 logOut();
-                m_main->ePassword->setText(QStringLiteral("not-the-password"));
+                m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
             },
             QStringLiteral("登录被拒"), false },
         { "refused again: the warning", [] {}, QStringLiteral("登录被拒"), true },
@@ -116,7 +117,7 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
         { "a member page without the refresh script",
             [&] {
                 m_main->setSites(m_site.config());
-                m_main->ePassword->setText(Password);
+                m_main.control<QLineEdit>("ePassword")->setText(Password);
                 m_site.route(Site::Hr, QStringLiteral("/"), [](const Site::Request &) {
                     return Site::Response::redirect(QStringLiteral("/member/plain.aspx"));
                 });
@@ -134,7 +135,7 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
     for (const Step &step : steps) {
         step.before();
         const QString before = toolTip();
-        QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+        QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
         TFweb *window = m_main.opened.value(m_main.opened.size() - 1);
         QVERIFY2(window, step.what);
         QPointer<TFweb> alive(window);
@@ -143,14 +144,16 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
         const QString time = m_main->status().lastText().section(QLatin1Char(' '), 1, 1);
         QVERIFY2(tip.startsWith(QStringLiteral("Kestrova排名\n上次刷新 %1 %2\n下次刷新 ").arg(time, step.outcome)),
             qPrintable(QStringLiteral("%1: %2 (before: %3)").arg(QLatin1String(step.what), tip, before)));
-        QVERIFY2(m_main->ActionStatus->text().startsWith(QStringLiteral("上次刷新 %1 %2，").arg(time, step.outcome)),
-            qPrintable(m_main->ActionStatus->text()));
-        QCOMPARE(m_main->StatusLabel->text(), QStringLiteral("上次 %1 %2").arg(time, step.outcome));
+        QVERIFY2(m_main.control<QAction>("ActionStatus")
+                     ->text()
+                     .startsWith(QStringLiteral("上次刷新 %1 %2，").arg(time, step.outcome)),
+            qPrintable(m_main.control<QAction>("ActionStatus")->text()));
+        QCOMPARE(m_main.control<QLabel>("StatusLabel")->text(), QStringLiteral("上次 %1 %2").arg(time, step.outcome));
         QVERIFY2(showsWarning() == step.warning, step.what);
     }
     // A window closed by hand says nothing of how refreshing goes.
     const QString tip = toolTip();
-    QTest::mouseClick(m_main->Button1, Qt::LeftButton);
+    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     QPointer<TFweb> byHand = m_main.opened.last();
     KTRY_VERIFY(byHand && byHand->isVisible(), 5000);
     byHand->close();
@@ -161,21 +164,21 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
 void TestStatus::nextRefreshFollowsTheSettings()
 {
     // The interval box stops the scheduled refreshes at 0, and the tooltip says so.
-    m_main->eTime->setText(QStringLiteral("0"));
+    m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("0"));
     QVERIFY2(toolTip().endsWith(QStringLiteral("\n定时刷新已停止")), qPrintable(toolTip()));
-    QVERIFY(m_main->ActionStatus->text().endsWith(QStringLiteral("定时刷新已停止")));
+    QVERIFY(m_main.control<QAction>("ActionStatus")->text().endsWith(QStringLiteral("定时刷新已停止")));
     // Back on, inside a window that holds the whole day: the next tick, by the minute.
-    m_main->DateTimePicker1->setTime(QTime(0, 0, 0));
-    m_main->DateTimePicker2->setTime(QTime(23, 59, 59));
-    m_main->eTime->setText(QStringLiteral("30"));
-    const QDateTime next = m_main->Timer1->countStarted().addSecs(30 * 60);
+    m_main.control<QTimeEdit>("DateTimePicker1")->setTime(QTime(0, 0, 0));
+    m_main.control<QTimeEdit>("DateTimePicker2")->setTime(QTime(23, 59, 59));
+    m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("30"));
+    const QDateTime next = m_main.control<TTimer>("Timer1")->countStarted().addSecs(30 * 60);
     const QString expected = next.date() == QDate::currentDate()
         ? QStringLiteral("下次刷新 %1").arg(next.toString(QStringLiteral("HH:mm")))
         : QStringLiteral("下次刷新 明天 %1").arg(next.toString(QStringLiteral("HH:mm")));
     QVERIFY2(toolTip().endsWith(QLatin1Char('\n') + expected), qPrintable(toolTip()));
     // A daily window that contains nothing: no scheduled refresh will come.
-    m_main->DateTimePicker1->setTime(QTime(18, 0, 0));
-    m_main->DateTimePicker2->setTime(QTime(8, 0, 0));
+    m_main.control<QTimeEdit>("DateTimePicker1")->setTime(QTime(18, 0, 0));
+    m_main.control<QTimeEdit>("DateTimePicker2")->setTime(QTime(8, 0, 0));
     QVERIFY2(toolTip().endsWith(QStringLiteral("\n下次刷新 不在时段内")), qPrintable(toolTip()));
 }
 

@@ -18,15 +18,9 @@
 
 namespace {
 
-QTemporaryDir &busDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 QString busAddress()
 {
-    return QStringLiteral("unix:path=") + busDir().path() + QStringLiteral("/bus");
+    return TestSupport::privateBusAddress(QStringLiteral("bus"));
 }
 
 // The keyring's prompt windows on the screen.

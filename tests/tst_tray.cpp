@@ -75,7 +75,7 @@ void TestTray::doubleClickIcon()
     QRect icon;
     QVERIFY(TestSupport::waitUntil(
         [&] {
-            const QRect now = m_main->CoolTrayIcon1->trayIcon()->geometry();
+            const QRect now = m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->geometry();
             const bool settled = now.isValid() && now == icon;
             icon = now;
             TestSupport::wait(150);
@@ -91,43 +91,47 @@ void TestTray::doubleClickIcon()
 
 QImage TestTray::trayPixels() const
 {
-    const QRect r = m_main->CoolTrayIcon1->trayIcon()->geometry();
+    const QRect r = m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->geometry();
     QScreen *screen = QGuiApplication::primaryScreen();
     return screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
 }
 
 void TestTray::minimiseToTrayAndBack()
 {
-    QVERIFY(!m_main->CoolTrayIcon1->IconVisible()); // no icon before the first minimise
+    QVERIFY(!m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->IconVisible()); // no icon before the first minimise
     const int loadsBefore = paneLoads();
 
     TestSupport::runTool(
         QStringLiteral("xdotool"), { QStringLiteral("windowminimize"), QString::number(m_main->winId()) });
     KTRY_VERIFY(!m_main->isVisible(), 5000);
     KTRY_VERIFY(!inClientList(), 3000); // no taskbar entry
-    QVERIFY(m_main->CoolTrayIcon1->IconVisible());
-    KTRY_VERIFY(m_main->CoolTrayIcon1->trayIcon()->geometry().isValid(), 5000);
+    QVERIFY(m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->IconVisible());
+    KTRY_VERIFY(m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->geometry().isValid(), 5000);
     // The icon is the program's picture: at every size, and on the screen, in the tray.
-    const QString iconProblem = TestSupport::iconProblem(m_main->CoolTrayIcon1->trayIcon()->icon());
+    const QString iconProblem
+        = TestSupport::iconProblem(m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->icon());
     QVERIFY2(iconProblem.isEmpty(), qPrintable(iconProblem));
     KTRY_VERIFY(TestSupport::showsAPicture(trayPixels()), 5000);
     // Nobody sees the pane in the tray: its page is freed, and its renderer goes.
-    KTRY_VERIFY(m_main->WebBrowser1->page()->lifecycleState() == QWebEnginePage::LifecycleState::Discarded, 5000);
-    KTRY_COMPARE(m_main->WebBrowser1->page()->renderProcessPid(), qint64(0), 5000);
+    KTRY_VERIFY(m_main.control<TWebBrowser>("WebBrowser1")->page()->lifecycleState()
+            == QWebEnginePage::LifecycleState::Discarded,
+        5000);
+    KTRY_COMPARE(m_main.control<TWebBrowser>("WebBrowser1")->page()->renderProcessPid(), qint64(0), 5000);
 
     doubleClickIcon();
     KTRY_VERIFY(m_main->isVisible() && !m_main->isMinimized(), 5000);
     KTRY_VERIFY(inClientList(), 3000);
     KTRY_VERIFY(m_main->isActiveWindow(), 3000);
     // The icon stays, and coming back from the tray shows the pane again.
-    QVERIFY(m_main->CoolTrayIcon1->IconVisible());
-    QVERIFY(m_main->CoolTrayIcon1->trayIcon()->isVisible());
+    QVERIFY(m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->IconVisible());
+    QVERIFY(m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->isVisible());
     KTRY_COMPARE(paneLoads(), loadsBefore + 1, 5000);
-    QCOMPARE(m_main->WebBrowser1->page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
-    KTRY_VERIFY(m_main->WebBrowser1->page()->renderProcessPid() > 0, 5000);
-    KTRY_COMPARE(
-        TestSupport::evaluate(m_main->WebBrowser1, QStringLiteral("document.body && document.body.textContent"))
-            .toString(),
+    QCOMPARE(
+        m_main.control<TWebBrowser>("WebBrowser1")->page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
+    KTRY_VERIFY(m_main.control<TWebBrowser>("WebBrowser1")->page()->renderProcessPid() > 0, 5000);
+    KTRY_COMPARE(TestSupport::evaluate(m_main.control<TWebBrowser>("WebBrowser1"),
+                     QStringLiteral("document.body && document.body.textContent"))
+                     .toString(),
         QStringLiteral("info"), 5000);
 }
 
@@ -168,7 +172,7 @@ void TestTray::iconComesBackWhenTheTrayHostRestarts()
     TestSupport::runTool(
         QStringLiteral("xdotool"), { QStringLiteral("windowminimize"), QString::number(m_main->winId()) });
     KTRY_VERIFY(!m_main->isVisible(), 5000);
-    KTRY_VERIFY(m_main->CoolTrayIcon1->trayIcon()->geometry().isValid(), 5000);
+    KTRY_VERIFY(m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->geometry().isValid(), 5000);
     doubleClickIcon();
     KTRY_VERIFY(m_main->isVisible() && !m_main->isMinimized(), 5000);
 }
@@ -177,7 +181,7 @@ void TestTray::trayMenu()
 {
     auto *menu = m_main->findChild<QMenu *>(QStringLiteral("TrayMenu"));
     QVERIFY(menu);
-    QCOMPARE(m_main->CoolTrayIcon1->trayIcon()->contextMenu(), menu);
+    QCOMPARE(m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->contextMenu(), menu);
     QStringList texts;
     for (QAction *action : menu->actions()) {
         if (!action->isSeparator())
@@ -194,11 +198,11 @@ void TestTray::trayMenu()
     // 立即刷新 is 手动: a window at once, outside the daily window, never hidden.
     m_main.opened.clear();
     const QList<QPointer<TFweb>> &opened = m_main.opened;
-    m_main->CheckBox1->setChecked(true);
+    m_main.control<QCheckBox>("CheckBox1")->setChecked(true);
     TimeOfDay::setClock([] { return QTime(3, 0, 0); });
     action("ActionRefresh")->trigger();
     TimeOfDay::setClock({});
-    m_main->CheckBox1->setChecked(false);
+    m_main.control<QCheckBox>("CheckBox1")->setChecked(false);
     QCOMPARE(opened.size(), 1);
     QVERIFY(opened.first() && opened.first()->isVisible() && !opened.first()->isPlacedOffScreen());
     opened.first()->close();

@@ -119,8 +119,8 @@ void TestWayland::initTestCase()
     m_site.page(Site::Publisher, QStringLiteral("/htm.htm"), QStringLiteral("<html><body>info</body></html>"));
     QVERIFY(m_main.open(m_site.config()));
     m_main->setRefreshTiming(3000, 15000);
-    m_main->eUser->setText(User);
-    m_main->ePassword->setText(Password);
+    m_main.control<QLineEdit>("eUser")->setText(User);
+    m_main.control<QLineEdit>("ePassword")->setText(Password);
     TimeOfDay::setClock([] { return QTime(12, 0, 0); });
 }
 
@@ -132,8 +132,8 @@ void TestWayland::cleanupTestCase()
 
 void TestWayland::hiddenRefreshWindow()
 {
-    m_main->CheckBox1->setChecked(true);
-    QTest::mouseClick(m_main->Panel1, Qt::LeftButton, {}, QPoint(400, 70)); // a tick at once
+    m_main.control<QCheckBox>("CheckBox1")->setChecked(true);
+    QTest::mouseClick(m_main.control<TPanel>("Panel1"), Qt::LeftButton, {}, QPoint(400, 70)); // a tick at once
     QCOMPARE(m_main.opened.size(), 1);
     QPointer<TFweb> window = m_main.opened.first();
     QVERIFY(window->isPlacedOffScreen());
@@ -157,7 +157,7 @@ void TestWayland::hiddenRefreshWindow()
         QVERIFY(!window->isActiveWindow());
         QVERIFY(QGuiApplication::focusWindow() != window->windowHandle());
     }
-    m_main->CheckBox1->setChecked(false);
+    m_main.control<QCheckBox>("CheckBox1")->setChecked(false);
 }
 
 void TestWayland::realProgram()

@@ -26,6 +26,14 @@ public:
     void close();
 
     TFMain *get() const { return m_main.get(); }
+    // A control of the window, found by its object name (as named in the window's design).
+    template<typename T>
+    T *control(const char *name) const
+    {
+        T *found = m_main ? m_main->findChild<T *>(QLatin1String(name)) : nullptr;
+        Q_ASSERT_X(found, "MainWindowFixture::control", name);
+        return found;
+    }
     RefreshRuns &runs();
     TFMain *operator->() const { return m_main.get(); }
     explicit operator bool() const { return bool(m_main); }

@@ -144,6 +144,12 @@ QString iconProblem(const QIcon &icon)
     return {};
 }
 
+QString privateBusAddress(const QString &name)
+{
+    static QTemporaryDir folder;
+    return QStringLiteral("unix:path=") + folder.path() + QLatin1Char('/') + name;
+}
+
 bool waitForSecretService(const QString &busAddress, int timeoutMs)
 {
     return waitUntil(

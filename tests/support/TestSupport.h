@@ -42,6 +42,10 @@ bool showsAPicture(const QImage &image);
 // otherwise what is wrong).
 QString iconProblem(const QIcon &icon);
 
+// The address of a bus of the test's own, "unix:path=<a private folder>/<name>", for a
+// test that must set its bus address before it starts (where no bus runs yet).
+QString privateBusAddress(const QString &name);
+
 // Waits until a Secret Service owns its name on the bus at `busAddress`.
 bool waitForSecretService(const QString &busAddress, int timeoutMs = 5000);
 
