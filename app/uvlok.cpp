@@ -139,7 +139,7 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
     connect(DateTimePicker2, &QTimeEdit::timeChanged, this, &TFMain::showStatus);
     m_statusClock = new QTimer(this);
     m_statusClock->setSingleShot(true);
-    connect(m_statusClock, &QTimer::timeout, this, &TFMain::showStatusEachMinute);
+    connect(m_statusClock, &QTimer::timeout, this, &TFMain::showStatus);
     // After sleep, the scheduled refresh that fell due meanwhile runs once, a little later.
     m_catchUp = new QTimer(this);
     m_catchUp->setSingleShot(true);
@@ -269,11 +269,6 @@ void TFMain::showStatus()
     StatusLabel->setText(m_status.labelText());
     // Again at the turn of the minute, when the times shown may change.
     m_statusClock->start(int(60000 - QTime::currentTime().msecsSinceStartOfDay() % 60000) + 50);
-}
-
-void TFMain::showStatusEachMinute()
-{
-    showStatus();
 }
 
 void TFMain::wokeUp()

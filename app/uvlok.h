@@ -137,7 +137,6 @@ private:
     void showAutostartState();
     void runEnded(RunOutcome outcome);
     void showStatus();
-    void showStatusEachMinute();
     void wokeUp();
     QDateTime wallNow() const;
 
