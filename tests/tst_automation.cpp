@@ -52,6 +52,7 @@ private Q_SLOTS:
     void siteVariants_data();
     void siteVariants();
     void aRefusedPasswordGoesOutOnceAnHourAtMost();
+    void aHostWithNonAsciiLettersLogsIn();
 
 private:
     struct Run {
@@ -368,6 +369,28 @@ void TestAutomation::aRefusedPasswordGoesOutOnceAnHourAtMost()
     m_main.runs().profile()->cookieStore()->deleteAllCookies();
     TestSupport::wait(100);
     QCOMPARE(runOnce(1), Result(1, RunOutcome::Refreshed));
+}
+
+void TestAutomation::aHostWithNonAsciiLettersLogsIn()
+{
+    // The engine resolves "bücher.example" (xn--bcher-kva.example) to the stand-in site
+    // (a host-resolver rule in this test's engine switches); the setting names it in
+    // letters, the page reports it in punycode, and the account still goes in.
+    SiteConfig sites = m_site.config();
+    sites.hrHost = QStringLiteral("bücher.example:") + m_site.hostName(Site::Hr).section(QLatin1Char(':'), 1);
+    QVERIFY(m_main.open(sites));
+    m_main.control<QLineEdit>("eUser")->setText(User);
+    m_main.control<QLineEdit>("ePassword")->setText(Password);
+    m_main->setRefreshTiming(500, 10000);
+    Run run;
+    openWindow(run);
+    waitClosed(run, 12000);
+    QCOMPARE(run.outcome, RunOutcome::Refreshed);
+    QCOMPARE(m_site.logins().size(), 1);
+    QVERIFY(m_site.logins().first().accepted);
+    QCOMPARE(m_site.refreshes().size(), 1);
+    const Site::Request first = m_site.requestsTo(Site::Hr, QStringLiteral("/")).value(0);
+    QVERIFY2(first.headers.value("host").startsWith("xn--bcher-kva.example:"), first.headers.value("host").constData());
 }
 
 KESTROVA_TEST_MAIN(TestAutomation)
