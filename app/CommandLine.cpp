@@ -109,13 +109,7 @@ Parsed parse(const QStringList &arguments)
         }
         return refuse(parsed, QStringLiteral("unknown option '%1'").arg(arg));
     }
-    for (const QString &s : std::as_const(engine)) {
-        if (s == QLatin1String("--no-sandbox"))
-            parsed.noSandbox = true;
-    }
     parsed.engineSwitches = engine;
-    if (!engine.isEmpty())
-        parsed.applicationArguments << WebEngineArgs << engine;
     if (!helpOrVersion)
         parsed.action = Parsed::Action::Run;
     return parsed;
@@ -139,20 +133,9 @@ QString helpText(const QString &program)
         .arg(program);
 }
 
-QByteArray moveSwitchesToEnvironment(Parsed &parsed, const QByteArray &chromiumFlagsEnv)
-{
-    const qsizetype at = parsed.applicationArguments.indexOf(WebEngineArgs);
-    if (at >= 0)
-        parsed.applicationArguments.resize(at);
-    QByteArray flags = chromiumFlagsEnv;
-    for (const QString &s : std::as_const(parsed.engineSwitches))
-        flags += ' ' + s.toLocal8Bit();
-    return flags.trimmed();
-}
-
 bool sandboxOff(const Parsed &parsed, const QByteArray &disableSandboxEnv, const QByteArray &chromiumFlagsEnv)
 {
-    if (parsed.noSandbox || !disableSandboxEnv.isEmpty())
+    if (parsed.engineSwitches.contains(QLatin1String("--no-sandbox")) || !disableSandboxEnv.isEmpty())
         return true;
     for (const QByteArray &flag : chromiumFlagsEnv.split(' ')) {
         if (flag == "--no-sandbox")

@@ -16,21 +16,13 @@ struct Parsed {
     bool minimized = false;
     // Why the command line was refused ("unknown option '--bogus'").
     QString error;
-    // What the application object gets: the program name, Qt's options, and the engine's
-    // switches behind --webEngineArgs, where the engine reads them.
+    // What the application object gets: the program name and Qt's options.
     QStringList applicationArguments;
-    // The engine's switches alone.
+    // The web engine's switches (those after --webEngineArgs among them).
     QStringList engineSwitches;
-    // Whether the engine's sandbox is off (--no-sandbox among its switches).
-    bool noSandbox = false;
 };
 
 Parsed parse(const QStringList &arguments);
-
-// Where QTWEBENGINE_CHROMIUM_FLAGS is set, the engine reads its switches from there and
-// ignores the command line's: the switches are added to that text instead, and the
-// application arguments lose theirs. Returns the new text of the variable.
-QByteArray moveSwitchesToEnvironment(Parsed &parsed, const QByteArray &chromiumFlagsEnv);
 
 // The text of --help (the program name first).
 QString helpText(const QString &program);

@@ -16,7 +16,6 @@ public:
 
     void record(RunOutcome outcome, const QDateTime &at);
     RunOutcome lastOutcome() const { return m_last; }
-    int failuresInARow() const { return m_failures; }
     bool warns() const { return m_failures >= 2; }
 
     // "上次刷新 14:03 已刷新", or "尚未刷新" before the first run ended.

@@ -37,16 +37,16 @@ public:
     // Stops taking requests (the program is ending).
     void stopListening();
 
-    // The folder the lock and socket live in, and their names' common part.
-    static QString folder();
+    // The common part of the lock's and the socket's names.
     static QString baseName(const QString &settingsFolder);
-    QString lockPath() const { return m_lockPath; }
 
 Q_SIGNALS:
     // A later start asked this program to show itself.
     void activationRequested();
 
 private:
+    // The folder the lock and socket live in.
+    static QString folder();
     bool askToShow(int timeoutMs);
     void serve();
 

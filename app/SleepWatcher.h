@@ -4,7 +4,7 @@
 
 #include <memory>
 
-// Tells when the machine wakes from sleep. Linux: logind's PrepareForSleep signal on the
+// Tells when the machine wakes from sleep. Linux: logind's PrepareForSleep(false) on the
 // system bus; Windows: WM_POWERBROADCAST with PBT_APMRESUMEAUTOMATIC. Where neither is
 // there (no system bus, no logind), it never says anything.
 class SleepWatcher : public QObject {
@@ -13,7 +13,6 @@ public:
     static std::unique_ptr<SleepWatcher> create(QObject *parent = nullptr);
 
 Q_SIGNALS:
-    void goingToSleep();
     void wokeUp();
 
 protected:

@@ -87,14 +87,20 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 
-    // The application object reads Qt's options and, behind --webEngineArgs, the engine's
-    // (which the engine reads from its variable instead where that is set).
-    CommandLine::Parsed forApplication = command;
-    if (qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS") && !command.engineSwitches.isEmpty())
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            CommandLine::moveSwitchesToEnvironment(forApplication, qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+    // The application object reads Qt's options, and the engine its switches behind
+    // --webEngineArgs; where QTWEBENGINE_CHROMIUM_FLAGS is set, the engine reads that
+    // variable instead of the command line, so the switches join it there.
+    QStringList applicationArguments = command.applicationArguments;
+    if (!command.engineSwitches.isEmpty()) {
+        if (qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + ' '
+                    + command.engineSwitches.join(QLatin1Char(' ')).toLocal8Bit());
+        else
+            applicationArguments << QStringLiteral("--webEngineArgs") << command.engineSwitches;
+    }
     QByteArrayList storage;
-    for (const QString &a : forApplication.applicationArguments)
+    for (const QString &a : std::as_const(applicationArguments))
         storage << a.toLocal8Bit();
     std::vector<char *> args;
     for (QByteArray &a : storage)
@@ -132,9 +138,8 @@ int main(int argc, char *argv[])
     // Being asked to end (a signal, the end of the session) ends the program as closing
     // its window does.
     TerminationWatcher termination;
-    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app, [&instance](int signalNumber) {
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app, [](int signalNumber) {
         qCDebug(lcApp) << "ending on signal" << signalNumber;
-        instance.stopListening();
         QCoreApplication::quit();
     });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [] {

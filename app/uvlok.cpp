@@ -150,7 +150,6 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
         showStatus();
     });
     m_sleep = SleepWatcher::create();
-    connect(m_sleep.get(), &SleepWatcher::goingToSleep, this, [this] { m_sleptAt = wallNow(); });
     connect(m_sleep.get(), &SleepWatcher::wokeUp, this, &TFMain::wokeUp);
     connect(ePassword, &QLineEdit::textChanged, this, &TFMain::ePasswordChange);
     eUser->installEventFilter(this);

@@ -150,7 +150,6 @@ private:
     std::unique_ptr<SleepWatcher> m_sleep;
     QTimer *m_catchUp = nullptr;
     int m_wakeSettlingMs = 20000;
-    QDateTime m_sleptAt;
     std::function<QDateTime()> m_wallClock;
     StoredPassword *m_storedPassword = nullptr;
 };

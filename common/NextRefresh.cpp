@@ -18,10 +18,11 @@ std::optional<QDateTime> after(
     for (QDateTime tick = lastTick.addMSecs(steps * intervalMs); tick <= limit; tick = tick.addMSecs(intervalMs)) {
         if (TimeOfDay::inDailyWindow(tick.time(), start, end))
             return tick;
-        // Outside the window with short intervals: skip ahead to the window's start.
-        const QTime t = tick.time();
-        if (intervalMs < 24LL * 3600 * 1000 && (t < start || t > end)) {
-            QDateTime next(t < start ? tick.date() : tick.date().addDays(1), start, tick.timeZone());
+        // Outside the window (before its start, or past its end): with short intervals,
+        // skip ahead to the window's next start.
+        if (intervalMs < 24LL * 3600 * 1000) {
+            const QDate day = tick.time() < start ? tick.date() : tick.date().addDays(1);
+            const QDateTime next(day, start, tick.timeZone());
             const qint64 skip = tick.msecsTo(next) / intervalMs;
             if (skip > 1)
                 tick = tick.addMSecs((skip - 1) * intervalMs);

@@ -85,11 +85,6 @@ bool StoredPassword::storedPending() const
     return PasswordVault::isSealed(m_stored) && !m_opened && !m_edited;
 }
 
-bool StoredPassword::waitsForKey() const
-{
-    return storedPending();
-}
-
 bool StoredPassword::withheld(const QString &boxText) const
 {
     return storedPending() && boxText.isEmpty();

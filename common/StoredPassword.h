@@ -35,8 +35,6 @@ public:
     // True while the stored password cannot be opened yet and the user has typed none
     // (`boxText` empty): a login now would go out with an empty password.
     bool withheld(const QString &boxText) const;
-    // True while a sealed password waits for its key.
-    bool waitsForKey() const;
 
     // How long typing must pause before the password is sealed, and how often a key out
     // of reach is looked up again (tests shorten both).

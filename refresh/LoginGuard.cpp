@@ -20,16 +20,11 @@ QByteArray LoginGuard::fingerprint(const QString &user, const QString &password)
     return mac.result();
 }
 
-bool LoginGuard::heldBack(const QString &user, const QString &password) const
-{
-    return allowedSubmissions(user, password) == 0;
-}
-
 int LoginGuard::allowedSubmissions(const QString &user, const QString &password) const
 {
     if (m_refused.isEmpty() || m_refused != fingerprint(user, password))
         return MaxLogins;
-    if (m_lastSubmission.isValid() && m_lastSubmission.msecsTo(m_clock()) < RefusedRetryMs)
+    if (m_lastSubmission.msecsTo(m_clock()) < RefusedRetryMs)
         return 0;
     return 1;
 }

@@ -14,7 +14,10 @@
 // keyed hash of the account, with a key made for this run.
 class LoginGuard {
 public:
-    // A window submits the login form at most this often while nothing was refused.
+    // A window submits the login form at most this often while nothing was refused, once
+    // per page at most; a login page that comes back after that gets nothing typed, and
+    // the watchdog ends the run. A wrong password so costs three failed logins per run,
+    // not a hundred.
     static constexpr int MaxLogins = 3;
     static constexpr qint64 RefusedRetryMs = 60 * 60 * 1000;
 
@@ -27,8 +30,6 @@ public:
     // How many submissions a window may make now with this account: MaxLogins, or for an
     // account the site refused, 1 once the hour has passed and 0 before.
     int allowedSubmissions(const QString &user, const QString &password) const;
-    // Whether the account is one the site refused and is held back now.
-    bool heldBack(const QString &user, const QString &password) const;
     // A window submitted the form with this account.
     void submitted(const QString &user, const QString &password);
     // The site's login page came back after a window's last allowed submission.

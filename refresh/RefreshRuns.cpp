@@ -18,7 +18,7 @@ RefreshRuns::~RefreshRuns()
 
 TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, Trigger trigger, bool hidden)
 {
-    auto *window = new TFweb(main, sites, m_profile.get(), m_timing, &m_guard);
+    auto *window = new TFweb(main, sites, m_profile.get(), m_timing, m_guard);
     connect(window, &TFweb::ended, this, &RefreshRuns::runEnded);
     m_windows.removeAll(nullptr);
     m_windows.append(window);
@@ -33,18 +33,7 @@ TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, Trigger 
                                                 : (hidden ? QStringLiteral("scheduled, hidden")
                                                           : QStringLiteral("scheduled, shown")));
     window->show();
-    Q_EMIT windowOpened(window);
     return window;
-}
-
-QList<TFweb *> RefreshRuns::windows() const
-{
-    QList<TFweb *> open;
-    for (const QPointer<TFweb> &w : m_windows) {
-        if (w)
-            open.append(w.data());
-    }
-    return open;
 }
 
 void RefreshRuns::endAll()

@@ -38,13 +38,10 @@ public:
     // (or call endAll() first).
     TFweb *open(const MainForm *main, const SiteConfig &sites, Trigger trigger, bool hidden);
 
-    // The windows still open.
-    QList<TFweb *> windows() const;
     // Destroys every window still open, at once.
     void endAll();
 
 Q_SIGNALS:
-    void windowOpened(TFweb *window);
     // A run ended by its own timers, with its outcome.
     void runEnded(RunOutcome outcome);
     // The last open window has gone.

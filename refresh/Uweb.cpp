@@ -36,7 +36,7 @@ bool placesWindows()
 TFweb *Fweb = nullptr;
 
 TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *profile, Timing timing,
-    LoginGuard *guard, QWidget *parent)
+    LoginGuard &guard, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_main(main)
     , m_sites(sites)
@@ -169,8 +169,8 @@ void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
     // A member page: run the site's refresh; once it ran, close 10 s later.
     qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 completed %2: member page").arg(m_run).arg(shown(URL));
     // Past the login page after a submission: the account is good.
-    if (onSite && m_logins > 0 && m_guard)
-        m_guard->clear();
+    if (onSite && m_logins > 0)
+        m_guard.clear();
     QPointer<TFweb> self(this);
     WebBrowser1->execScript(RefreshScript, QStringLiteral("JavaScript"), [self](const DomResult &result) {
         if (!self)
@@ -216,13 +216,13 @@ void TFweb::handleLoginPage(const QUrl &URL)
         qCDebug(lcRefresh).noquote() << what + QStringLiteral("; this page was submitted already");
         return;
     }
-    const int allowed = m_guard ? m_guard->allowedSubmissions(user, password) : MaxLogins;
+    const int allowed = m_guard.allowedSubmissions(user, password);
     if (m_logins >= allowed) {
         // Back after the last allowed submission: the site refused the account (or it
         // was refused before and is held back).
         m_loginRefused = true;
-        if (m_logins > 0 && m_guard)
-            m_guard->refused(user, password);
+        if (m_logins > 0)
+            m_guard.refused(user, password);
         qCDebug(lcRefresh).noquote() << what
                 + (m_logins > 0 ? QStringLiteral("; refused after %1 logins, nothing typed").arg(m_logins)
                                 : QStringLiteral("; the site refused this password before, held back for now"));
@@ -230,8 +230,7 @@ void TFweb::handleLoginPage(const QUrl &URL)
     }
     ++m_logins;
     m_lastSubmittedDocument = WebBrowser1->completedDocument();
-    if (m_guard)
-        m_guard->submitted(user, password);
+    m_guard.submitted(user, password);
     qCDebug(lcRefresh).noquote() << what + QStringLiteral("; login %1 of at most %2").arg(m_logins).arg(allowed);
 
     const QStringList hosts = m_sites.recruitmentHosts();

@@ -25,20 +25,14 @@ public:
 
     // Where hidden mode puts a window's top edge: above the top of the screen.
     static constexpr int HiddenTop = -1000;
-    // A window submits the login form at most this often (fewer for an account the site
-    // refused before, see LoginGuard), once per page at most; a login page that comes back
-    // after that gets nothing typed, and the watchdog ends the run. A wrong password so
-    // costs three failed logins per run, not a hundred.
-    static constexpr int MaxLogins = LoginGuard::MaxLogins;
-
     // The script the member page runs to refresh the listing.
     static const QString RefreshScript;
     static const QString LoginMarker;
 
-    // `main`, `profile` and `guard` (if any) must outlive the window (RefreshRuns, which
-    // makes the windows, ends them before any of these goes).
-    TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *profile, Timing timing,
-        LoginGuard *guard = nullptr, QWidget *parent = nullptr);
+    // `main`, `profile` and `guard` must outlive the window (RefreshRuns, which makes the
+    // windows, ends them before any of these goes).
+    TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *profile, Timing timing, LoginGuard &guard,
+        QWidget *parent = nullptr);
 
     TWebBrowser *WebBrowser1 = nullptr;
     TTimer *Timer1 = nullptr; // close after the refresh script ran
@@ -55,8 +49,6 @@ public:
     int runNumber() const { return m_run; }
     // Login forms submitted so far.
     int loginsSubmitted() const { return m_logins; }
-    // How the run would end if it ended now by its timers.
-    RunOutcome outcome() const;
 
     void setVisible(bool visible) override;
 
@@ -79,10 +71,12 @@ private:
 
     void closeFor(const char *reason);
     void handleLoginPage(const QUrl &URL);
+    // How the run would end if it ended now by its timers.
+    RunOutcome outcome() const;
 
     const MainForm *m_main;
     SiteConfig m_sites;
-    LoginGuard *m_guard = nullptr;
+    LoginGuard &m_guard;
     bool m_offScreen = false;
     int m_run = 0;
     int m_logins = 0;

@@ -60,10 +60,7 @@ void TestSleep::initTestCase()
     m_logind.setProcessEnvironment(env);
     m_logind.start(QStringLiteral(KESTROVA_LOGIND_STANDIN), {});
     QVERIFY(m_logind.waitForStarted(5000));
-    QByteArray said;
-    QVERIFY2(
-        TestSupport::waitUntil([&] { return (said += m_logind.readAllStandardOutput()).contains("ready"); }, 10000),
-        m_logind.readAllStandardError().constData());
+    QVERIFY2(TestSupport::waitForOutput(m_logind, "ready", 10000), m_logind.readAllStandardError().constData());
     QVERIFY(m_site.start());
     m_site.installRecruitmentSite(QStringLiteral("member01"), QStringLiteral("pass-word"));
 }
@@ -71,12 +68,8 @@ void TestSleep::initTestCase()
 void TestSleep::cleanupTestCase()
 {
     m_main.close();
-    for (QProcess *p : { &m_logind, &m_bus }) {
-        p->terminate();
-        if (!p->waitForFinished(3000))
-            p->kill();
-        p->waitForFinished(3000);
-    }
+    TestSupport::stopProcess(m_logind);
+    TestSupport::stopProcess(m_bus);
     TimeOfDay::setClock({});
 }
 
@@ -102,8 +95,7 @@ void TestSleep::cleanup()
 void TestSleep::say(const char *word)
 {
     m_logind.write(QByteArray(word) + '\n');
-    QByteArray said;
-    QVERIFY(TestSupport::waitUntil([&] { return (said += m_logind.readAllStandardOutput()).contains("done"); }, 5000));
+    QVERIFY(TestSupport::waitForOutput(m_logind, "done", 5000));
 }
 
 void TestSleep::aTickMissedInSleepRunsOnceAfterWaking()

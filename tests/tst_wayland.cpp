@@ -42,16 +42,7 @@ bool xwaylandMode()
 // A headless Weston with XWayland, in a runtime folder of its own, stopped by its own id.
 class Compositor {
 public:
-    ~Compositor()
-    {
-        if (m_weston.state() != QProcess::NotRunning) {
-            m_weston.terminate();
-            if (!m_weston.waitForFinished(5000)) {
-                m_weston.kill();
-                m_weston.waitForFinished(3000);
-            }
-        }
-    }
+    ~Compositor() { TestSupport::stopProcess(m_weston); }
 
     bool start()
     {

@@ -20,9 +20,7 @@ public:
 private Q_SLOTS:
     void prepareForSleep(bool sleeping)
     {
-        if (sleeping)
-            Q_EMIT goingToSleep();
-        else
+        if (!sleeping)
             Q_EMIT wokeUp();
     }
 };

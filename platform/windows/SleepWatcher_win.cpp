@@ -26,11 +26,7 @@ public:
         if (eventType != "windows_generic_MSG")
             return false;
         const MSG *msg = static_cast<const MSG *>(message);
-        if (msg->message != WM_POWERBROADCAST)
-            return false;
-        if (msg->wParam == PBT_APMSUSPEND)
-            Q_EMIT goingToSleep();
-        else if (msg->wParam == PBT_APMRESUMEAUTOMATIC)
+        if (msg->message == WM_POWERBROADCAST && msg->wParam == PBT_APMRESUMEAUTOMATIC)
             Q_EMIT wokeUp();
         return false;
     }

@@ -4,19 +4,6 @@
 
 #include <QFile>
 
-namespace {
-void stopProcess(QProcess &p)
-{
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.terminate();
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished(3000);
-    }
-}
-} // namespace
-
 bool PrivateKeyring::start(const Options &options)
 {
     stop();
@@ -43,17 +30,16 @@ bool PrivateKeyring::start(const Options &options)
     m_keyring.start(QStringLiteral(KESTROVA_KEYRING_SCRIPT), { folder, QString::fromUtf8(options.password) });
     if (!m_keyring.waitForStarted(5000))
         return false;
-    QByteArray said;
-    if (TestSupport::waitUntil([&] { return (said += m_keyring.readAllStandardOutput()).contains("ready"); }, 10000))
+    if (TestSupport::waitForOutput(m_keyring, "ready", 10000))
         return true;
-    qWarning("private keyring did not start: %s%s", said.constData(), m_keyring.readAllStandardError().constData());
+    qWarning("private keyring did not start: %s", m_keyring.readAllStandardError().constData());
     return false;
 }
 
 void PrivateKeyring::stop()
 {
-    stopProcess(m_keyring);
-    stopProcess(m_bus);
+    TestSupport::stopProcess(m_keyring);
+    TestSupport::stopProcess(m_bus);
     if (m_address.startsWith(QLatin1String("unix:path=")))
         QFile::remove(m_address.section(QLatin1Char('='), 1).section(QLatin1Char(','), 0, 0));
     m_address.clear();

@@ -107,6 +107,23 @@ int countWindows(const char *className)
     return n;
 }
 
+void stopProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+bool waitForOutput(QProcess &process, const QByteArray &word, int timeoutMs)
+{
+    QByteArray said;
+    return waitUntil([&] { return (said += process.readAllStandardOutput()).contains(word); }, timeoutMs);
+}
+
 QString runTool(const QString &program, const QStringList &arguments, int timeoutMs)
 {
     QProcess p;

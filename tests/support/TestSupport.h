@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
@@ -32,6 +33,11 @@ bool loadAndWait(TWebBrowser *browser, const QUrl &url, int timeoutMs = 10000);
 
 // Top-level windows whose class is `className`, visible or not.
 int countWindows(const char *className);
+
+// Stops a helper process by its own id: asked first, then killed.
+void stopProcess(QProcess &process);
+// Waits until `process` has printed `word` on its standard output.
+bool waitForOutput(QProcess &process, const QByteArray &word, int timeoutMs);
 
 // Runs an X tool and returns what it printed (empty on failure).
 QString runTool(const QString &program, const QStringList &arguments, int timeoutMs = 10000);
