@@ -8,14 +8,28 @@ void RefreshStatus::record(RunOutcome outcome, const QDateTime &at)
         return;
     m_last = outcome;
     m_at = at;
+    // Being offline neither counts toward the warning nor ends it.
+    if (outcome == RunOutcome::Offline)
+        return;
     m_failures = RunOutcomes::failed(outcome) ? m_failures + 1 : 0;
 }
 
-QString RefreshStatus::lastText() const
+QString RefreshStatus::lastMoment(const QDateTime &now) const
+{
+    const QString time = m_at.toString(QStringLiteral("HH:mm"));
+    const qint64 days = m_at.date().daysTo(now.date());
+    if (days <= 0)
+        return time;
+    if (days == 1)
+        return QStringLiteral("昨天 %1").arg(time);
+    return QStringLiteral("%1 %2").arg(m_at.toString(QStringLiteral("M月d日")), time);
+}
+
+QString RefreshStatus::lastText(const QDateTime &now) const
 {
     if (m_last == RunOutcome::None)
         return QStringLiteral("尚未刷新");
-    return QStringLiteral("上次刷新 %1 %2").arg(m_at.toString(QStringLiteral("HH:mm")), RunOutcomes::text(m_last));
+    return QStringLiteral("上次刷新 %1 %2").arg(lastMoment(now), RunOutcomes::text(m_last));
 }
 
 QString RefreshStatus::nextText(const std::optional<QDateTime> &next, bool stopped, const QDateTime &now)
@@ -33,19 +47,19 @@ QString RefreshStatus::nextText(const std::optional<QDateTime> &next, bool stopp
     return QStringLiteral("下次刷新 %1 %2").arg(next->toString(QStringLiteral("M月d日")), time);
 }
 
-QString RefreshStatus::toolTip(const QString &next) const
+QString RefreshStatus::toolTip(const QString &next, const QDateTime &now) const
 {
-    return Hint + QLatin1Char('\n') + lastText() + QLatin1Char('\n') + next;
+    return Hint + QLatin1Char('\n') + lastText(now) + QLatin1Char('\n') + next;
 }
 
-QString RefreshStatus::menuText(const QString &next) const
+QString RefreshStatus::menuText(const QString &next, const QDateTime &now) const
 {
-    return lastText() + QStringLiteral("，") + next;
+    return lastText(now) + QStringLiteral("，") + next;
 }
 
-QString RefreshStatus::labelText() const
+QString RefreshStatus::labelText(const QString &next, const QDateTime &now) const
 {
     if (m_last == RunOutcome::None)
-        return {};
-    return QStringLiteral("上次 %1 %2").arg(m_at.toString(QStringLiteral("HH:mm")), RunOutcomes::text(m_last));
+        return next;
+    return QStringLiteral("上次 %1 %2").arg(lastMoment(now), RunOutcomes::text(m_last));
 }

@@ -18,20 +18,25 @@ public:
     RunOutcome lastOutcome() const { return m_last; }
     bool warns() const { return m_failures >= 2; }
 
-    // "上次刷新 14:03 已刷新", or "尚未刷新" before the first run ended.
-    QString lastText() const;
+    // "上次刷新 14:03 已刷新" (with 昨天, or a date further back, when the run was not
+    // today), or "尚未刷新" before the first run ended.
+    QString lastText(const QDateTime &now) const;
     // "下次刷新 14:33", "下次刷新 明天 08:30" (or with a date further on), "定时刷新已停止"
     // when the interval is 0, "下次刷新 不在时段内" when no tick lands in the daily window.
     static QString nextText(const std::optional<QDateTime> &next, bool stopped, const QDateTime &now);
 
     // The tray icon's tooltip: the hint, then the two facts, a line each.
-    QString toolTip(const QString &next) const;
+    QString toolTip(const QString &next, const QDateTime &now) const;
     // The tray menu's first line: both facts on one line.
-    QString menuText(const QString &next) const;
-    // The main window's short label: the last run only.
-    QString labelText() const;
+    QString menuText(const QString &next, const QDateTime &now) const;
+    // The main window's short label: the last run only, or the next refresh before the
+    // first run ended.
+    QString labelText(const QString &next, const QDateTime &now) const;
 
 private:
+    // The last run's moment: "14:03", "昨天 14:03" or "12月3日 14:03".
+    QString lastMoment(const QDateTime &now) const;
+
     RunOutcome m_last = RunOutcome::None;
     QDateTime m_at;
     int m_failures = 0;

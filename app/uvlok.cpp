@@ -3,9 +3,10 @@
 #include "AppIcon.h"
 #include "Application.h"
 #include "Autostart.h"
+#include "Clock.h"
 #include "Diagnostics.h"
-#include "NextRefresh.h"
 #include "RefreshRuns.h"
+#include "RefreshSchedule.h"
 #include "SleepWatcher.h"
 #include "StoredPassword.h"
 #include "SysPublic.h"
@@ -125,32 +126,31 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
     CoolTrayIcon1->setIcon(windowIcon());
     CoolTrayIcon1->setMinimizeToTray(true);
     createTrayMenu();
-    m_wallClock = [] { return QDateTime::currentDateTime(); };
+
+    // The rules of the scheduled refresh: due times by the wall clock, sleep, the network.
+    m_schedule = new RefreshSchedule(*Timer1, this);
+    const auto dailyWindowChange = [this] {
+        m_schedule->setDailyWindow(DateTimePicker1->time(), DateTimePicker2->time());
+    };
+    dailyWindowChange();
+    connect(DateTimePicker1, &QTimeEdit::timeChanged, this, dailyWindowChange);
+    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, dailyWindowChange);
+    m_sleep = SleepWatcher::create();
+    connect(m_sleep.get(), &SleepWatcher::wokeUp, m_schedule, &RefreshSchedule::wokeUp);
+    m_schedule->watchNetwork();
 
     connect(Button1, &QPushButton::clicked, this, &TFMain::Button1Click);
-    connect(Panel1, &TPanel::OnClick, this, &TFMain::Timer1Timer);
+    connect(Panel1, &TPanel::OnClick, this, &TFMain::Panel1Click);
     connect(Timer1, &TTimer::OnTimer, this, &TFMain::Timer1Timer);
     connect(eTime, &QLineEdit::textChanged, this, &TFMain::eTimeChange);
-    // The status follows runs, the interval, the daily window and the clock.
+    // The status follows runs, the interval, the schedule and the clock.
     connect(&m_runs, &RefreshRuns::runEnded, this, &TFMain::runEnded);
-    connect(Timer1, &TTimer::OnTimer, this, &TFMain::showStatus);
+    connect(m_schedule, &RefreshSchedule::skipped, this, &TFMain::runEnded);
+    connect(m_schedule, &RefreshSchedule::changed, this, &TFMain::showStatus);
     connect(eTime, &QLineEdit::textChanged, this, &TFMain::showStatus);
-    connect(DateTimePicker1, &QTimeEdit::timeChanged, this, &TFMain::showStatus);
-    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, &TFMain::showStatus);
     m_statusClock = new QTimer(this);
     m_statusClock->setSingleShot(true);
     connect(m_statusClock, &QTimer::timeout, this, &TFMain::showStatus);
-    // After sleep, the scheduled refresh that fell due meanwhile runs once, a little later.
-    m_catchUp = new QTimer(this);
-    m_catchUp->setSingleShot(true);
-    connect(m_catchUp, &QTimer::timeout, this, [this] {
-        qCDebug(lcRefresh) << "a scheduled refresh fell due during sleep: one now";
-        Timer1->restartCount();
-        Timer1Timer();
-        showStatus();
-    });
-    m_sleep = SleepWatcher::create();
-    connect(m_sleep.get(), &SleepWatcher::wokeUp, this, &TFMain::wokeUp);
     connect(ePassword, &QLineEdit::textChanged, this, &TFMain::ePasswordChange);
     eUser->installEventFilter(this);
     ePassword->installEventFilter(this);
@@ -237,20 +237,10 @@ void TFMain::ActionAutostartClick(bool checked)
     showAutostartState();
 }
 
-void TFMain::setWallClock(std::function<QDateTime()> clock)
-{
-    m_wallClock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
-}
-
-QDateTime TFMain::wallNow() const
-{
-    return m_wallClock();
-}
-
 void TFMain::runEnded(RunOutcome outcome)
 {
     const bool warned = m_status.warns();
-    m_status.record(outcome, wallNow());
+    m_status.record(outcome, Clock::now());
     if (m_status.warns() != warned)
         CoolTrayIcon1->setIcon(m_status.warns() ? AppIcon::withWarning() : windowIcon());
     showStatus();
@@ -258,30 +248,16 @@ void TFMain::runEnded(RunOutcome outcome)
 
 void TFMain::showStatus()
 {
-    const QDateTime now = wallNow();
-    const bool stopped = !Timer1->isCounting();
-    const std::optional<QDateTime> next = NextRefresh::after(
-        Timer1->countStarted(), Timer1->Interval(), DateTimePicker1->time(), DateTimePicker2->time(), now);
-    const QString nextText = RefreshStatus::nextText(next, stopped, now);
-    CoolTrayIcon1->setHint(m_status.toolTip(nextText));
-    ActionStatus->setText(m_status.menuText(nextText));
-    StatusLabel->setText(m_status.labelText());
+    const QDateTime now = Clock::now();
+    const QString nextText = RefreshStatus::nextText(m_schedule->nextRefresh(), m_schedule->stopped(), now);
+    const QString toolTip = m_status.toolTip(nextText, now);
+    if (toolTip != CoolTrayIcon1->Hint())
+        qCDebug(lcApp).noquote() << QStringLiteral("status: %1").arg(QString(toolTip).replace(QLatin1Char('\n'), QLatin1String(" | ")));
+    CoolTrayIcon1->setHint(toolTip);
+    ActionStatus->setText(m_status.menuText(nextText, now));
+    StatusLabel->setText(m_status.labelText(nextText, now));
     // Again at the turn of the minute, when the times shown may change.
-    m_statusClock->start(int(60000 - QTime::currentTime().msecsSinceStartOfDay() % 60000) + 50);
-}
-
-void TFMain::wokeUp()
-{
-    // Timers do not count the time asleep: a tick that fell due by the wall clock runs
-    // once, after a short settling time; the interval then counts anew from it.
-    const QDateTime due = Timer1->countStarted().addMSecs(Timer1->Interval());
-    if (!Timer1->isCounting() || due > wallNow()) {
-        showStatus();
-        return;
-    }
-    qCDebug(lcRefresh) << "woke up; the refresh due at" << due.toString(Qt::ISODate) << "runs in" << m_wakeSettlingMs
-                       << "ms";
-    m_catchUp->start(m_wakeSettlingMs); // one per wake, however many wakes
+    m_statusClock->start(int(60000 - now.time().msecsSinceStartOfDay() % 60000) + 50);
 }
 
 void TFMain::bringBack()
@@ -408,25 +384,29 @@ void TFMain::FormShow()
     WebBrowser1->Navigate(m_sites.informationPage());
 }
 
-TFweb *TFMain::openRefreshWindow(bool scheduled)
+TFweb *TFMain::openRefreshWindow(RunTrigger trigger)
 {
-    TFweb *window
-        = m_runs.open(this, m_sites, scheduled ? RefreshRuns::Trigger::Scheduled : RefreshRuns::Trigger::Manual,
-            scheduled && CheckBox1->isChecked());
+    TFweb *window = m_runs.open(this, m_sites, trigger, trigger != RunTrigger::Manual && CheckBox1->isChecked());
     Q_EMIT refreshWindowOpened(window);
     return window;
 }
 
 void TFMain::Button1Click()
 {
-    openRefreshWindow(false);
+    openRefreshWindow(RunTrigger::Manual);
 }
 
 void TFMain::Timer1Timer()
 {
-    if (!TimeOfDay::inDailyWindow(TimeOfDay::now(), DateTimePicker1->time(), DateTimePicker2->time()))
-        return;
-    openRefreshWindow(true);
+    if (const std::optional<RunTrigger> trigger = m_schedule->ticked())
+        openRefreshWindow(*trigger);
+}
+
+void TFMain::Panel1Click()
+{
+    // A tick at once, inside the daily window.
+    if (m_schedule->inDailyWindow())
+        openRefreshWindow(RunTrigger::Scheduled);
 }
 
 void TFMain::eTimeChange()

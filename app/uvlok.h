@@ -3,13 +3,11 @@
 #include "MainForm.h"
 #include "RefreshStatus.h"
 #include "RunOutcome.h"
+#include "RunTrigger.h"
 #include "SiteConfig.h"
 
 #include <QWidget>
 
-#include <QDateTime>
-
-#include <functional>
 #include <memory>
 
 class Autostart;
@@ -23,6 +21,7 @@ class QTimeEdit;
 class QTimer;
 class QWebEngineProfile;
 class RefreshRuns;
+class RefreshSchedule;
 class SleepWatcher;
 class StoredPassword;
 class TApplicationEvents;
@@ -98,12 +97,9 @@ public:
 
     // Refresh windows get these timings (tests shorten them).
     void setRefreshTiming(int closeAfterScriptMs, int watchdogMs);
-    // How long after waking from sleep the missed scheduled refresh runs (20 s, so that the
-    // network is back; tests shorten it), and the wall clock it is judged by (tests move it).
-    void setWakeSettling(int ms) { m_wakeSettlingMs = ms; }
-    void setWallClock(std::function<QDateTime()> clock);
-
     const RefreshStatus &status() const { return m_status; }
+    // The scheduled refresh's rules: due times, sleep, the network (tests shorten its waits).
+    RefreshSchedule &schedule() const { return *m_schedule; }
 
     RefreshRuns &runs() const { return m_runs; }
     // The hosts the next refresh windows and the pane use (tests change them).
@@ -124,6 +120,7 @@ private:
     void FormShow();
     void Button1Click();
     void Timer1Timer();
+    void Panel1Click();
     void eTimeChange();
     void eUserExit();
     void ePasswordChange();
@@ -131,14 +128,12 @@ private:
     void ApplicationEvents1Exception(std::exception_ptr error);
     void WebBrowser1DocumentComplete(const QUrl &URL);
 
-    TFweb *openRefreshWindow(bool scheduled);
+    TFweb *openRefreshWindow(RunTrigger trigger);
     void createTrayMenu();
     void ActionAutostartClick(bool checked);
     void showAutostartState();
     void runEnded(RunOutcome outcome);
     void showStatus();
-    void wokeUp();
-    QDateTime wallNow() const;
 
     RefreshRuns &m_runs;
     SiteConfig m_sites;
@@ -148,9 +143,7 @@ private:
     RefreshStatus m_status;
     QTimer *m_statusClock = nullptr;
     std::unique_ptr<SleepWatcher> m_sleep;
-    QTimer *m_catchUp = nullptr;
-    int m_wakeSettlingMs = 20000;
-    std::function<QDateTime()> m_wallClock;
+    RefreshSchedule *m_schedule = nullptr;
     StoredPassword *m_storedPassword = nullptr;
 };
 

@@ -4,24 +4,6 @@
 
 namespace TimeOfDay {
 
-namespace {
-    std::function<QTime()> &clock()
-    {
-        static std::function<QTime()> c;
-        return c;
-    }
-} // namespace
-
-QTime now()
-{
-    return clock() ? clock()() : QTime::currentTime();
-}
-
-void setClock(std::function<QTime()> c)
-{
-    clock() = std::move(c);
-}
-
 QTime wholeSeconds(const QTime &t)
 {
     return QTime(t.hour(), t.minute(), t.second());

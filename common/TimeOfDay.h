@@ -2,16 +2,10 @@
 
 #include <QTime>
 
-#include <functional>
 #include <optional>
 
-// The clock and the number rules of the scheduled refresh.
+// The number rules of the scheduled refresh (the time itself comes from Clock).
 namespace TimeOfDay {
-
-// The time of day now, from the replaceable clock.
-QTime now();
-// Replaces the clock (tests); an empty function restores the system clock.
-void setClock(std::function<QTime()> clock);
 
 // The time of day at whole seconds.
 QTime wholeSeconds(const QTime &t);

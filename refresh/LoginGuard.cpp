@@ -1,12 +1,13 @@
 #include "LoginGuard.h"
 
+#include "Clock.h"
+
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
 LoginGuard::LoginGuard()
     : m_key(32, Qt::Uninitialized)
-    , m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
     QRandomGenerator::system()->generate(m_key.begin(), m_key.end());
 }
@@ -24,7 +25,7 @@ int LoginGuard::allowedSubmissions(const QString &user, const QString &password)
 {
     if (m_refused.isEmpty() || m_refused != fingerprint(user, password))
         return MaxLogins;
-    if (m_lastSubmission.msecsTo(m_clock()) < RefusedRetryMs)
+    if (Clock::sinceBootMs() - m_lastSubmission < RefusedRetryMs)
         return 0;
     return 1;
 }
@@ -32,7 +33,7 @@ int LoginGuard::allowedSubmissions(const QString &user, const QString &password)
 void LoginGuard::submitted(const QString &user, const QString &password)
 {
     if (!m_refused.isEmpty() && m_refused == fingerprint(user, password))
-        m_lastSubmission = m_clock();
+        m_lastSubmission = Clock::sinceBootMs();
 }
 
 void LoginGuard::refused(const QString &user, const QString &password)
@@ -41,12 +42,12 @@ void LoginGuard::refused(const QString &user, const QString &password)
     if (account != m_refused) {
         m_refused = account;
         // The refusal just seen counts as the last submission.
-        m_lastSubmission = m_clock();
+        m_lastSubmission = Clock::sinceBootMs();
     }
 }
 
 void LoginGuard::clear()
 {
     m_refused.clear();
-    m_lastSubmission = QDateTime();
+    m_lastSubmission = 0;
 }

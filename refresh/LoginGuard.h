@@ -1,10 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
-
-#include <functional>
 
 // What the refresh runs remember between windows about the site's login, so that the
 // account is never put at risk of a lockout: after a run in which the site refused the
@@ -23,10 +20,6 @@ public:
 
     LoginGuard();
 
-    using Clock = std::function<QDateTime()>;
-    // The clock the hour is measured with (tests move it).
-    void setClock(Clock clock) { m_clock = std::move(clock); }
-
     // How many submissions a window may make now with this account: MaxLogins, or for an
     // account the site refused, 1 once the hour has passed and 0 before.
     int allowedSubmissions(const QString &user, const QString &password) const;
@@ -42,6 +35,7 @@ private:
 
     QByteArray m_key;
     QByteArray m_refused; // the refused account's fingerprint, or empty
-    QDateTime m_lastSubmission; // of the refused account
-    Clock m_clock;
+    // When the refused account was last submitted, on the clock that goes on through sleep
+    // and never steps back (a clock set back must not stretch the hour).
+    qint64 m_lastSubmission = 0;
 };

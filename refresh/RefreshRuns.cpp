@@ -16,7 +16,7 @@ RefreshRuns::~RefreshRuns()
     endAll();
 }
 
-TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, Trigger trigger, bool hidden)
+TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigger trigger, bool hidden)
 {
     auto *window = new TFweb(main, sites, m_profile.get(), m_timing, m_guard);
     connect(window, &TFweb::ended, this, &RefreshRuns::runEnded);
@@ -26,12 +26,12 @@ TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, Trigger 
     Fweb = window;
     if (hidden)
         window->placeOutOfSight();
-    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 opened: %2")
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 opened: %2, %3")
                                         .arg(window->runNumber())
-                                        .arg(trigger == Trigger::Manual
-                                                ? QStringLiteral("manual")
-                                                : (hidden ? QStringLiteral("scheduled, hidden")
-                                                          : QStringLiteral("scheduled, shown")));
+                                        .arg(QLatin1String(trigger == RunTrigger::Manual ? "manual"
+                                                : trigger == RunTrigger::CatchUp             ? "catch-up"
+                                                                                             : "scheduled"),
+                                            QLatin1String(hidden ? "hidden" : "shown"));
     window->show();
     return window;
 }

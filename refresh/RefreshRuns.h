@@ -2,6 +2,7 @@
 
 #include "LoginGuard.h"
 #include "RunOutcome.h"
+#include "RunTrigger.h"
 #include "Uweb.h"
 
 #include <QList>
@@ -20,8 +21,6 @@ struct SiteConfig;
 class RefreshRuns : public QObject {
     Q_OBJECT
 public:
-    enum class Trigger { Manual, Scheduled };
-
     explicit RefreshRuns(const QString &profileName = QStringLiteral("vlok"), QObject *parent = nullptr);
     ~RefreshRuns() override;
 
@@ -36,7 +35,7 @@ public:
     // Makes a refresh window that reads the account from `main`, places it out of sight
     // when `hidden`, and shows it. The window then frees itself; `main` must outlive it
     // (or call endAll() first).
-    TFweb *open(const MainForm *main, const SiteConfig &sites, Trigger trigger, bool hidden);
+    TFweb *open(const MainForm *main, const SiteConfig &sites, RunTrigger trigger, bool hidden);
 
     // Destroys every window still open, at once.
     void endAll();

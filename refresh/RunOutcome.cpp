@@ -21,6 +21,8 @@ QString text(RunOutcome outcome)
         return QStringLiteral("页面无刷新功能");
     case RunOutcome::TimedOut:
         return QStringLiteral("超时");
+    case RunOutcome::Offline:
+        return QStringLiteral("网络未连接");
     }
     return {};
 }

@@ -14,16 +14,18 @@ enum class RunOutcome {
     SiteUnreachable, // no page of the site completed
     NoRefreshFunction, // a member page completed, but the refresh script failed on it
     TimedOut, // the watchdog ended the window for any other reason
+    Offline, // a scheduled tick found the network disconnected: no window was opened
 };
 
 namespace RunOutcomes {
 
 // The outcome's words, as the status shows them ("" for None).
 QString text(RunOutcome outcome);
-// Everything but Refreshed (and None) is a failed run.
+// Everything but Refreshed is a failed run, except None and Offline: being offline is not
+// the program failing.
 inline bool failed(RunOutcome outcome)
 {
-    return outcome != RunOutcome::None && outcome != RunOutcome::Refreshed;
+    return outcome != RunOutcome::None && outcome != RunOutcome::Refreshed && outcome != RunOutcome::Offline;
 }
 
 } // namespace RunOutcomes

@@ -1,6 +1,7 @@
 // The page automation against the stand-in site: log in when the site asks, refresh on
 // the member page, close soon after; and what happens when the site is not as expected.
 
+#include "Clock.h"
 #include "MainWindowFixture.h"
 #include "StandInSite.h"
 #include "TTimer.h"
@@ -340,16 +341,19 @@ void TestAutomation::aRefusedPasswordGoesOutOnceAnHourAtMost()
 {
     // The site's lockout policy must never trip: after a run in which the site refused the
     // password, that password goes out once an hour at most, one submission per run.
-    QDateTime now = QDateTime::currentDateTimeUtc();
-    m_main.runs().loginGuard().setClock([&now] { return now; });
+    // The hour is measured on the clock that goes on through sleep; the test moves it.
+    qint64 now = Clock::sinceBootMs();
+    Clock::Source moved;
+    moved.boot = [&now] { return now; };
+    Clock::replace(moved);
     const auto cleanupGuard = qScopeGuard([this] {
-        m_main.runs().loginGuard().setClock([] { return QDateTime::currentDateTimeUtc(); });
+        Clock::replace({});
         m_main.runs().loginGuard().clear();
     });
     m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
     m_main->setRefreshTiming(500, 2500);
     const auto runOnce = [&](int minutesLater) {
-        now = now.addSecs(minutesLater * 60);
+        now += minutesLater * 60000LL;
         m_site.clearRecords();
         Run run;
         openWindow(run);

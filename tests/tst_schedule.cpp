@@ -9,7 +9,6 @@
 #include "TUpDown.h"
 #include "TWebBrowser.h"
 #include "TestSupport.h"
-#include "TimeOfDay.h"
 #include "Uweb.h"
 #include "uvlok.h"
 
@@ -46,7 +45,7 @@ private Q_SLOTS:
 private:
     void setNow(const QTime &t)
     {
-        TimeOfDay::setClock([t] { return t; });
+        TestSupport::setTimeOfDay(t);
     }
 
     Site m_site;
@@ -71,7 +70,7 @@ void TestSchedule::init()
 void TestSchedule::cleanup()
 {
     m_main.close();
-    TimeOfDay::setClock({});
+    TestSupport::restoreClock();
     m_main.runs().profile()->cookieStore()->deleteAllCookies();
 }
 

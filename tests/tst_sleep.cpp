@@ -6,6 +6,7 @@
 // This test process has a system bus address of its own.
 
 #include "MainWindowFixture.h"
+#include "RefreshSchedule.h"
 #include "StandInSite.h"
 #include "TTimer.h"
 #include "TestSupport.h"
@@ -46,7 +47,6 @@ private:
     QProcess m_logind;
     Site m_site;
     MainWindowFixture m_main;
-    QDateTime m_now;
 };
 
 void TestSleep::initTestCase()
@@ -70,19 +70,16 @@ void TestSleep::cleanupTestCase()
     m_main.close();
     TestSupport::stopProcess(m_logind);
     TestSupport::stopProcess(m_bus);
-    TimeOfDay::setClock({});
 }
 
 void TestSleep::init()
 {
-    TimeOfDay::setClock([] { return QTime(12, 0, 0); }); // inside 08:30–17:30
+    TestSupport::setTimeOfDay(QTime(12, 0, 0)); // inside 08:30–17:30
     QVERIFY(m_main.open(m_site.config()));
     m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("member01"));
     m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("pass-word"));
     m_main->setRefreshTiming(300, 5000);
-    m_main->setWakeSettling(300);
-    m_now = QDateTime::currentDateTime();
-    m_main->setWallClock([this] { return m_now; });
+    m_main->schedule().setTiming({ .settleMs = 300, .clockCheckMs = 5000, .jumpToleranceMs = 2000 });
     m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("1")); // a tick every minute, counted from now
     m_site.clearRecords();
 }
@@ -90,6 +87,7 @@ void TestSleep::init()
 void TestSleep::cleanup()
 {
     m_main.close();
+    TestSupport::restoreClock();
 }
 
 void TestSleep::say(const char *word)
@@ -101,7 +99,7 @@ void TestSleep::say(const char *word)
 void TestSleep::aTickMissedInSleepRunsOnceAfterWaking()
 {
     say("sleep");
-    m_now = m_now.addSecs(3 * 3600); // three hours asleep, by the wall clock
+    TestSupport::jumpClock(3 * 3600 * 1000LL); // three hours asleep, by the wall clock
     say("wake");
     KTRY_COMPARE(refreshes(), 1, 10000);
     TestSupport::wait(1500);
@@ -115,7 +113,7 @@ void TestSleep::twoWakesInARowGiveOneEach()
 {
     for (int wake = 1; wake <= 2; ++wake) {
         say("sleep");
-        m_now = m_now.addSecs(3600);
+        TestSupport::jumpClock(3600 * 1000LL);
         say("wake");
         KTRY_COMPARE(refreshes(), wake, 10000);
     }
@@ -125,9 +123,9 @@ void TestSleep::twoWakesInARowGiveOneEach()
 
 void TestSleep::aWakeOutsideTheDailyWindowGivesNone()
 {
-    TimeOfDay::setClock([] { return QTime(20, 0, 0); });
+    TestSupport::setTimeOfDay(QTime(20, 0, 0));
     say("sleep");
-    m_now = m_now.addSecs(3 * 3600);
+    TestSupport::jumpClock(3 * 3600 * 1000LL);
     say("wake");
     TestSupport::wait(1500);
     QCOMPARE(refreshes(), 0);
@@ -137,7 +135,7 @@ void TestSleep::aWakeOutsideTheDailyWindowGivesNone()
 void TestSleep::aWakeBeforeTheTickWasDueGivesNone()
 {
     say("sleep");
-    m_now = m_now.addSecs(20); // a short nap: the minute is not over
+    TestSupport::jumpClock(20 * 1000LL); // a short nap: the minute is not over
     say("wake");
     TestSupport::wait(1500);
     QVERIFY(m_main.opened.isEmpty());

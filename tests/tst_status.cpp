@@ -5,12 +5,13 @@
 // window, the real tray, and the stand-in site.
 
 #include "AppIcon.h"
+#include "Clock.h"
 #include "MainWindowFixture.h"
+#include "RefreshSchedule.h"
 #include "StandInSite.h"
 #include "TCoolTrayIcon.h"
 #include "TTimer.h"
 #include "TestSupport.h"
-#include "TimeOfDay.h"
 #include "uvlok.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTcpServer>
 #include <QTimeEdit>
@@ -57,7 +59,8 @@ void TestStatus::initTestCase()
     m_main.control<QLineEdit>("ePassword")->setText(Password);
     m_main->setRefreshTiming(300, 2500);
     // Before any run: nothing to say of the last one, and the next is one interval away.
-    QCOMPARE(m_main.control<QLabel>("StatusLabel")->text(), QString());
+    QVERIFY2(m_main.control<QLabel>("StatusLabel")->text().startsWith(QStringLiteral("下次刷新 ")),
+        qPrintable(m_main.control<QLabel>("StatusLabel")->text()));
     QVERIFY(m_main.control<QAction>("ActionStatus")->text().startsWith(QStringLiteral("尚未刷新，下次刷新 ")));
     // The tray: the window goes there, and the icon stays for the rest of the test.
     QVERIFY(m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->sendToTray());
@@ -141,7 +144,7 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
         QPointer<TFweb> alive(window);
         KTRY_VERIFY(!alive, 8000);
         const QString tip = toolTip();
-        const QString time = m_main->status().lastText().section(QLatin1Char(' '), 1, 1);
+        const QString time = m_main->status().lastText(Clock::now()).section(QLatin1Char(' '), 1, 1);
         QVERIFY2(tip.startsWith(QStringLiteral("Kestrova排名\n上次刷新 %1 %2\n下次刷新 ").arg(time, step.outcome)),
             qPrintable(QStringLiteral("%1: %2 (before: %3)").arg(QLatin1String(step.what), tip, before)));
         QVERIFY2(m_main.control<QAction>("ActionStatus")
@@ -159,6 +162,14 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
     byHand->close();
     KTRY_VERIFY(!byHand, 5000);
     QCOMPARE(toolTip(), tip);
+
+    // A day later (the clock moved on while the program slept), the last run says its day.
+    const QString label = m_main.control<QLabel>("StatusLabel")->text();
+    TestSupport::jumpClock(24 * 3600 * 1000LL);
+    const auto restore = qScopeGuard([] { TestSupport::restoreClock(); });
+    m_main->schedule().checkClock();
+    QVERIFY2(toolTip().startsWith(QStringLiteral("Kestrova排名\n上次刷新 昨天 ")), qPrintable(toolTip()));
+    QCOMPARE(m_main.control<QLabel>("StatusLabel")->text(), QString(label).replace(QStringLiteral("上次 "), QStringLiteral("上次 昨天 ")));
 }
 
 void TestStatus::nextRefreshFollowsTheSettings()
@@ -171,7 +182,8 @@ void TestStatus::nextRefreshFollowsTheSettings()
     m_main.control<QTimeEdit>("DateTimePicker1")->setTime(QTime(0, 0, 0));
     m_main.control<QTimeEdit>("DateTimePicker2")->setTime(QTime(23, 59, 59));
     m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("30"));
-    const QDateTime next = m_main.control<TTimer>("Timer1")->countStarted().addSecs(30 * 60);
+    const QDateTime next = m_main.control<TTimer>("Timer1")->dueAt();
+    QVERIFY(qAbs(next.msecsTo(QDateTime::currentDateTime().addSecs(30 * 60))) < 1000);
     const QString expected = next.date() == QDate::currentDate()
         ? QStringLiteral("下次刷新 %1").arg(next.toString(QStringLiteral("HH:mm")))
         : QStringLiteral("下次刷新 明天 %1").arg(next.toString(QStringLiteral("HH:mm")));

@@ -7,7 +7,6 @@
 #include "TCoolTrayIcon.h"
 #include "TWebBrowser.h"
 #include "TestSupport.h"
-#include "TimeOfDay.h"
 #include "Uweb.h"
 #include "XdgAutostart.h"
 #include "uvlok.h"
@@ -199,9 +198,9 @@ void TestTray::trayMenu()
     m_main.opened.clear();
     const QList<QPointer<TFweb>> &opened = m_main.opened;
     m_main.control<QCheckBox>("CheckBox1")->setChecked(true);
-    TimeOfDay::setClock([] { return QTime(3, 0, 0); });
+    TestSupport::setTimeOfDay(QTime(3, 0, 0));
     action("ActionRefresh")->trigger();
-    TimeOfDay::setClock({});
+    TestSupport::restoreClock();
     m_main.control<QCheckBox>("CheckBox1")->setChecked(false);
     QCOMPARE(opened.size(), 1);
     QVERIFY(opened.first() && opened.first()->isVisible() && !opened.first()->isPlacedOffScreen());

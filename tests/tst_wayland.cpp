@@ -11,7 +11,6 @@
 #include "StandInSite.h"
 #include "TPanel.h"
 #include "TestSupport.h"
-#include "TimeOfDay.h"
 #include "Uweb.h"
 #include "uvlok.h"
 
@@ -112,12 +111,12 @@ void TestWayland::initTestCase()
     m_main->setRefreshTiming(3000, 15000);
     m_main.control<QLineEdit>("eUser")->setText(User);
     m_main.control<QLineEdit>("ePassword")->setText(Password);
-    TimeOfDay::setClock([] { return QTime(12, 0, 0); });
+    TestSupport::setTimeOfDay(QTime(12, 0, 0));
 }
 
 void TestWayland::cleanupTestCase()
 {
-    TimeOfDay::setClock({});
+    TestSupport::restoreClock();
     m_main.close();
 }
 

@@ -1,6 +1,7 @@
 # Linux's files, by the library whose small interface each implements. The one list of
 # them: the build reads it here, and nothing else names these files.
 set(PLATFORM_COMMON_SOURCES
+    BootClock_linux.cpp # CLOCK_BOOTTIME (Clock)
     PasswordVault_secret.cpp # the password's key in the Secret Service (PasswordVault)
     SettingsStore_ini.cpp # the INI file (SettingsStore)
 )

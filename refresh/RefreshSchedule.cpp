@@ -1,0 +1,180 @@
+#include "RefreshSchedule.h"
+
+#include "Clock.h"
+#include "Diagnostics.h"
+#include "NextRefresh.h"
+#include "TTimer.h"
+#include "TimeOfDay.h"
+
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace {
+QString shown(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+} // namespace
+
+RefreshSchedule::RefreshSchedule(TTimer &timer, QObject *parent)
+    : QObject(parent)
+    , m_timer(timer)
+    , m_lastWall(Clock::now())
+    , m_lastSteady(Clock::steadyMs())
+{
+    // Without a wake signal (no logind, or one missed), a sleep shows here as a jump.
+    m_clockCheck = new QTimer(this);
+    m_clockCheck->setInterval(m_timing.clockCheckMs);
+    connect(m_clockCheck, &QTimer::timeout, this, &RefreshSchedule::checkClock);
+    m_clockCheck->start();
+}
+
+void RefreshSchedule::setTiming(Timing timing)
+{
+    m_timing = timing;
+    m_clockCheck->setInterval(m_timing.clockCheckMs);
+}
+
+void RefreshSchedule::setDailyWindow(const QTime &start, const QTime &end)
+{
+    m_start = start;
+    m_end = end;
+    Q_EMIT changed();
+}
+
+bool RefreshSchedule::inDailyWindow() const
+{
+    return TimeOfDay::inDailyWindow(Clock::timeOfDay(), m_start, m_end);
+}
+
+bool RefreshSchedule::stopped() const
+{
+    return !m_timer.isCounting();
+}
+
+std::optional<QDateTime> RefreshSchedule::nextRefresh() const
+{
+    if (stopped())
+        return std::nullopt;
+    // The ticks come at the due time, then every interval from it.
+    const qint64 interval = m_timer.Interval();
+    return NextRefresh::after(m_timer.dueAt().addMSecs(-interval), interval, m_start, m_end, Clock::now());
+}
+
+qint64 RefreshSchedule::measureJump()
+{
+    const QDateTime wall = Clock::now();
+    const qint64 steady = Clock::steadyMs();
+    const qint64 jump = m_lastWall.msecsTo(wall) - (steady - m_lastSteady);
+    m_lastWall = wall;
+    m_lastSteady = steady;
+    return std::llabs(jump) > m_timing.jumpToleranceMs ? jump : 0;
+}
+
+void RefreshSchedule::checkClock()
+{
+    const qint64 jump = measureJump();
+    if (jump == 0)
+        return;
+    qCDebug(lcRefresh) << "the wall clock jumped by" << jump / 1000 << "s against the steady clock";
+    realign(jump > 0);
+}
+
+void RefreshSchedule::wokeUp()
+{
+    measureJump();
+    qCDebug(lcRefresh) << "woke up";
+    realign(true);
+}
+
+void RefreshSchedule::realign(bool forward)
+{
+    if (stopped())
+        return;
+    const QDateTime now = Clock::now();
+    QDateTime due = m_timer.dueAt();
+    if (forward && due <= now) {
+        // Due while asleep (or skipped over by the clock): made up once, a little later.
+        qCDebug(lcRefresh).noquote() << QStringLiteral("the refresh due at %1 passed meanwhile").arg(shown(due));
+        armCatchUp();
+        return;
+    }
+    // Never more than one interval from now: a clock stepped back skips no tick.
+    const QDateTime latest = now.addMSecs(m_timer.Interval());
+    if (due > latest && !m_catchUpPending)
+        due = latest;
+    m_timer.armAt(due);
+    qCDebug(lcRefresh).noquote() << QStringLiteral("next scheduled tick at %1").arg(shown(due));
+    Q_EMIT changed();
+}
+
+void RefreshSchedule::armCatchUp()
+{
+    m_catchUpPending = true;
+    const QDateTime due = Clock::now().addMSecs(m_timing.settleMs);
+    m_timer.armAt(due);
+    qCDebug(lcRefresh).noquote() << QStringLiteral("catch-up refresh at %1").arg(shown(due));
+    Q_EMIT changed();
+}
+
+std::optional<RunTrigger> RefreshSchedule::ticked()
+{
+    const QDateTime due = m_timer.tickDue();
+    const bool catchUp = std::exchange(m_catchUpPending, false);
+    const qint64 jump = measureJump();
+    const QDateTime now = Clock::now();
+    if (due.isValid() && now.msecsTo(due) > m_timing.jumpToleranceMs) {
+        // Early by the wall clock (a clock stepped back since the last look): the tick
+        // comes at its time, and no later than an interval from now.
+        const QDateTime latest = now.addMSecs(m_timer.Interval());
+        m_timer.armAt(due < latest ? due : latest);
+        m_catchUpPending = catchUp;
+        qCDebug(lcRefresh).noquote() << QStringLiteral("tick early by the wall clock; again at %1")
+                                            .arg(shown(m_timer.dueAt()));
+        Q_EMIT changed();
+        return std::nullopt;
+    }
+    if (jump > 0 && !catchUp) {
+        // The machine slept across the due time and the timer came before the wake
+        // signal: the catch-up comes after the settling time, as after any wake.
+        qCDebug(lcRefresh).noquote() << QStringLiteral("tick after a jump of %1 s").arg(jump / 1000);
+        armCatchUp();
+        return std::nullopt;
+    }
+    Q_EMIT changed();
+    if (m_reachability == QNetworkInformation::Reachability::Disconnected) {
+        qCDebug(lcRefresh) << "scheduled tick while the network is disconnected: no window";
+        m_missedOffline = true;
+        Q_EMIT skipped(RunOutcome::Offline);
+        return std::nullopt;
+    }
+    if (!inDailyWindow())
+        return std::nullopt;
+    return catchUp ? RunTrigger::CatchUp : RunTrigger::Scheduled;
+}
+
+void RefreshSchedule::setReachability(QNetworkInformation::Reachability reachability)
+{
+    const bool wasOffline = m_reachability == QNetworkInformation::Reachability::Disconnected;
+    m_reachability = reachability;
+    qCDebug(lcRefresh) << "network reachability:" << reachability;
+    const bool offline = reachability == QNetworkInformation::Reachability::Disconnected;
+    if (wasOffline && !offline && std::exchange(m_missedOffline, false) && !stopped())
+        armCatchUp();
+}
+
+void RefreshSchedule::watchNetwork()
+{
+    // Only the system's own backend says whether the network is there (NetworkManager on
+    // Linux, the system's list of networks on Windows); without one, nothing changes.
+    if (!QNetworkInformation::loadDefaultBackend()) {
+        qCDebug(lcRefresh) << "no network reachability backend; ticks do not look at the network";
+        return;
+    }
+    QNetworkInformation *info = QNetworkInformation::instance();
+    if (!info->supports(QNetworkInformation::Feature::Reachability))
+        return;
+    connect(info, &QNetworkInformation::reachabilityChanged, this, &RefreshSchedule::setReachability);
+    setReachability(info->reachability());
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "RunOutcome.h"
+#include "RunTrigger.h"
+
+#include <QDateTime>
+#include <QNetworkInformation>
+#include <QObject>
+#include <QTime>
+
+#include <optional>
+
+class QTimer;
+class TTimer;
+
+// The truth of the scheduled refresh. The main window's interval timer counts on a clock
+// that stops while the machine sleeps; the schedule is stated in the wall clock the user
+// reads. This keeps the two together:
+// - each tick is due at a wall-clock moment; when the wall clock jumps against the steady
+//   one (a sleep, seen through the system's wake signal or noticed here by itself; a clock
+//   set forward), the timer is armed again for the time really left;
+// - a due time that passed meanwhile gives one catch-up refresh a settling time later (so
+//   that the network is back), never a second one for the same due time;
+// - a backward step of the clock (an NTP correction) neither fires a tick before its due
+//   time nor leaves more than one interval to the next;
+// - a tick refreshes only inside the daily window [start, end];
+// - a scheduled tick while the network is disconnected opens no window: its outcome is
+//   Offline, and one catch-up comes a settling time after the network is back;
+// - the next refresh the status shows comes from the same due time as the tick.
+class RefreshSchedule : public QObject {
+    Q_OBJECT
+public:
+    struct Timing {
+        int settleMs = 20000; // from a wake or the network's return to the catch-up
+        int clockCheckMs = 5000; // how often the clocks are compared
+        int jumpToleranceMs = 2000; // a smaller difference is no jump
+    };
+
+    explicit RefreshSchedule(TTimer &timer, QObject *parent = nullptr);
+
+    // The settling time and the clock checks (tests shorten them).
+    void setTiming(Timing timing);
+    void setDailyWindow(const QTime &start, const QTime &end);
+    bool inDailyWindow() const;
+
+    // Timer1 ticked: the run to make now, if any (none when the tick came early by the
+    // wall clock, fell due during a sleep, falls outside the daily window or finds the
+    // network disconnected).
+    std::optional<RunTrigger> ticked();
+
+    // The next refresh that will run, if one will (none when the timer is stopped or no
+    // tick lands in the daily window).
+    std::optional<QDateTime> nextRefresh() const;
+    bool stopped() const;
+    bool catchUpPending() const { return m_catchUpPending; }
+
+    // Follows the system's network reachability, where a backend for it loads.
+    void watchNetwork();
+
+public Q_SLOTS:
+    // The system says the machine woke up.
+    void wokeUp();
+    // Compares the wall clock with the steady one, and realigns after a jump.
+    void checkClock();
+    // The network's reachability changed.
+    void setReachability(QNetworkInformation::Reachability reachability);
+
+Q_SIGNALS:
+    // The next refresh may have changed.
+    void changed();
+    // A tick opened no window, with the outcome the status shows.
+    void skipped(RunOutcome outcome);
+
+private:
+    // How far the wall clock moved beyond the steady one since the last look.
+    qint64 measureJump();
+    void realign(bool forward);
+    void armCatchUp();
+
+    TTimer &m_timer;
+    Timing m_timing;
+    QTimer *m_clockCheck = nullptr;
+    QTime m_start = QTime(0, 0, 0);
+    QTime m_end = QTime(23, 59, 59);
+    QDateTime m_lastWall;
+    qint64 m_lastSteady = 0;
+    bool m_catchUpPending = false;
+    bool m_missedOffline = false;
+    QNetworkInformation::Reachability m_reachability = QNetworkInformation::Reachability::Unknown;
+};
