@@ -129,9 +129,8 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
 
     // The rules of the scheduled refresh: due times by the wall clock, sleep, the network.
     m_schedule = new RefreshSchedule(*Timer1, this);
-    const auto dailyWindowChange = [this] {
-        m_schedule->setDailyWindow(DateTimePicker1->time(), DateTimePicker2->time());
-    };
+    const auto dailyWindowChange
+        = [this] { m_schedule->setDailyWindow(DateTimePicker1->time(), DateTimePicker2->time()); };
     dailyWindowChange();
     connect(DateTimePicker1, &QTimeEdit::timeChanged, this, dailyWindowChange);
     connect(DateTimePicker2, &QTimeEdit::timeChanged, this, dailyWindowChange);
@@ -252,7 +251,8 @@ void TFMain::showStatus()
     const QString nextText = RefreshStatus::nextText(m_schedule->nextRefresh(), m_schedule->stopped(), now);
     const QString toolTip = m_status.toolTip(nextText, now);
     if (toolTip != CoolTrayIcon1->Hint())
-        qCDebug(lcApp).noquote() << QStringLiteral("status: %1").arg(QString(toolTip).replace(QLatin1Char('\n'), QLatin1String(" | ")));
+        qCDebug(lcApp).noquote()
+            << QStringLiteral("status: %1").arg(QString(toolTip).replace(QLatin1Char('\n'), QLatin1String(" | ")));
     CoolTrayIcon1->setHint(toolTip);
     ActionStatus->setText(m_status.menuText(nextText, now));
     StatusLabel->setText(m_status.labelText(nextText, now));

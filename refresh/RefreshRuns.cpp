@@ -29,8 +29,8 @@ TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigg
     qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 opened: %2, %3")
                                         .arg(window->runNumber())
                                         .arg(QLatin1String(trigger == RunTrigger::Manual ? "manual"
-                                                : trigger == RunTrigger::CatchUp             ? "catch-up"
-                                                                                             : "scheduled"),
+                                                     : trigger == RunTrigger::CatchUp    ? "catch-up"
+                                                                                         : "scheduled"),
                                             QLatin1String(hidden ? "hidden" : "shown"));
     window->show();
     return window;

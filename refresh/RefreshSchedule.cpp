@@ -130,8 +130,8 @@ std::optional<RunTrigger> RefreshSchedule::ticked()
         const QDateTime latest = now.addMSecs(m_timer.Interval());
         m_timer.armAt(due < latest ? due : latest);
         m_catchUpPending = catchUp;
-        qCDebug(lcRefresh).noquote() << QStringLiteral("tick early by the wall clock; again at %1")
-                                            .arg(shown(m_timer.dueAt()));
+        qCDebug(lcRefresh).noquote()
+            << QStringLiteral("tick early by the wall clock; again at %1").arg(shown(m_timer.dueAt()));
         Q_EMIT changed();
         return std::nullopt;
     }

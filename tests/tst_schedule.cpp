@@ -43,10 +43,7 @@ private Q_SLOTS:
     void leftAloneItRefreshesEveryMinute();
 
 private:
-    void setNow(const QTime &t)
-    {
-        TestSupport::setTimeOfDay(t);
-    }
+    void setNow(const QTime &t) { TestSupport::setTimeOfDay(t); }
 
     Site m_site;
     MainWindowFixture m_main;

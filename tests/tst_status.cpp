@@ -169,7 +169,8 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
     const auto restore = qScopeGuard([] { TestSupport::restoreClock(); });
     m_main->schedule().checkClock();
     QVERIFY2(toolTip().startsWith(QStringLiteral("Kestrova排名\n上次刷新 昨天 ")), qPrintable(toolTip()));
-    QCOMPARE(m_main.control<QLabel>("StatusLabel")->text(), QString(label).replace(QStringLiteral("上次 "), QStringLiteral("上次 昨天 ")));
+    QCOMPARE(m_main.control<QLabel>("StatusLabel")->text(),
+        QString(label).replace(QStringLiteral("上次 "), QStringLiteral("上次 昨天 ")));
 }
 
 void TestStatus::nextRefreshFollowsTheSettings()
