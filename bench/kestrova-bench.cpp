@@ -132,7 +132,7 @@ int main(int argc, char *argv[])
         // screen, and its page still runs and paints as a visible one.
         QList<double> hiddenCpu;
         main->CheckBox1->setChecked(true);
-        TestSupport::setTimeOfDay(QTime(12, 0, 0));
+        TestClock::setTimeOfDay(QTime(12, 0, 0));
         for (int i = 0; i < runs; ++i) {
             driver.forgetLogin();
             TestSupport::wait(300);
@@ -144,7 +144,7 @@ int main(int argc, char *argv[])
             TestSupport::wait(1500); // the renderer exits
             hiddenCpu << sampleTree(getpid()).cpuSeconds - cpuBefore;
         }
-        TestSupport::restoreClock();
+        TestClock::restore();
         main->CheckBox1->setChecked(false);
         report(QStringLiteral("cpu_per_run_hidden_s"), describe(hiddenCpu, QStringLiteral("s")));
 

@@ -117,7 +117,7 @@ int main(int argc, char *argv[])
         TFMain *main = driver.mainWindow();
         const int watchdogMs = 4000;
         main->setRefreshTiming(300, watchdogMs);
-        TestSupport::setTimeOfDay(QTime(12, 0, 0));
+        TestClock::setTimeOfDay(QTime(12, 0, 0));
         TestSupport::wait(2000);
         const TreeSample atStart = sampleTree(getpid());
 
@@ -205,7 +205,7 @@ int main(int argc, char *argv[])
         expect(stall < 2000, "the main window answered throughout");
         expect(driver.site().refreshes().size() >= qsizetype(runs / 2), "the normal runs refreshed");
         expect(QApplication::activeModalWidget() == nullptr, "no dialog");
-        TestSupport::restoreClock();
+        TestClock::restore();
     }
     out << (failures ? 0 : 1) << " passed, " << (failures ? 1 : 0) << " failed" << Qt::endl;
     return failures ? 1 : 0;

@@ -143,14 +143,14 @@ std::optional<RunTrigger> RefreshSchedule::ticked()
         return std::nullopt;
     }
     Q_EMIT changed();
+    if (!inDailyWindow())
+        return std::nullopt;
     if (m_reachability == QNetworkInformation::Reachability::Disconnected) {
         qCDebug(lcRefresh) << "scheduled tick while the network is disconnected: no window";
         m_missedOffline = true;
         Q_EMIT skipped(RunOutcome::Offline);
         return std::nullopt;
     }
-    if (!inDailyWindow())
-        return std::nullopt;
     return catchUp ? RunTrigger::CatchUp : RunTrigger::Scheduled;
 }
 

@@ -43,7 +43,7 @@ private Q_SLOTS:
     void leftAloneItRefreshesEveryMinute();
 
 private:
-    void setNow(const QTime &t) { TestSupport::setTimeOfDay(t); }
+    void setNow(const QTime &t) { TestClock::setTimeOfDay(t); }
 
     Site m_site;
     MainWindowFixture m_main;
@@ -67,7 +67,7 @@ void TestSchedule::init()
 void TestSchedule::cleanup()
 {
     m_main.close();
-    TestSupport::restoreClock();
+    TestClock::restore();
     m_main.runs().profile()->cookieStore()->deleteAllCookies();
 }
 

@@ -74,7 +74,7 @@ void TestSleep::cleanupTestCase()
 
 void TestSleep::init()
 {
-    TestSupport::setTimeOfDay(QTime(12, 0, 0)); // inside 08:30–17:30
+    TestClock::setTimeOfDay(QTime(12, 0, 0)); // inside 08:30–17:30
     QVERIFY(m_main.open(m_site.config()));
     m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("member01"));
     m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("pass-word"));
@@ -87,7 +87,7 @@ void TestSleep::init()
 void TestSleep::cleanup()
 {
     m_main.close();
-    TestSupport::restoreClock();
+    TestClock::restore();
 }
 
 void TestSleep::say(const char *word)
@@ -99,7 +99,7 @@ void TestSleep::say(const char *word)
 void TestSleep::aTickMissedInSleepRunsOnceAfterWaking()
 {
     say("sleep");
-    TestSupport::jumpClock(3 * 3600 * 1000LL); // three hours asleep, by the wall clock
+    TestClock::jump(3 * 3600 * 1000LL); // three hours asleep, by the wall clock
     say("wake");
     KTRY_COMPARE(refreshes(), 1, 10000);
     TestSupport::wait(1500);
@@ -113,7 +113,7 @@ void TestSleep::twoWakesInARowGiveOneEach()
 {
     for (int wake = 1; wake <= 2; ++wake) {
         say("sleep");
-        TestSupport::jumpClock(3600 * 1000LL);
+        TestClock::jump(3600 * 1000LL);
         say("wake");
         KTRY_COMPARE(refreshes(), wake, 10000);
     }
@@ -123,9 +123,9 @@ void TestSleep::twoWakesInARowGiveOneEach()
 
 void TestSleep::aWakeOutsideTheDailyWindowGivesNone()
 {
-    TestSupport::setTimeOfDay(QTime(20, 0, 0));
+    TestClock::setTimeOfDay(QTime(20, 0, 0));
     say("sleep");
-    TestSupport::jumpClock(3 * 3600 * 1000LL);
+    TestClock::jump(3 * 3600 * 1000LL);
     say("wake");
     TestSupport::wait(1500);
     QCOMPARE(refreshes(), 0);
@@ -135,7 +135,7 @@ void TestSleep::aWakeOutsideTheDailyWindowGivesNone()
 void TestSleep::aWakeBeforeTheTickWasDueGivesNone()
 {
     say("sleep");
-    TestSupport::jumpClock(20 * 1000LL); // a short nap: the minute is not over
+    TestClock::jump(20 * 1000LL); // a short nap: the minute is not over
     say("wake");
     TestSupport::wait(1500);
     QVERIFY(m_main.opened.isEmpty());

@@ -165,8 +165,8 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
 
     // A day later (the clock moved on while the program slept), the last run says its day.
     const QString label = m_main.control<QLabel>("StatusLabel")->text();
-    TestSupport::jumpClock(24 * 3600 * 1000LL);
-    const auto restore = qScopeGuard([] { TestSupport::restoreClock(); });
+    TestClock::jump(24 * 3600 * 1000LL);
+    const auto restore = qScopeGuard([] { TestClock::restore(); });
     m_main->schedule().checkClock();
     QVERIFY2(toolTip().startsWith(QStringLiteral("Kestrova排名\n上次刷新 昨天 ")), qPrintable(toolTip()));
     QCOMPARE(m_main.control<QLabel>("StatusLabel")->text(),

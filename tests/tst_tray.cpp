@@ -198,9 +198,9 @@ void TestTray::trayMenu()
     m_main.opened.clear();
     const QList<QPointer<TFweb>> &opened = m_main.opened;
     m_main.control<QCheckBox>("CheckBox1")->setChecked(true);
-    TestSupport::setTimeOfDay(QTime(3, 0, 0));
+    TestClock::setTimeOfDay(QTime(3, 0, 0));
     action("ActionRefresh")->trigger();
-    TestSupport::restoreClock();
+    TestClock::restore();
     m_main.control<QCheckBox>("CheckBox1")->setChecked(false);
     QCOMPARE(opened.size(), 1);
     QVERIFY(opened.first() && opened.first()->isVisible() && !opened.first()->isPlacedOffScreen());

@@ -111,12 +111,12 @@ void TestWayland::initTestCase()
     m_main->setRefreshTiming(3000, 15000);
     m_main.control<QLineEdit>("eUser")->setText(User);
     m_main.control<QLineEdit>("ePassword")->setText(Password);
-    TestSupport::setTimeOfDay(QTime(12, 0, 0));
+    TestClock::setTimeOfDay(QTime(12, 0, 0));
 }
 
 void TestWayland::cleanupTestCase()
 {
-    TestSupport::restoreClock();
+    TestClock::restore();
     m_main.close();
 }
 

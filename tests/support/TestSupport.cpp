@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 
 #include "AppIcon.h"
-#include "Clock.h"
 #include "TWebBrowser.h"
 #include "UnattendedPage.h"
 
@@ -184,42 +183,6 @@ bool waitForSecretService(const QString &busAddress, int timeoutMs)
             return probe.waitForFinished(3000) && probe.readAllStandardOutput().contains("boolean true");
         },
         timeoutMs);
-}
-
-namespace {
-    qint64 g_wallOffset = 0;
-    qint64 g_steadyOffset = 0;
-
-    void useOffsetClock()
-    {
-        Clock::Source source;
-        source.wall = [] { return QDateTime::currentDateTime().addMSecs(g_wallOffset); };
-        source.steady = [] { return QDateTime::currentMSecsSinceEpoch() + g_steadyOffset; };
-        Clock::replace(source);
-    }
-} // namespace
-
-void setTimeOfDay(const QTime &timeOfDay)
-{
-    // As if the program had run at that time all along: both clocks move, no jump shows.
-    const QDateTime now = QDateTime::currentDateTime().addMSecs(g_wallOffset);
-    const qint64 move = now.msecsTo(QDateTime(now.date(), timeOfDay));
-    g_wallOffset += move;
-    g_steadyOffset += move;
-    useOffsetClock();
-}
-
-void jumpClock(qint64 ms)
-{
-    g_wallOffset += ms;
-    useOffsetClock();
-}
-
-void restoreClock()
-{
-    g_wallOffset = 0;
-    g_steadyOffset = 0;
-    Clock::replace({});
 }
 
 } // namespace TestSupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Application.h"
+#include "TestClock.h"
 
 #include <QIcon>
 #include <QImage>
@@ -54,14 +55,6 @@ QString privateBusAddress(const QString &name);
 
 // Waits until a Secret Service owns its name on the bus at `busAddress`.
 bool waitForSecretService(const QString &busAddress, int timeoutMs = 5000);
-
-// The program's clock, moved by the test. setTimeOfDay: the wall clock runs on from
-// `timeOfDay` today, as if it had always shown that (the steady clock moves with it, so no
-// jump shows); jumpClock: the wall clock jumps by `ms` against the steady one, as a sleep
-// or a clock change shows to the program; restoreClock: the system's clock again.
-void setTimeOfDay(const QTime &timeOfDay);
-void jumpClock(qint64 ms);
-void restoreClock();
 
 } // namespace TestSupport
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QTime>
+
+// The program's clock, moved by the test.
+namespace TestClock {
+
+// The wall clock runs on from `timeOfDay` today, as if it had always shown that (the
+// steady clock moves with it, so no jump shows).
+void setTimeOfDay(const QTime &timeOfDay);
+// The wall clock jumps by `ms` against the steady one, as a sleep or a clock change shows
+// to the program.
+void jump(qint64 ms);
+// The system's clock again.
+void restore();
+
+} // namespace TestClock

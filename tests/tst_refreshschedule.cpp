@@ -1,0 +1,159 @@
+// The scheduled refresh's rules, without windows: the interval timer as the main window
+// has it, the schedule that owns its due times, and a clock the test moves. A sleep is
+// the wall clock jumping ahead while the steady clock (the timers') does not; the ticks
+// themselves come from the real timer, on short spans.
+
+#include "Clock.h"
+#include "RefreshSchedule.h"
+#include "TTimer.h"
+#include "TestClock.h"
+
+#include <QTest>
+
+namespace {
+constexpr int IntervalMs = 1500;
+constexpr int SettleMs = 200;
+constexpr int SlackMs = 150;
+
+QString letter(RunTrigger trigger)
+{
+    return trigger == RunTrigger::CatchUp ? QStringLiteral("C") : QStringLiteral("S");
+}
+} // namespace
+
+class TestRefreshSchedule : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { TestClock::restore(); }
+    void rules_data();
+    void rules();
+    void nextRefreshIsTheTick();
+};
+
+void TestRefreshSchedule::rules_data()
+{
+    QTest::addColumn<QTime>("start");
+    // Steps, in order:
+    //   wait MS       the event loop runs (the timer may tick)
+    //   sleep MS      the machine sleeps MS (the wall clock jumps) and the system says it woke
+    //   jump MS       the wall clock jumps MS (negative: back) and the schedule looks by itself
+    //   unnoticed MS  the wall clock jumps MS and nobody says so
+    //   offline, online, unknown   the network's reachability
+    //   due MS        the next tick is due MS from now by the wall clock (within a slack)
+    //   runs TEXT     the ticks so far: S scheduled, C catch-up, O offline (no window), "-" none
+    QTest::addColumn<QStringList>("steps");
+
+    const QTime noon(12, 0, 0);
+    const auto steps = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(';')); };
+    QTest::newRow("an undisturbed tick") << noon << steps("due 1500;wait 1650;runs S;due 1350");
+    QTest::newRow("a sleep shorter than the time left: the tick at its wall time")
+        << noon << steps("wait 250;sleep 500;due 750;wait 600;runs -;wait 300;runs S");
+    QTest::newRow("a sleep across the due time: one catch-up after settling, counted anew")
+        << noon << steps("wait 250;sleep 60000;due 200;runs -;wait 350;runs C;due 1350;wait 600;runs C");
+    QTest::newRow("a sleep across the end of the daily window: none")
+        << QTime(17, 29, 58) << steps("sleep 60000;wait 400;runs -;wait 1500;runs -");
+    QTest::newRow("wakes in a row before the catch-up: still one")
+        << noon << steps("sleep 60000;wait 50;sleep 60000;wait 50;sleep 500;wait 400;runs C;wait 600;runs C");
+    QTest::newRow("a wall-clock jump with no wake signal") << noon << steps("wait 250;jump 500;due 750");
+    QTest::newRow("a jump across the due time seen only by the tick")
+        << noon << steps("wait 250;unnoticed 60000;wait 1300;runs -;due 150;wait 350;runs C");
+    QTest::newRow("a backward step: no early tick, and no more than an interval to wait")
+        << noon << steps("wait 250;jump -500;due 1500;wait 1400;runs -;wait 250;runs S");
+    QTest::newRow("a backward step seen only by the tick: it waits for its wall time")
+        << noon << steps("wait 250;unnoticed -500;wait 1350;runs -;due 400;wait 600;runs S");
+    QTest::newRow("offline at the tick, back inside the daily window: one catch-up")
+        << noon << steps("offline;wait 1650;runs O;due 1350;online;due 200;wait 350;runs OC");
+    QTest::newRow("online again with no tick missed: nothing extra")
+        << noon << steps("offline;wait 250;online;due 1250;wait 500;runs -");
+    QTest::newRow("offline across the end of the daily window: no catch-up outside it")
+        << QTime(17, 29, 58) << steps("offline;wait 1650;runs O;wait 1500;runs O;online;wait 400;runs O");
+    QTest::newRow("reachability unknown: ticks as usual") << noon << steps("unknown;wait 1650;runs S");
+}
+
+void TestRefreshSchedule::rules()
+{
+    QFETCH(QTime, start);
+    QFETCH(QStringList, steps);
+    TestClock::setTimeOfDay(start);
+    TTimer timer(IntervalMs, true);
+    RefreshSchedule schedule(timer);
+    schedule.setTiming({ .settleMs = SettleMs, .clockCheckMs = 60000, .jumpToleranceMs = 100 });
+    schedule.setDailyWindow(QTime(8, 30, 0), QTime(17, 30, 0));
+    QString runs;
+    connect(&timer, &TTimer::OnTimer, &schedule, [&] {
+        if (const std::optional<RunTrigger> trigger = schedule.ticked())
+            runs += letter(*trigger);
+    });
+    connect(&schedule, &RefreshSchedule::skipped, this, [&](RunOutcome outcome) {
+        QCOMPARE(outcome, RunOutcome::Offline);
+        runs += QLatin1Char('O');
+    });
+
+    for (const QString &step : std::as_const(steps)) {
+        const QString verb = step.section(QLatin1Char(' '), 0, 0);
+        const QString arg = step.section(QLatin1Char(' '), 1);
+        const qint64 ms = arg.toLongLong();
+        if (verb == QLatin1String("wait")) {
+            QTest::qWait(int(ms));
+        } else if (verb == QLatin1String("sleep")) {
+            TestClock::jump(ms);
+            schedule.wokeUp();
+        } else if (verb == QLatin1String("jump")) {
+            TestClock::jump(ms);
+            schedule.checkClock();
+        } else if (verb == QLatin1String("unnoticed")) {
+            TestClock::jump(ms);
+        } else if (verb == QLatin1String("offline")) {
+            schedule.setReachability(QNetworkInformation::Reachability::Disconnected);
+        } else if (verb == QLatin1String("online")) {
+            schedule.setReachability(QNetworkInformation::Reachability::Online);
+        } else if (verb == QLatin1String("unknown")) {
+            schedule.setReachability(QNetworkInformation::Reachability::Unknown);
+        } else if (verb == QLatin1String("due")) {
+            const qint64 left = Clock::now().msecsTo(timer.dueAt());
+            QVERIFY2(qAbs(left - ms) <= SlackMs, qPrintable(QStringLiteral("%1: due in %2 ms").arg(step).arg(left)));
+            // The steady timer agrees with the wall-clock due time.
+            QVERIFY2(qAbs(timer.remainingTime() - left) <= 50,
+                qPrintable(QStringLiteral("%1: the timer has %2 ms").arg(step).arg(timer.remainingTime())));
+        } else if (verb == QLatin1String("runs")) {
+            QCOMPARE(runs.isEmpty() ? QStringLiteral("-") : runs, arg);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+}
+
+void TestRefreshSchedule::nextRefreshIsTheTick()
+{
+    // The status shows the time the tick will come at, through sleeps, catch-ups and a
+    // stopped timer.
+    TestClock::setTimeOfDay(QTime(12, 0, 0));
+    TTimer timer(10 * 60000, true);
+    RefreshSchedule schedule(timer);
+    schedule.setTiming({ .settleMs = 20000, .clockCheckMs = 60000, .jumpToleranceMs = 100 });
+    schedule.setDailyWindow(QTime(8, 30, 0), QTime(17, 30, 0));
+    QCOMPARE(schedule.nextRefresh(), timer.dueAt());
+
+    TestClock::jump(4 * 60000); // a four-minute sleep: the tick stays at 12:10
+    schedule.wokeUp();
+    QCOMPARE(schedule.nextRefresh()->time().minute(), 10);
+    QVERIFY(qAbs(timer.remainingTime() - 6 * 60000) < 1000);
+
+    TestClock::jump(10 * 60000); // past it: the catch-up, 20 s after waking
+    schedule.wokeUp();
+    QVERIFY(schedule.catchUpPending());
+    QVERIFY(qAbs(Clock::now().msecsTo(*schedule.nextRefresh()) - 20000) < 1000);
+
+    TestClock::jump(6 * 3600 * 1000LL); // woken at 18:14, outside the daily window: tomorrow
+    schedule.wokeUp();
+    QCOMPARE(schedule.nextRefresh()->date(), Clock::now().date().addDays(1));
+
+    timer.setInterval(0);
+    QVERIFY(schedule.stopped());
+    QCOMPARE(schedule.nextRefresh(), std::nullopt);
+    schedule.wokeUp(); // nothing to realign
+    QVERIFY(!timer.isCounting());
+}
+
+QTEST_GUILESS_MAIN(TestRefreshSchedule)
+#include "tst_refreshschedule.moc"
