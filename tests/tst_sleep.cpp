@@ -1,11 +1,17 @@
-// After sleep: a scheduled refresh that fell due while the machine slept runs once, a
-// settling time after it wakes, inside the daily window only; the interval then counts
-// anew. A private bus plays the system bus, and a stand-in of logind on it says when the
-// machine goes to sleep and wakes; the stand-in site counts the refreshes.
+// Sleep and offline spells. A scheduled refresh that fell due while the machine slept runs
+// once, a settling time after it wakes, inside the daily window only; the interval then
+// counts anew; a tick not yet due when the machine wakes comes at the wall-clock time the
+// status showed. A tick while the network is disconnected opens no window, and one
+// catch-up follows its return. A private bus plays the system bus; stand-ins of logind and
+// NetworkManager on it say when the machine sleeps and wakes and whether the network is
+// there; the stand-in site counts the refreshes. The real program plays a sleep under
+// faketime: its wall clock jumps ahead while its steady clock goes on, as in a suspend.
 //
 // This test process has a system bus address of its own.
 
+#include "Clock.h"
 #include "MainWindowFixture.h"
+#include "ProgramRunner.h"
 #include "RefreshSchedule.h"
 #include "StandInSite.h"
 #include "TTimer.h"
@@ -13,8 +19,11 @@
 #include "TimeOfDay.h"
 #include "uvlok.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 using Site = StandInSite;
 
@@ -38,13 +47,17 @@ private Q_SLOTS:
     void twoWakesInARowGiveOneEach();
     void aWakeOutsideTheDailyWindowGivesNone();
     void aWakeBeforeTheTickWasDueGivesNone();
+    void offlineTicksOpenNothingAndOneCatchUpFollows();
+    void theProgramTicksAtTheTimeShownAcrossSleeps();
 
 private:
     void say(const char *word);
+    void network(int state);
     int refreshes() const { return int(m_site.refreshes().size()); }
 
     QProcess m_bus;
     QProcess m_logind;
+    QProcess m_networkManager;
     Site m_site;
     MainWindowFixture m_main;
 };
@@ -61,6 +74,12 @@ void TestSleep::initTestCase()
     m_logind.start(QStringLiteral(KESTROVA_LOGIND_STANDIN), {});
     QVERIFY(m_logind.waitForStarted(5000));
     QVERIFY2(TestSupport::waitForOutput(m_logind, "ready", 10000), m_logind.readAllStandardError().constData());
+    // Online: the program's network backend is loaded with the first main window.
+    m_networkManager.setProcessEnvironment(env);
+    m_networkManager.start(QStringLiteral(KESTROVA_NETWORKMANAGER_STANDIN), {});
+    QVERIFY(m_networkManager.waitForStarted(5000));
+    QVERIFY2(TestSupport::waitForOutput(m_networkManager, "ready", 10000),
+        m_networkManager.readAllStandardError().constData());
     QVERIFY(m_site.start());
     m_site.installRecruitmentSite(QStringLiteral("member01"), QStringLiteral("pass-word"));
 }
@@ -69,6 +88,7 @@ void TestSleep::cleanupTestCase()
 {
     m_main.close();
     TestSupport::stopProcess(m_logind);
+    TestSupport::stopProcess(m_networkManager);
     TestSupport::stopProcess(m_bus);
 }
 
@@ -94,6 +114,12 @@ void TestSleep::say(const char *word)
 {
     m_logind.write(QByteArray(word) + '\n');
     QVERIFY(TestSupport::waitForOutput(m_logind, "done", 5000));
+}
+
+void TestSleep::network(int state)
+{
+    m_networkManager.write("state " + QByteArray::number(state) + '\n');
+    QVERIFY(TestSupport::waitForOutput(m_networkManager, "done", 5000));
 }
 
 void TestSleep::aTickMissedInSleepRunsOnceAfterWaking()
@@ -139,6 +165,89 @@ void TestSleep::aWakeBeforeTheTickWasDueGivesNone()
     say("wake");
     TestSupport::wait(1500);
     QVERIFY(m_main.opened.isEmpty());
+}
+
+void TestSleep::offlineTicksOpenNothingAndOneCatchUpFollows()
+{
+    const auto backOnline = qScopeGuard([this] { network(70); });
+    TTimer *timer = m_main.control<TTimer>("Timer1");
+    network(20); // disconnected
+    timer->setInterval(1000); // the minute, shortened
+    KTRY_COMPARE(m_main->status().lastOutcome(), RunOutcome::Offline, 5000);
+    TestSupport::wait(1200); // a second offline tick
+    QVERIFY(m_main.opened.isEmpty());
+    QVERIFY(m_main->status().lastText(Clock::now()).endsWith(QStringLiteral("网络未连接")));
+    QVERIFY(!m_main->status().warns()); // being offline is not the program failing
+    timer->setInterval(60000);
+
+    network(70); // back: one catch-up after the settling time
+    KTRY_COMPARE(refreshes(), 1, 10000);
+    TestSupport::wait(1000);
+    QCOMPARE(m_main.opened.size(), 1);
+    QCOMPARE(refreshes(), 1);
+}
+
+void TestSleep::theProgramTicksAtTheTimeShownAcrossSleeps()
+{
+    // The program's wall clock under faketime: 12:00:00 today to begin with, then moved by
+    // rewriting the offset file (reread every second).
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString offsetFile = dir.filePath(QStringLiteral("offset"));
+    const QDateTime now = QDateTime::currentDateTime();
+    qint64 offset = now.secsTo(QDateTime(now.date(), QTime(12, 0, 0)));
+    const auto setOffset = [&](qint64 seconds) {
+        offset = seconds;
+        QFile f(offsetFile + QStringLiteral(".new"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write((seconds < 0 ? "" : "+") + QByteArray::number(seconds) + '\n');
+        f.close();
+        QVERIFY(QFile::rename(f.fileName(), offsetFile) || (QFile::remove(offsetFile) && f.rename(offsetFile)));
+    };
+    setOffset(offset);
+    const auto programNow = [&] { return QDateTime::currentDateTime().addSecs(offset); };
+
+    ProgramRunner program;
+    program.setSites(m_site.config());
+    program.setEnvironment(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress());
+    program.setEnvironment(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrova.*.debug=true"));
+    program.setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(KESTROVA_LIBFAKETIME));
+    program.setEnvironment(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), offsetFile);
+    program.setEnvironment(QStringLiteral("FAKETIME_CACHE_DURATION"), QStringLiteral("1"));
+    program.setEnvironment(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    program.setEnvironment(
+        QStringLiteral("FAKETIME_ONLY_CMDS"), QFileInfo(QStringLiteral(KESTROVA_PROGRAM)).fileName());
+    QVERIFY(program.start());
+    // Every four minutes: the next refresh is shown four minutes from now.
+    program.click(program.mainWindow(), 176 + 30, 16 + 10); // 间隔时间
+    program.key(program.mainWindow(), QStringLiteral("ctrl+a"));
+    program.type(program.mainWindow(), QStringLiteral("4"));
+    const QString due = programNow().addSecs(4 * 60).toString(QStringLiteral("HH:mm"));
+    const QString shown = QStringLiteral("下次刷新 ") + due;
+    KTRY_VERIFY(program.errorOutput().contains(QStringLiteral("status: Kestrova排名 | 尚未刷新 | ") + shown), 5000);
+    const QDateTime dueAt = QDateTime(programNow().date(), QTime::fromString(due, QStringLiteral("HH:mm")));
+
+    // A two-minute sleep that logind tells of.
+    say("sleep");
+    setOffset(offset + 120);
+    TestSupport::wait(1200); // the offset file is reread every second
+    say("wake");
+    // A sleep nobody tells of, up to ten seconds before the tick: the program sees the jump.
+    TestSupport::wait(1000);
+    setOffset(offset + programNow().secsTo(dueAt) - 10);
+    const qsizetype before = program.errorOutput().size();
+    KTRY_VERIFY(program.errorOutput().mid(before).contains(QLatin1String("the wall clock jumped")), 8000);
+    QVERIFY(!program.errorOutput().contains(QLatin1String("opened: scheduled")));
+    // The status still shows the same time, and the tick comes at it.
+    QVERIFY2(program.errorOutput().mid(program.errorOutput().lastIndexOf(QLatin1String("status: "))).contains(shown),
+        qPrintable(program.errorOutput().right(600)));
+    KTRY_VERIFY(program.errorOutput().contains(QLatin1String("opened: scheduled")), 20000);
+    const qint64 late = dueAt.msecsTo(programNow());
+    QVERIFY2(qAbs(late) <= 5000, qPrintable(QStringLiteral("the tick came %1 ms after %2").arg(late).arg(due)));
+    TestSupport::wait(2000);
+    QCOMPARE(program.errorOutput().count(QLatin1String("opened: ")), 1);
+    program.terminate();
+    QCOMPARE(program.waitForExit(10000), 0);
 }
 
 int main(int argc, char *argv[])
