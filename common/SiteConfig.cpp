@@ -26,9 +26,14 @@ QUrl baseOf(const QString &setting)
         host.chop(1);
     QUrl url;
     url.setScheme(scheme);
+    // A port follows the last colon, but never one inside an IPv6 literal: "[::1]:8080"
+    // has one, "[::1]" and "::1" have none.
     const int colon = host.lastIndexOf(QLatin1Char(':'));
+    const bool literal = host.startsWith(QLatin1Char('['));
+    const bool portPossible = literal ? colon > 0 && host.at(colon - 1) == QLatin1Char(']')
+                                      : colon > 0 && host.indexOf(QLatin1Char(':')) == colon;
     bool portOk = false;
-    const int port = colon > 0 ? host.mid(colon + 1).toInt(&portOk) : -1;
+    const int port = portPossible ? host.mid(colon + 1).toInt(&portOk) : -1;
     if (portOk) {
         url.setHost(host.left(colon));
         url.setPort(port);
@@ -54,10 +59,17 @@ bool httpsOnly(const QString &setting)
     return setting.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-// A host name in its ASCII (punycode) form, lower case, as a page reports it.
+// A host name in its ASCII (punycode) form, lower case.
 QString asciiHost(const QUrl &url)
 {
     return url.host(QUrl::EncodeUnicode).toLower();
+}
+
+// The host as a page's location.host names it: an IPv6 address in brackets.
+QString locationHost(const QUrl &url)
+{
+    const QString host = asciiHost(url);
+    return host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
 }
 
 // True when `url` is served by the configured host. A site that moved to https (or sends
@@ -127,7 +139,7 @@ QStringList SiteConfig::recruitmentHosts() const
     for (const QString &h : { hrHost, mainHost }) {
         const QUrl u = baseOf(h);
         const bool plain = u.port() < 0 || u.port() == defaultPort(u.scheme());
-        const QString host = plain ? asciiHost(u) : asciiHost(u) + QLatin1Char(':') + QString::number(u.port());
+        const QString host = plain ? locationHost(u) : locationHost(u) + QLatin1Char(':') + QString::number(u.port());
         hosts << (httpsOnly(h) ? QStringLiteral("https://") + host : host);
     }
     return hosts;

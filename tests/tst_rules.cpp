@@ -239,6 +239,14 @@ void TestRules::recruitmentSite_data()
                                 << "https://evil.example/cLogin.aspx" << false << "hr.kestrova.com";
     QTest::newRow("other scheme") << "hr.kestrova.com"
                                   << "ftp://hr.kestrova.com/cLogin.aspx" << false << "hr.kestrova.com";
+    QTest::newRow("IPv6 literal with a port") << "[::1]:8080"
+                                              << "http://[::1]:8080/cLogin.aspx" << true << "[::1]:8080";
+    QTest::newRow("IPv6 literal, other port") << "[::1]:8080"
+                                              << "http://[::1]:8081/cLogin.aspx" << false << "[::1]:8080";
+    QTest::newRow("IPv6 literal without a port") << "[::1]"
+                                                 << "http://[::1]/cLogin.aspx" << true << "[::1]";
+    QTest::newRow("bare IPv6 address, no port in it") << "::1"
+                                                      << "http://[::1]/cLogin.aspx" << true << "[::1]";
     QTest::newRow("odd port on https") << "hr.kestrova.com"
                                        << "https://hr.kestrova.com:8443/cLogin.aspx" << false << "hr.kestrova.com";
 }
