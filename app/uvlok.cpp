@@ -151,6 +151,11 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
     m_statusClock->setSingleShot(true);
     connect(m_statusClock, &QTimer::timeout, this, &TFMain::showStatus);
     connect(ePassword, &QLineEdit::textChanged, this, &TFMain::ePasswordChange);
+    // Another user name is another account: the login budget starts whole for it.
+    connect(eUser, &QLineEdit::textChanged, this, [this] {
+        if (!m_loadingSettings)
+            m_runs.loginGuard().clear();
+    });
     eUser->installEventFilter(this);
     ePassword->installEventFilter(this);
     connect(CoolTrayIcon1, &TCoolTrayIcon::OnDblClick, this, &TFMain::CoolTrayIcon1DblClick);

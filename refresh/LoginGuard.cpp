@@ -23,31 +23,27 @@ QByteArray LoginGuard::fingerprint(const QString &user, const QString &password)
 
 int LoginGuard::allowedSubmissions(const QString &user, const QString &password) const
 {
-    if (m_refused.isEmpty() || m_refused != fingerprint(user, password))
+    if (m_unconfirmed == 0 || m_account != fingerprint(user, password))
         return MaxLogins;
-    if (Clock::sinceBootMs() - m_lastSubmission < RefusedRetryMs)
-        return 0;
-    return 1;
+    if (m_unconfirmed < MaxLogins)
+        return MaxLogins - m_unconfirmed;
+    return Clock::sinceBootMs() - m_lastSubmission < RefusedRetryMs ? 0 : 1;
 }
 
 void LoginGuard::submitted(const QString &user, const QString &password)
 {
-    if (!m_refused.isEmpty() && m_refused == fingerprint(user, password))
-        m_lastSubmission = Clock::sinceBootMs();
-}
-
-void LoginGuard::refused(const QString &user, const QString &password)
-{
     const QByteArray account = fingerprint(user, password);
-    if (account != m_refused) {
-        m_refused = account;
-        // The refusal just seen counts as the last submission.
-        m_lastSubmission = Clock::sinceBootMs();
+    if (account != m_account) {
+        m_account = account;
+        m_unconfirmed = 0;
     }
+    ++m_unconfirmed;
+    m_lastSubmission = Clock::sinceBootMs();
 }
 
 void LoginGuard::clear()
 {
-    m_refused.clear();
+    m_account.clear();
+    m_unconfirmed = 0;
     m_lastSubmission = 0;
 }

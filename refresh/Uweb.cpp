@@ -112,19 +112,7 @@ void TFweb::closeEvent(QCloseEvent *event)
 
 RunOutcome TFweb::outcome() const
 {
-    if (m_scriptRan)
-        return RunOutcome::Refreshed;
-    if (m_loginRefused)
-        return RunOutcome::LoginRefused;
-    if (m_keyWithheld)
-        return RunOutcome::KeyUnavailable;
-    if (m_accountEmpty)
-        return RunOutcome::AccountEmpty;
-    if (!m_sitePageCompleted)
-        return RunOutcome::SiteUnreachable;
-    if (m_scriptFailed)
-        return RunOutcome::NoRefreshFunction;
-    return RunOutcome::TimedOut;
+    return RunRules::outcome(m_facts);
 }
 
 void TFweb::FormShow()
@@ -160,7 +148,7 @@ void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
 {
     const QString address = URL.toString();
     const bool onSite = m_sites.isRecruitmentSite(URL);
-    m_sitePageCompleted = m_sitePageCompleted || onSite;
+    m_facts.sitePageCompleted = m_facts.sitePageCompleted || onSite;
     if (address.contains(LoginMarker, Qt::CaseSensitive)) {
         handleLoginPage(URL);
         return;
@@ -168,7 +156,8 @@ void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
 
     // A member page: run the site's refresh; once it ran, close 10 s later.
     qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 completed %2: member page").arg(m_run).arg(shown(URL));
-    // Past the login page after a submission: the account is good.
+    // Past the login page after a submission: the account is good, and the budget of
+    // unconfirmed submissions is whole again.
     if (onSite && m_logins > 0)
         m_guard.clear();
     QPointer<TFweb> self(this);
@@ -179,10 +168,10 @@ void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
                                             .arg(self->m_run)
                                             .arg(result.ok ? QStringLiteral("ran") : result.error);
         if (result.ok) {
-            self->m_scriptRan = true;
+            self->m_facts.scriptRan = true;
             self->Timer1->setEnabled(true);
         } else {
-            self->m_scriptFailed = true;
+            self->m_facts.scriptFailed = true;
         }
         Q_EMIT self->refreshScriptRun(result.ok);
     });
@@ -193,45 +182,49 @@ void TFweb::handleLoginPage(const QUrl &URL)
     const QString what = QStringLiteral("window %1 completed %2: login page").arg(m_run).arg(shown(URL));
     // The account goes only to the recruitment site's own pages: the page that receives
     // it checks its own host before anything is typed.
-    if (!m_sites.isRecruitmentSite(URL) || !m_main) {
+    const bool onSite = m_main && m_sites.isRecruitmentSite(URL);
+    const QString user = onSite ? m_main->userText() : QString();
+    const QString password = onSite ? m_main->passwordText() : QString();
+    RunRules::LoginPage page;
+    page.onRecruitmentSite = onSite;
+    page.keyWithheld = onSite && m_main->passwordWithheld();
+    page.accountEmpty = user.isEmpty() || password.isEmpty();
+    page.submittedAlready = WebBrowser1->completedDocument() == m_lastSubmittedDocument;
+    page.allowedSubmissions = m_guard.allowedSubmissions(user, password);
+    switch (RunRules::onLoginPage(page)) {
+    case RunRules::LoginStep::Foreign:
         qCDebug(lcRefresh).noquote() << what + QStringLiteral(" on a foreign host; nothing typed");
         return;
-    }
-    if (m_main->passwordWithheld()) {
-        m_keyWithheld = true;
+    case RunRules::LoginStep::KeyWithheld:
+        m_facts.keyWithheld = true;
         qCDebug(lcRefresh).noquote() << what + QStringLiteral("; the stored password is not open yet, nothing typed");
         return;
-    }
-    const QString user = m_main->userText();
-    const QString password = m_main->passwordText();
-    if (user.isEmpty() || password.isEmpty()) {
-        // A blank login is a failed login to the site: none is sent.
-        m_accountEmpty = true;
+    case RunRules::LoginStep::AccountEmpty:
+        m_facts.accountEmpty = true;
         qCDebug(lcRefresh).noquote() << what
                 + QStringLiteral("; the user name or password box is empty, nothing typed");
         return;
-    }
-    if (WebBrowser1->completedDocument() == m_lastSubmittedDocument) {
-        // Another frame of the page already submitted: one submission per page.
+    case RunRules::LoginStep::SubmittedAlready:
         qCDebug(lcRefresh).noquote() << what + QStringLiteral("; this page was submitted already");
         return;
-    }
-    const int allowed = m_guard.allowedSubmissions(user, password);
-    if (m_logins >= allowed) {
-        // Back after the last allowed submission: the site refused the account (or it
-        // was refused before and is held back).
-        m_loginRefused = true;
-        if (m_logins > 0)
-            m_guard.refused(user, password);
+    case RunRules::LoginStep::HeldBack:
+        // The site did not take the account (or has not answered yet) as often as the
+        // budget allows: held back until the hour has passed.
+        m_facts.loginHeldBack = true;
         qCDebug(lcRefresh).noquote() << what
-                + (m_logins > 0 ? QStringLiteral("; refused after %1 logins, nothing typed").arg(m_logins)
-                                : QStringLiteral("; the site refused this password before, held back for now"));
+                + QStringLiteral("; %1 logins unconfirmed, nothing typed until an hour after the last")
+                      .arg(m_guard.unconfirmed());
         return;
+    case RunRules::LoginStep::Submit:
+        break;
     }
     ++m_logins;
     m_lastSubmittedDocument = WebBrowser1->completedDocument();
     m_guard.submitted(user, password);
-    qCDebug(lcRefresh).noquote() << what + QStringLiteral("; login %1 of at most %2").arg(m_logins).arg(allowed);
+    qCDebug(lcRefresh).noquote() << what
+            + QStringLiteral("; login %1 of at most %2 unconfirmed")
+                  .arg(m_guard.unconfirmed())
+                  .arg(LoginGuard::MaxLogins);
 
     const QStringList hosts = m_sites.recruitmentHosts();
     const int run = m_run;

@@ -2,6 +2,7 @@
 
 #include "LoginGuard.h"
 #include "RunOutcome.h"
+#include "RunRules.h"
 #include "SiteConfig.h"
 
 #include <QWidget>
@@ -83,12 +84,7 @@ private:
     int m_lastSubmittedDocument = 0;
     const char *m_closeReason = nullptr;
     // What the run has met so far, for its outcome.
-    bool m_scriptRan = false;
-    bool m_scriptFailed = false;
-    bool m_sitePageCompleted = false;
-    bool m_loginRefused = false;
-    bool m_keyWithheld = false;
-    bool m_accountEmpty = false;
+    RunRules::RunFacts m_facts;
 };
 
 // The latest refresh window made (written by RefreshRuns, never read back).

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void siteVariants_data();
     void siteVariants();
     void aRefusedPasswordGoesOutOnceAnHourAtMost();
+    void aWrongPasswordGoesOutThreeTimesInAll_data();
+    void aWrongPasswordGoesOutThreeTimesInAll();
     void aHostWithNonAsciiLettersLogsIn();
 
 private:
@@ -89,6 +91,8 @@ void TestAutomation::init()
 void TestAutomation::cleanup()
 {
     m_main.close();
+    m_main.runs().loginGuard().clear();
+    m_site.setLoginDelay(0);
     // Every case starts logged out.
     m_main.runs().profile()->cookieStore()->deleteAllCookies();
     TestSupport::wait(200);
@@ -373,6 +377,45 @@ void TestAutomation::aRefusedPasswordGoesOutOnceAnHourAtMost()
     m_main.runs().profile()->cookieStore()->deleteAllCookies();
     TestSupport::wait(100);
     QCOMPARE(runOnce(1), Result(1, RunOutcome::Refreshed));
+}
+
+void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll_data()
+{
+    QTest::addColumn<int>("windowsAtOnce");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("loginDelayMs"); // how long the site takes to answer a login
+
+    // However many windows, however slow the site: one budget of three unconfirmed posts.
+    QTest::newRow("two windows at once") << 2 << 1 << 0;
+    QTest::newRow("a refusal slower than the watchdog allows, two runs") << 1 << 2 << 1000;
+    QTest::newRow("three windows at once, slow answers") << 3 << 1 << 600;
+}
+
+void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll()
+{
+    QFETCH(int, windowsAtOnce);
+    QFETCH(int, runs);
+    QFETCH(int, loginDelayMs);
+    m_site.setLoginDelay(loginDelayMs);
+    m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
+    m_main->setRefreshTiming(500, 2500);
+    QList<RunOutcome> last;
+    for (int r = 0; r < runs; ++r) {
+        std::vector<std::unique_ptr<Run>> open;
+        for (int w = 0; w < windowsAtOnce; ++w) {
+            open.push_back(std::make_unique<Run>());
+            openWindow(*open.back());
+        }
+        for (const auto &run : open)
+            waitClosed(*run, 8000);
+        last.clear();
+        for (const auto &run : open)
+            last << run->outcome;
+    }
+    TestSupport::wait(loginDelayMs + 300); // answers still on their way count too
+    QCOMPARE(m_site.logins().size(), LoginGuard::MaxLogins);
+    // The last run's windows met the login page with the budget spent.
+    QVERIFY2(last.contains(RunOutcome::LoginRefused), qPrintable(QString::number(int(last.first()))));
 }
 
 void TestAutomation::aHostWithNonAsciiLettersLogsIn()

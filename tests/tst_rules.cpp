@@ -2,8 +2,11 @@
 // choice, the autostart entry's command line, and which addresses belong to the
 // recruitment site.
 
+#include "Clock.h"
+#include "LoginGuard.h"
 #include "NextRefresh.h"
 #include "PlatformChoice.h"
+#include "RunRules.h"
 #include "SiteConfig.h"
 #include "TimeOfDay.h"
 #ifdef Q_OS_LINUX
@@ -34,6 +37,11 @@ private Q_SLOTS:
     void recruitmentSite();
     void nextRefresh_data();
     void nextRefresh();
+    void loginStep_data();
+    void loginStep();
+    void runOutcome_data();
+    void runOutcome();
+    void loginBudgetIsShared();
 };
 
 void TestRules::intervalText_data()
@@ -329,6 +337,111 @@ void TestRules::nextRefresh()
     }
     QVERIFY(found);
     QCOMPARE(found->toTimeZone(berlin).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), next);
+}
+
+void TestRules::loginStep_data()
+{
+    QTest::addColumn<bool>("onSite");
+    QTest::addColumn<bool>("keyWithheld");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<bool>("submittedAlready");
+    QTest::addColumn<int>("allowed");
+    QTest::addColumn<int>("step");
+    using S = RunRules::LoginStep;
+    QTest::newRow("the site, budget left") << true << false << false << false << 3 << int(S::Submit);
+    QTest::newRow("the last of the budget") << true << false << false << false << 1 << int(S::Submit);
+    QTest::newRow("budget spent") << true << false << false << false << 0 << int(S::HeldBack);
+    QTest::newRow("a foreign host wins over all") << false << true << true << true << 0 << int(S::Foreign);
+    QTest::newRow("no key: nothing typed, whatever the budget")
+        << true << true << true << false << 0 << int(S::KeyWithheld);
+    QTest::newRow("empty box") << true << false << true << false << 3 << int(S::AccountEmpty);
+    QTest::newRow("a second frame of a submitted page")
+        << true << false << false << true << 3 << int(S::SubmittedAlready);
+}
+
+void TestRules::loginStep()
+{
+    QFETCH(bool, onSite);
+    QFETCH(bool, keyWithheld);
+    QFETCH(bool, empty);
+    QFETCH(bool, submittedAlready);
+    QFETCH(int, allowed);
+    QFETCH(int, step);
+    RunRules::LoginPage page;
+    page.onRecruitmentSite = onSite;
+    page.keyWithheld = keyWithheld;
+    page.accountEmpty = empty;
+    page.submittedAlready = submittedAlready;
+    page.allowedSubmissions = allowed;
+    QCOMPARE(int(RunRules::onLoginPage(page)), step);
+}
+
+void TestRules::runOutcome_data()
+{
+    QTest::addColumn<QString>("facts"); // the facts that hold, by name
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("nothing at all") << ""
+                                    << "网站打不开";
+    QTest::newRow("a site page, nothing else") << "site"
+                                               << "超时";
+    QTest::newRow("refreshed wins over everything") << "ran held key empty site failed"
+                                                    << "已刷新";
+    QTest::newRow("held back") << "held key empty site failed"
+                               << "登录被拒";
+    QTest::newRow("no key") << "key empty site"
+                            << "口令未取到";
+    QTest::newRow("empty box") << "empty site"
+                               << "未填写账号";
+    QTest::newRow("the script failed") << "site failed"
+                                       << "页面无刷新功能";
+    QTest::newRow("the script failed, no site page") << "failed"
+                                                     << "网站打不开";
+}
+
+void TestRules::runOutcome()
+{
+    QFETCH(QString, facts);
+    QFETCH(QString, outcome);
+    const QStringList f = facts.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    RunRules::RunFacts run;
+    run.scriptRan = f.contains(QLatin1String("ran"));
+    run.loginHeldBack = f.contains(QLatin1String("held"));
+    run.keyWithheld = f.contains(QLatin1String("key"));
+    run.accountEmpty = f.contains(QLatin1String("empty"));
+    run.sitePageCompleted = f.contains(QLatin1String("site"));
+    run.scriptFailed = f.contains(QLatin1String("failed"));
+    QCOMPARE(RunOutcomes::text(RunRules::outcome(run)), outcome);
+}
+
+void TestRules::loginBudgetIsShared()
+{
+    // One budget for every window: submissions count until a member page confirms the
+    // login or a box changes; spent, one goes out an hour after the last, on the clock
+    // that goes on through sleep (the wall clock is not looked at).
+    qint64 boot = 1000000;
+    Clock::Source moved;
+    moved.boot = [&boot] { return boot; };
+    moved.wall = [] { return QDateTime(QDate(2026, 12, 14), QTime(12, 0, 0)); };
+    Clock::replace(moved);
+    const auto restore = qScopeGuard([] { Clock::replace({}); });
+    const QString user = QStringLiteral("member01"), wrong = QStringLiteral("wrong");
+    LoginGuard guard;
+    QCOMPARE(guard.allowedSubmissions(user, wrong), LoginGuard::MaxLogins);
+    guard.submitted(user, wrong); // window one
+    guard.submitted(user, wrong); // window two, at the same time
+    QCOMPARE(guard.allowedSubmissions(user, wrong), 1);
+    guard.submitted(user, wrong);
+    QCOMPARE(guard.allowedSubmissions(user, wrong), 0);
+    boot += LoginGuard::RefusedRetryMs - 1;
+    QCOMPARE(guard.allowedSubmissions(user, wrong), 0);
+    boot += 1;
+    QCOMPARE(guard.allowedSubmissions(user, wrong), 1);
+    guard.submitted(user, wrong);
+    QCOMPARE(guard.allowedSubmissions(user, wrong), 0); // the next an hour after this one
+    // Another account (a changed box clears the budget in the program, too) has its own.
+    QCOMPARE(guard.allowedSubmissions(user, QStringLiteral("right")), LoginGuard::MaxLogins);
+    guard.clear();
+    QCOMPARE(guard.allowedSubmissions(user, wrong), LoginGuard::MaxLogins);
 }
 
 QTEST_GUILESS_MAIN(TestRules)

@@ -193,12 +193,16 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
         login.clicked = r.form.contains(QStringLiteral("ImageButton1.x"));
         login.accepted = login.hadUserField && login.user == m_user && login.password == m_password;
         m_logins.append(login);
-        if (!login.accepted)
-            return Response::redirect(QStringLiteral("/cLogin.aspx?err=1"));
+        if (!login.accepted) {
+            Response refusal = Response::redirect(QStringLiteral("/cLogin.aspx?err=1"));
+            refusal.delayMs = m_loginDelayMs;
+            return refusal;
+        }
         const QString sid = QString::number(QRandomGenerator::global()->generate64(), 36);
         m_sessions.insert(sid, login.user);
         Response response = Response::redirect(QStringLiteral("/member/Default.aspx"));
         response.addHeader("Set-Cookie", "SID=" + sid.toLatin1() + "; Path=/; HttpOnly");
+        response.delayMs = m_loginDelayMs;
         return response;
     });
     route(Hr, QStringLiteral("/member/Default.aspx"), [](const Request &r) {

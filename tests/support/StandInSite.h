@@ -93,6 +93,8 @@ public:
     // each refresh call with the session's user. The main host serves the training channel's
     // "/edu/eLogin.aspx", which defines the same functions.
     void installRecruitmentSite(const QString &user, const QString &password);
+    // The login form's POST is answered only after `ms` (a slow site).
+    void setLoginDelay(int ms) { m_loginDelayMs = ms; }
 
     QList<Request> requests() const { return m_requests; }
     QList<Request> requestsTo(Host host, const QString &path) const;
@@ -121,6 +123,7 @@ private:
     QHash<QString, QString> m_sessions; // session id -> user
     QString m_user;
     QString m_password;
+    int m_loginDelayMs = 0;
     QList<Request> m_requests;
     QList<Login> m_logins;
     QList<Refresh> m_refreshes;

@@ -1,0 +1,37 @@
+#include "RunRules.h"
+
+namespace RunRules {
+
+LoginStep onLoginPage(const LoginPage &page)
+{
+    if (!page.onRecruitmentSite)
+        return LoginStep::Foreign;
+    if (page.keyWithheld)
+        return LoginStep::KeyWithheld;
+    if (page.accountEmpty)
+        return LoginStep::AccountEmpty;
+    if (page.submittedAlready)
+        return LoginStep::SubmittedAlready;
+    if (page.allowedSubmissions <= 0)
+        return LoginStep::HeldBack;
+    return LoginStep::Submit;
+}
+
+RunOutcome outcome(const RunFacts &run)
+{
+    if (run.scriptRan)
+        return RunOutcome::Refreshed;
+    if (run.loginHeldBack)
+        return RunOutcome::LoginRefused;
+    if (run.keyWithheld)
+        return RunOutcome::KeyUnavailable;
+    if (run.accountEmpty)
+        return RunOutcome::AccountEmpty;
+    if (!run.sitePageCompleted)
+        return RunOutcome::SiteUnreachable;
+    if (run.scriptFailed)
+        return RunOutcome::NoRefreshFunction;
+    return RunOutcome::TimedOut;
+}
+
+} // namespace RunRules

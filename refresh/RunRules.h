@@ -1,0 +1,43 @@
+#pragma once
+
+#include "RunOutcome.h"
+
+// The refresh window's two decisions, as pure rules: what to do on a login page, and how
+// a run ended.
+namespace RunRules {
+
+// What a window knows when a login page of some host has completed.
+struct LoginPage {
+    bool onRecruitmentSite = false; // the page is served by the recruitment site itself
+    bool keyWithheld = false; // the stored password cannot be opened yet
+    bool accountEmpty = false; // the user name or password box is empty
+    bool submittedAlready = false; // another frame of this page was submitted already
+    int allowedSubmissions = 0; // what the account's shared budget allows now (LoginGuard)
+};
+
+enum class LoginStep {
+    Foreign, // nothing typed: the account goes only to the recruitment site
+    KeyWithheld, // nothing typed: no password to type yet
+    AccountEmpty, // nothing typed: a blank login is a failed login to the site
+    SubmittedAlready, // one submission per page
+    HeldBack, // the budget of unconfirmed submissions is spent: the site refused the account
+    Submit, // type the account and press the login button
+};
+
+// The first of these that applies, in the order of LoginStep.
+LoginStep onLoginPage(const LoginPage &page);
+
+// What a window met during its run.
+struct RunFacts {
+    bool scriptRan = false; // the refresh script ran on a member page without an error
+    bool loginHeldBack = false; // a login page came while the budget was spent
+    bool keyWithheld = false;
+    bool accountEmpty = false;
+    bool sitePageCompleted = false; // a page of the recruitment site completed
+    bool scriptFailed = false; // the refresh script failed on a member page
+};
+
+// How the run ended (RunOutcome lists the order in which the outcomes win).
+RunOutcome outcome(const RunFacts &run);
+
+} // namespace RunRules
