@@ -66,6 +66,15 @@ QString StoredPassword::load()
 
 void StoredPassword::edited(const QString &text)
 {
+    if (text.isEmpty() && PasswordVault::isSealed(m_stored) && !m_opened) {
+        // The stored password has not been opened in this run: a box emptied again is no
+        // change. The stored value stays, and fills the box when its key comes.
+        m_edited = false;
+        m_hasPending = false;
+        m_pending.clear();
+        m_sealTimer->stop();
+        return;
+    }
     m_edited = true;
     m_pending = text;
     m_hasPending = true;
@@ -97,7 +106,13 @@ void StoredPassword::seal(bool mayMakeKey)
         return;
     PasswordVault &vault = PasswordVault::instance();
     if (const std::optional<QString> sealed = vault.seal(m_pending)) {
-        SaveSetting(PasswordSetting, *sealed);
+        if (!SaveSetting(PasswordSetting, *sealed)) {
+            // Kept pending: tried again at the next change or seal.
+            if (!std::exchange(m_saidUnsaved, true))
+                qCWarning(lcVault) << "the password could not be saved; it is tried again at the next change";
+            return;
+        }
+        m_saidUnsaved = false;
         m_stored = *sealed;
         m_opened = true;
         m_hasPending = false;

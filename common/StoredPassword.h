@@ -18,7 +18,10 @@ class QTimer;
 //   and nothing asks again in this run until the box is edited again.
 // - A password left in the clear by an earlier installation is sealed in place as soon as
 //   the key is at hand (never making a key for it).
-// - Only the sealed form is ever written.
+// - Only the sealed form is ever written. A write that fails keeps the password pending,
+//   said once, and tried again at the next change or seal.
+// - While a stored password has not been opened in this run, a box emptied again is no
+//   change: the stored value stays.
 class StoredPassword : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +67,8 @@ private:
     bool m_keyRefused = false;
     // A seal found the key being looked up, and goes on when the lookup ends.
     bool m_sealAfterLookup = false;
+    // A failed write was said (once, until a write succeeds).
+    bool m_saidUnsaved = false;
     QTimer *m_sealTimer = nullptr;
     QTimer *m_retry = nullptr;
 };

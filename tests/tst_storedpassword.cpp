@@ -13,6 +13,8 @@
 #include "SysPublic.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -65,6 +67,8 @@ private Q_SLOTS:
     void anAnsweredPromptStoresThePasswordSealed();
     void whatWasStoredBefore_data();
     void whatWasStoredBefore();
+    void anEmptiedBoxLeavesAPasswordNotYetOpened();
+    void aFailedWriteStaysPendingAndIsTriedAgain();
 
 private:
     PrivateKeyring m_keyring;
@@ -173,6 +177,51 @@ void TestStoredPassword::whatWasStoredBefore()
     } else {
         QCOMPARE(after, storedAfter);
     }
+}
+
+void TestStoredPassword::anEmptiedBoxLeavesAPasswordNotYetOpened()
+{
+    // Stored, and not opened in this run (here: sealed with a key this keyring does not
+    // hold, as a password whose key has not come yet): a letter typed and erased again
+    // is no change, and the stored value stays.
+    const QString shut = QStringLiteral("sealed:v1:") + QString(64, QLatin1Char('A'));
+    QVERIFY(SaveSetting(QStringLiteral("PSW"), shut));
+    StoredPassword password;
+    password.setSealDelay(100);
+    QCOMPARE(password.load(), QString());
+    QSignalSpy stored(&password, &StoredPassword::stored);
+    password.edited(QStringLiteral("x"));
+    password.edited(QString());
+    password.left();
+    TestSupport::wait(300);
+    QCOMPARE(stored.size(), 0);
+    QCOMPARE(storedValue(), shut);
+    QVERIFY(password.withheld(QString()));
+    // A password typed for real replaces it.
+    password.edited(QStringLiteral("typed"));
+    password.left();
+    KTRY_COMPARE(stored.size(), 1, 5000);
+    QCOMPARE(PasswordVault::instance().open(storedValue()).value_or(QString()), QStringLiteral("typed"));
+}
+
+void TestStoredPassword::aFailedWriteStaysPendingAndIsTriedAgain()
+{
+    // The settings file cannot be written (a folder stands in its place): nothing is
+    // reported stored, and the next seal stores what was typed.
+    const QString file = settingsFolder() + QStringLiteral("/vlok.ini");
+    QVERIFY(QFile::rename(file, file + QStringLiteral(".aside")));
+    QVERIFY(QDir().mkdir(file));
+    QSignalSpy stored(m_password.get(), &StoredPassword::stored);
+    m_password->edited(QStringLiteral("while-unwritable"));
+    m_password->left();
+    TestSupport::wait(300);
+    QCOMPARE(stored.size(), 0);
+
+    QVERIFY(QDir().rmdir(file));
+    QVERIFY(QFile::rename(file + QStringLiteral(".aside"), file));
+    m_password->left();
+    KTRY_COMPARE(stored.size(), 1, 5000);
+    QCOMPARE(PasswordVault::instance().open(storedValue()).value_or(QString()), QStringLiteral("while-unwritable"));
 }
 
 int main(int argc, char *argv[])
