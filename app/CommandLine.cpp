@@ -91,12 +91,15 @@ Parsed parse(const QStringList &arguments)
         const qsizetype eq = bare.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? bare : bare.left(eq);
         if (qtValueOptions().contains(name)) {
-            parsed.applicationArguments << arg;
-            if (eq < 0) {
-                if (i + 1 >= arguments.size())
-                    return refuse(parsed, QStringLiteral("missing value after '%1'").arg(arg));
-                parsed.applicationArguments << arguments.at(++i);
+            // Qt reads the value only as the next argument: "-platform=NAME" is handed on
+            // as "-platform NAME".
+            if (eq >= 0) {
+                parsed.applicationArguments << QLatin1Char('-') + name << bare.mid(eq + 1);
+                continue;
             }
+            if (i + 1 >= arguments.size())
+                return refuse(parsed, QStringLiteral("missing value after '%1'").arg(arg));
+            parsed.applicationArguments << arg << arguments.at(++i);
             continue;
         }
         if (qtFlagOptions().contains(name) && eq < 0) {

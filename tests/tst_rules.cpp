@@ -3,6 +3,7 @@
 // recruitment site.
 
 #include "Clock.h"
+#include "CommandLine.h"
 #include "LoginGuard.h"
 #include "NextRefresh.h"
 #include "PlatformChoice.h"
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void runOutcome_data();
     void runOutcome();
     void loginBudgetIsShared();
+    void qtOptionsReachQt_data();
+    void qtOptionsReachQt();
 };
 
 void TestRules::intervalText_data()
@@ -442,6 +445,29 @@ void TestRules::loginBudgetIsShared()
     QCOMPARE(guard.allowedSubmissions(user, QStringLiteral("right")), LoginGuard::MaxLogins);
     guard.clear();
     QCOMPARE(guard.allowedSubmissions(user, wrong), LoginGuard::MaxLogins);
+}
+
+void TestRules::qtOptionsReachQt_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("forQt"); // what the application object gets after the name
+    QTest::newRow("-platform NAME") << QStringList { "-platform", "offscreen" }
+                                    << QStringList { "-platform", "offscreen" };
+    QTest::newRow("-platform=NAME") << QStringList { "-platform=offscreen" }
+                                    << QStringList { "-platform", "offscreen" };
+    QTest::newRow("--platform=NAME") << QStringList { "--platform=xcb" } << QStringList { "-platform", "xcb" };
+    QTest::newRow("--style=NAME, then --minimized")
+        << QStringList { "--style=Fusion", "--minimized" } << QStringList { "-style", "Fusion" };
+}
+
+void TestRules::qtOptionsReachQt()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, forQt);
+    const CommandLine::Parsed parsed
+        = CommandLine::parse(QStringList { QStringLiteral("kestrova-refresher") } + arguments);
+    QCOMPARE(int(parsed.action), int(CommandLine::Parsed::Action::Run));
+    QCOMPARE(parsed.applicationArguments.mid(1), forQt);
 }
 
 QTEST_GUILESS_MAIN(TestRules)
