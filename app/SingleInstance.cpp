@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include "Diagnostics.h"
 #include "SysPublic.h"
 
 #include <QCryptographicHash>
@@ -75,9 +76,34 @@ QString SingleInstance::folder()
         return runtime;
     const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
         + QStringLiteral("/kestrova-refresher/run");
-    if (QDir().mkpath(own))
-        keepToOwner(own, true);
-    return own;
+    if (fitsSocketPath(own))
+        return ownFolder(own);
+        // A long home folder: a socket's path has room for 107 bytes only. A folder of the
+        // user's own in the temporary folder, where nobody else may write.
+#ifdef Q_OS_UNIX
+    const QString shortFolder
+        = QDir::tempPath() + QStringLiteral("/kestrova-refresher-") + QString::number(::geteuid());
+    if (QDir().mkdir(shortFolder) || QFileInfo::exists(shortFolder)) {
+        if (!QFileInfo(shortFolder).isSymLink() && isPrivateFolder(shortFolder)) {
+            keepToOwner(shortFolder, true);
+            return shortFolder;
+        }
+    }
+#endif
+    return ownFolder(own);
+}
+
+bool SingleInstance::fitsSocketPath(const QString &folder)
+{
+    const QString socket = folder + QLatin1Char('/') + baseName(folder) + QStringLiteral(".socket");
+    return QFile::encodeName(socket).size() <= 107;
+}
+
+QString SingleInstance::ownFolder(const QString &folder)
+{
+    if (QDir().mkpath(folder))
+        keepToOwner(folder, true);
+    return folder;
 }
 
 SingleInstance::SingleInstance(const QString &settingsFolder, QObject *parent)
@@ -122,7 +148,9 @@ bool SingleInstance::claim()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::serve);
-    m_server->listen(m_socketPath);
+    if (!m_server->listen(m_socketPath))
+        qCWarning(lcApp).noquote() << QStringLiteral("a later start cannot find this program: %1 (%2)")
+                                          .arg(QDir::toNativeSeparators(m_socketPath), m_server->errorString());
     return true;
 }
 

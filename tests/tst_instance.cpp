@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void aSecondSignalEndsAnEndThatHangs();
     void aStartDuringTheEndRunsOnceTheFirstHasGone();
     void anEmptyLockDoesNotBlock();
+    void aLongHomeStillFindsTheRunningProgram();
     void aRuntimeFolderOfAnotherUserIsNotUsed();
 
 private:
@@ -358,6 +360,36 @@ void TestInstance::anEmptyLockDoesNotBlock()
     QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     lock.close();
     QVERIFY2(program.start(), qPrintable(program.errorOutput()));
+}
+
+void TestInstance::aLongHomeStillFindsTheRunningProgram()
+{
+    // No runtime folder, and a cache folder so deep that a socket there could not be bound.
+    QTemporaryDir temporary;
+    ProgramRunner first;
+    first.setSites(m_site.config());
+    first.unsetEnvironment(QStringLiteral("XDG_RUNTIME_DIR"));
+    first.setEnvironment(QStringLiteral("TMPDIR"), temporary.path());
+    first.setEnvironment(
+        QStringLiteral("XDG_CACHE_HOME"), first.home() + QLatin1Char('/') + QString(90, QLatin1Char('c')));
+    QVERIFY(first.start());
+    first.minimize(first.mainWindow());
+    KTRY_VERIFY(first.visibleMainWindow().isEmpty(), 5000);
+
+    QProcess second;
+    second.setProcessEnvironment(first.environment());
+    QElapsedTimer clock;
+    clock.start();
+    second.start(QStringLiteral(KESTROVA_PROGRAM), {});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    KTRY_VERIFY(!first.visibleMainWindow().isEmpty(), 5000);
+    QVERIFY(!first.errorOutput().contains(QLatin1String("cannot find this program")));
+    // The socket sits in a folder of the user's alone.
+    const QString folder = temporary.path() + QStringLiteral("/kestrova-refresher-") + QString::number(geteuid());
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(int(QFileInfo(folder).permissions() & 0x0077), 0);
 }
 
 void TestInstance::aRuntimeFolderOfAnotherUserIsNotUsed()
