@@ -234,9 +234,12 @@ void TestSleep::theProgramTicksAtTheTimeShownAcrossSleeps()
     say("wake");
     // A sleep nobody tells of, up to ten seconds before the tick: the program sees the jump.
     TestSupport::wait(1000);
-    setOffset(offset + programNow().secsTo(dueAt) - 10);
     const qsizetype before = program.errorOutput().size();
-    KTRY_VERIFY(program.errorOutput().mid(before).contains(QLatin1String("the wall clock jumped")), 8000);
+    setOffset(offset + programNow().secsTo(dueAt) - 10);
+    TestSupport::waitUntil(
+        [&] { return program.errorOutput().mid(before).contains(QLatin1String("the wall clock jumped")); }, 15000);
+    QVERIFY2(program.errorOutput().mid(before).contains(QLatin1String("the wall clock jumped")),
+        qPrintable(program.errorOutput().right(1500)));
     QVERIFY(!program.errorOutput().contains(QLatin1String("opened: scheduled")));
     // The status still shows the same time, and the tick comes at it.
     QVERIFY2(program.errorOutput().mid(program.errorOutput().lastIndexOf(QLatin1String("status: "))).contains(shown),
