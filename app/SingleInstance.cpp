@@ -23,6 +23,7 @@
 namespace {
 
 const QByteArray ShowRequest = "show\n";
+const QString SocketSuffix = QStringLiteral(".socket");
 const QByteArray Answer = "ok\n";
 // A lock whose content cannot be read and that is older than this is stale.
 constexpr qint64 UnreadableLockAgeMs = 5000;
@@ -61,7 +62,7 @@ QString SingleInstance::baseName(const QString &settingsFolder)
     return QStringLiteral("kestrova-refresher-") + QString::fromLatin1(hash);
 }
 
-QString SingleInstance::folder()
+QString SingleInstance::folder(const QString &name)
 {
     // Never a shared folder such as /tmp, where another user could plant a lock or a
     // socket under a name anyone can compute: the session's runtime folder where it is the
@@ -74,44 +75,33 @@ QString SingleInstance::folder()
 #endif
     if (isPrivateFolder(runtime))
         return runtime;
-    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+    QString own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
         + QStringLiteral("/kestrova-refresher/run");
-    if (fitsSocketPath(own))
-        return ownFolder(own);
-        // A long home folder: a socket's path has room for 107 bytes only. A folder of the
-        // user's own in the temporary folder, where nobody else may write.
 #ifdef Q_OS_UNIX
-    const QString shortFolder
-        = QDir::tempPath() + QStringLiteral("/kestrova-refresher-") + QString::number(::geteuid());
-    if (QDir().mkdir(shortFolder) || QFileInfo::exists(shortFolder)) {
-        if (!QFileInfo(shortFolder).isSymLink() && isPrivateFolder(shortFolder)) {
-            keepToOwner(shortFolder, true);
-            return shortFolder;
-        }
+    // A socket's path has room for 107 bytes only. Below a long home folder, a folder of
+    // the user's own in the temporary folder instead, where nobody else may write.
+    if (QFile::encodeName(own + QLatin1Char('/') + name + SocketSuffix).size() > 107) {
+        const QString shortFolder
+            = QDir::tempPath() + QStringLiteral("/kestrova-refresher-") + QString::number(::geteuid());
+        QDir().mkdir(shortFolder);
+        if (!QFileInfo(shortFolder).isSymLink() && isPrivateFolder(shortFolder))
+            own = shortFolder;
     }
+#else
+    Q_UNUSED(name);
 #endif
-    return ownFolder(own);
-}
-
-bool SingleInstance::fitsSocketPath(const QString &folder)
-{
-    const QString socket = folder + QLatin1Char('/') + baseName(folder) + QStringLiteral(".socket");
-    return QFile::encodeName(socket).size() <= 107;
-}
-
-QString SingleInstance::ownFolder(const QString &folder)
-{
-    if (QDir().mkpath(folder))
-        keepToOwner(folder, true);
-    return folder;
+    if (QDir().mkpath(own))
+        keepToOwner(own, true);
+    return own;
 }
 
 SingleInstance::SingleInstance(const QString &settingsFolder, QObject *parent)
     : QObject(parent)
 {
-    const QString base = folder() + QLatin1Char('/') + baseName(settingsFolder);
+    const QString name = baseName(settingsFolder);
+    const QString base = folder(name) + QLatin1Char('/') + name;
     m_lockPath = base + QStringLiteral(".lock");
-    m_socketPath = base + QStringLiteral(".socket");
+    m_socketPath = base + SocketSuffix;
 }
 
 SingleInstance::~SingleInstance()

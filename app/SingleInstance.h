@@ -45,12 +45,8 @@ Q_SIGNALS:
     void activationRequested();
 
 private:
-    // The folder the lock and socket live in.
-    static QString folder();
-    // Whether a socket in `folder` has a path short enough to bind (107 bytes).
-    static bool fitsSocketPath(const QString &folder);
-    // `folder`, made where missing, the user's alone.
-    static QString ownFolder(const QString &folder);
+    // The folder the lock and socket named `name` live in.
+    static QString folder(const QString &name);
     bool askToShow(int timeoutMs);
     void serve();
 

@@ -35,8 +35,6 @@ public:
     // The next tick comes at `due` by the wall clock (at once when that has passed); the
     // interval counts on from that tick as usual. Nothing while the timer does not count.
     void armAt(const QDateTime &due);
-    // Starts counting the interval anew from now.
-    void restartCount() { restart(); }
 
 Q_SIGNALS:
     void OnTimer();

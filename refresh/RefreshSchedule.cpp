@@ -92,16 +92,20 @@ void RefreshSchedule::realign(bool forward)
 {
     if (stopped())
         return;
-    const QDateTime now = Clock::now();
-    QDateTime due = m_timer.dueAt();
-    if (forward && due <= now) {
+    const QDateTime due = m_timer.dueAt();
+    if (forward && due <= Clock::now()) {
         // Due while asleep (or skipped over by the clock): made up once, a little later.
         qCDebug(lcRefresh).noquote() << QStringLiteral("the refresh due at %1 passed meanwhile").arg(shown(due));
         armCatchUp();
         return;
     }
+    armFor(due);
+}
+
+void RefreshSchedule::armFor(QDateTime due)
+{
     // Never more than one interval from now: a clock stepped back skips no tick.
-    const QDateTime latest = now.addMSecs(m_timer.Interval());
+    const QDateTime latest = Clock::now().addMSecs(m_timer.Interval());
     if (due > latest && !m_catchUpPending)
         due = latest;
     m_timer.armAt(due);
@@ -126,13 +130,10 @@ std::optional<RunTrigger> RefreshSchedule::ticked()
     const QDateTime now = Clock::now();
     if (due.isValid() && now.msecsTo(due) > m_timing.jumpToleranceMs) {
         // Early by the wall clock (a clock stepped back since the last look): the tick
-        // comes at its time, and no later than an interval from now.
-        const QDateTime latest = now.addMSecs(m_timer.Interval());
-        m_timer.armAt(due < latest ? due : latest);
+        // comes at its time.
+        qCDebug(lcRefresh) << "tick early by the wall clock";
         m_catchUpPending = catchUp;
-        qCDebug(lcRefresh).noquote()
-            << QStringLiteral("tick early by the wall clock; again at %1").arg(shown(m_timer.dueAt()));
-        Q_EMIT changed();
+        armFor(due);
         return std::nullopt;
     }
     if (jump > 0 && !catchUp) {

@@ -75,6 +75,8 @@ private:
     // How far the wall clock moved beyond the steady one since the last look.
     qint64 measureJump();
     void realign(bool forward);
+    // Arms the next tick for `due`, or an interval from now where that is sooner.
+    void armFor(QDateTime due);
     void armCatchUp();
 
     TTimer &m_timer;
