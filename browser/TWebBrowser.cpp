@@ -4,6 +4,15 @@
 #include "UnattendedPage.h"
 
 #include <QMetaObject>
+#include <QTimer>
+#include <QWebEngineLoadingInfo>
+
+namespace {
+// How long a top-level completion waits for the engine to say how the load ended.
+constexpr int HoldLimitMs = 1000;
+// net::ERR_ABORTED: a load given up for another one, not a failure of the site.
+constexpr int AbortedError = -3;
+} // namespace
 
 TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent)
     : QWebEngineView(parent)
@@ -22,6 +31,11 @@ TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent)
             discard();
     });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this] { m_navigating = false; });
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &TWebBrowser::onLoadingChanged);
+    m_holdLimit = new QTimer(this);
+    m_holdLimit->setSingleShot(true);
+    m_holdLimit->setInterval(HoldLimitMs);
+    connect(m_holdLimit, &QTimer::timeout, this, &TWebBrowser::releaseHeldCompletion);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
         [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
             if (status != QWebEnginePage::NormalTerminationStatus)
@@ -29,6 +43,8 @@ TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent)
             // Nothing in the dead renderer will report again; the next Navigate starts afresh.
             m_loadingFrames.clear();
             m_navigating = false;
+            m_loadOpen = false;
+            releaseHeldCompletion();
         });
 }
 
@@ -41,6 +57,7 @@ TWebBrowser::~TWebBrowser()
 void TWebBrowser::Navigate(const QUrl &url)
 {
     m_discardPending = false;
+    releaseHeldCompletion();
     m_navigating = true;
     m_page->load(url);
 }
@@ -58,6 +75,9 @@ void TWebBrowser::discard()
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
     m_loadingFrames.clear();
     m_navigating = false;
+    m_loadOpen = false;
+    m_completionHeld = false;
+    m_holdLimit->stop();
 }
 
 bool TWebBrowser::Busy() const
@@ -76,10 +96,52 @@ void TWebBrowser::onFrameBegun(const QString &id, bool top, const QUrl &)
     m_loadingFrames.insert(id);
 }
 
-void TWebBrowser::onFrameCompleted(const QString &id, bool, const QUrl &url)
+void TWebBrowser::onFrameCompleted(const QString &id, bool top, const QUrl &url)
 {
     m_loadingFrames.remove(id);
-    const int document = m_topDocuments;
+    if (top && m_loadOpen) {
+        releaseHeldCompletion(); // an earlier one, should its end never have come
+        m_completionHeld = true;
+        m_heldUrl = url;
+        m_heldDocument = m_topDocuments;
+        m_holdLimit->start();
+        return;
+    }
+    emitCompletion(url, m_topDocuments);
+}
+
+void TWebBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info)
+{
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        // A new load: a completion still held belongs to the page before it.
+        releaseHeldCompletion();
+        m_loadOpen = true;
+        return;
+    }
+    m_loadOpen = false;
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+        const bool httpStatus = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+        const int code = info.errorCode();
+        if (httpStatus ? code >= 400 : code != AbortedError && code != 0) {
+            const QUrl url = info.url();
+            QMetaObject::invokeMethod(
+                this, [this, url, code] { Q_EMIT OnNavigateError(url, code); }, Qt::QueuedConnection);
+        }
+    }
+    releaseHeldCompletion();
+}
+
+void TWebBrowser::releaseHeldCompletion()
+{
+    m_holdLimit->stop();
+    if (!m_completionHeld)
+        return;
+    m_completionHeld = false;
+    emitCompletion(m_heldUrl, m_heldDocument);
+}
+
+void TWebBrowser::emitCompletion(const QUrl &url, int document)
+{
     QMetaObject::invokeMethod(
         this,
         [this, url, document] {

@@ -7,12 +7,16 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+class QTimer;
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class UnattendedPage;
 
 // The embedded browser of both windows: a web view on one of the program's profiles that
 // reports every finished document (frames first, then the top-level page) and offers the
-// few document operations the windows need, addressed by element name.
+// few document operations the windows need, addressed by element name. A top-level page
+// that could not be had (an HTTP status of 400 or more, or a network error) is reported
+// as such before its document's completion.
 //
 // Every signal and callback reaches its receiver through the event loop, never from
 // inside the engine, so a handler that throws ends in the application's handler. A
@@ -55,12 +59,20 @@ public:
 Q_SIGNALS:
     // One finished document: a frame's or the top-level page's, with its own address.
     void OnDocumentComplete(const QUrl &URL);
+    // The top-level page at `URL` failed: `StatusCode` is the server's HTTP status (400 or
+    // more), or the engine's network error (below 0). Whatever document shows instead (the
+    // server's own error text, or the engine's error page) is still reported complete
+    // afterwards, as the document it is.
+    void OnNavigateError(const QUrl &URL, int StatusCode);
 
 private:
     void run(const QString &script, quint32 world, DomCallback done);
     void deliver(DomCallback done, const DomResult &result);
     void onFrameBegun(const QString &id, bool top, const QUrl &url);
     void onFrameCompleted(const QString &id, bool top, const QUrl &url);
+    void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    void emitCompletion(const QUrl &url, int document);
+    void releaseHeldCompletion();
 
     QPointer<UnattendedPage> m_page;
     QSet<QString> m_loadingFrames;
@@ -69,4 +81,12 @@ private:
     int m_rendererFailures = 0;
     int m_topDocuments = 0;
     int m_completedDocument = 0;
+    // The top-level page's load, as the engine tells it: its end (with the HTTP status)
+    // comes a moment after the document reports complete, so that completion is held
+    // until the end is known, for a second at most.
+    bool m_loadOpen = false;
+    bool m_completionHeld = false;
+    QUrl m_heldUrl;
+    int m_heldDocument = 0;
+    QTimer *m_holdLimit = nullptr;
 };

@@ -11,7 +11,7 @@ enum class RunOutcome {
     LoginRefused, // the login page came back after the last allowed submission (or is held back)
     KeyUnavailable, // a login page came while the stored password could not be opened yet
     AccountEmpty, // a login page came and the user name or password box is empty
-    SiteUnreachable, // no page of the site completed
+    SiteUnreachable, // no page of the site completed, or a page came as an HTTP or network error
     NoRefreshFunction, // a member page completed, but the refresh script failed on it
     TimedOut, // the watchdog ended the window for any other reason
     Offline, // a scheduled tick found the network disconnected: no window was opened

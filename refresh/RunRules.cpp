@@ -27,7 +27,7 @@ RunOutcome outcome(const RunFacts &run)
         return RunOutcome::KeyUnavailable;
     if (run.accountEmpty)
         return RunOutcome::AccountEmpty;
-    if (!run.sitePageCompleted)
+    if (!run.sitePageCompleted || run.pageFailed)
         return RunOutcome::SiteUnreachable;
     if (run.scriptFailed)
         return RunOutcome::NoRefreshFunction;

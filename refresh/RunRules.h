@@ -34,6 +34,7 @@ struct RunFacts {
     bool keyWithheld = false;
     bool accountEmpty = false;
     bool sitePageCompleted = false; // a page of the recruitment site completed
+    bool pageFailed = false; // a top-level page came with an HTTP error or a network error
     bool scriptFailed = false; // the refresh script failed on a member page
 };
 

@@ -64,6 +64,7 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
     connect(Timer1, &TTimer::OnTimer, this, &TFweb::Timer1Timer);
     connect(Timer2, &TTimer::OnTimer, this, &TFweb::Timer2Timer);
     connect(WebBrowser1, &TWebBrowser::OnDocumentComplete, this, &TFweb::WebBrowser1DocumentComplete);
+    connect(WebBrowser1, &TWebBrowser::OnNavigateError, this, &TFweb::WebBrowser1NavigateError);
 
     move(DesignGeometry.topLeft());
     resize(DesignGeometry.size());
@@ -144,8 +145,25 @@ void TFweb::Timer2Timer()
     closeFor("watchdog");
 }
 
+void TFweb::WebBrowser1NavigateError(const QUrl &URL, int StatusCode)
+{
+    if (m_closeReason)
+        return;
+    m_facts.pageFailed = true;
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 could not have %2: %3 %4")
+                                        .arg(m_run)
+                                        .arg(shown(URL))
+                                        .arg(QLatin1String(StatusCode < 0 ? "network error" : "HTTP status"))
+                                        .arg(StatusCode);
+    // An error page is not the site: nothing is typed into it and no script runs on it.
+    closeFor("on an error page");
+}
+
 void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
 {
+    // Closing: whatever still completes is not acted on.
+    if (m_closeReason)
+        return;
     const QString address = URL.toString();
     const bool onSite = m_sites.isRecruitmentSite(URL);
     m_facts.sitePageCompleted = m_facts.sitePageCompleted || onSite;

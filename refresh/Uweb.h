@@ -15,7 +15,8 @@ class TWebBrowser;
 // One refresh run: a small window whose whole client area is a browser. It opens the
 // recruitment site, logs in through the site's own form when the site asks, runs the
 // site's refresh script on the member page, and closes and frees itself 10 s after that
-// or, whatever happens, 60 s after it was created.
+// or, whatever happens, 60 s after it was created. A page that comes as an HTTP error or
+// a network error leaves nothing to do on the site: the window closes at once.
 class TFweb : public QWidget {
     Q_OBJECT
 public:
@@ -69,6 +70,7 @@ private:
     void Timer1Timer();
     void Timer2Timer();
     void WebBrowser1DocumentComplete(const QUrl &URL);
+    void WebBrowser1NavigateError(const QUrl &URL, int StatusCode);
 
     void closeFor(const char *reason);
     void handleLoginPage(const QUrl &URL);

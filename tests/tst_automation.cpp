@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
@@ -33,6 +34,7 @@ struct SiteVariant {
     bool loginHadUser = false; // of the first login
     int refreshes = 0;
     bool byWatchdog = false;
+    bool atOnce = false; // closed as soon as the error page came
     const char *userField = ""; // value left in the page, "" when not checked
     const char *passwordField = "";
     RunOutcome outcome = RunOutcome::Refreshed;
@@ -93,6 +95,7 @@ void TestAutomation::cleanup()
     m_main.close();
     m_main.runs().loginGuard().clear();
     m_site.setLoginDelay(0);
+    m_site.setLoginStatus(0);
     // Every case starts logged out.
     m_main.runs().profile()->cookieStore()->deleteAllCookies();
     TestSupport::wait(200);
@@ -226,6 +229,15 @@ void TestAutomation::siteVariants_data()
                 .loginHadUser = true,
                 .byWatchdog = true,
                 .outcome = RunOutcome::LoginRefused } },
+        // An error page is not the site: no script runs on it, and the window goes at once.
+        { "site answers 503", { .variant = "503", .atOnce = true, .outcome = RunOutcome::SiteUnreachable } },
+        { "500 after login",
+            { .variant = "500afterlogin",
+                .logins = 1,
+                .loginHadUser = true,
+                .atOnce = true,
+                .outcome = RunOutcome::SiteUnreachable } },
+        { "site unreachable", { .variant = "unreachable", .atOnce = true, .outcome = RunOutcome::SiteUnreachable } },
         { "login page on a foreign host",
             { .variant = "foreign",
                 .byWatchdog = true,
@@ -293,6 +305,25 @@ void TestAutomation::siteVariants()
     } else if (variant == QLatin1String("foreign")) {
         startAt(m_site.url(Site::Foreign, QStringLiteral("/cLogin.aspx")).toString());
         m_site.page(Site::Foreign, QStringLiteral("/cLogin.aspx"), page({}, Site::loginForm()));
+    } else if (variant == QLatin1String("503")) {
+        // A maintenance page that even carries the refresh function.
+        m_site.route(Site::Hr, QStringLiteral("/"), [page](const Site::Request &) {
+            Site::Response busy = Site::Response::html(page(Site::memberScript(), QStringLiteral("maintenance")));
+            busy.status = 503;
+            return busy;
+        });
+    } else if (variant == QLatin1String("500afterlogin")) {
+        m_site.setLoginStatus(500);
+    } else if (variant == QLatin1String("unreachable")) {
+        // A port nobody listens on: the connection is refused.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        SiteConfig sites = m_site.config();
+        sites.hrHost = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+        QVERIFY(m_main.open(sites));
+        m_main.control<QLineEdit>("eUser")->setText(User);
+        m_main.control<QLineEdit>("ePassword")->setText(Password);
     }
 
     const int watchdogMs = 3500;
@@ -310,8 +341,11 @@ void TestAutomation::siteVariants()
     }
     waitClosed(run, watchdogMs + 3000);
 
-    QCOMPARE(run.outcome, row.byWatchdog ? row.outcome : RunOutcome::Refreshed);
-    if (row.byWatchdog) {
+    QCOMPARE(run.outcome, row.outcome);
+    if (row.atOnce) {
+        QVERIFY2(run.closedAtMs < 1500, qPrintable(QString::number(run.closedAtMs)));
+        QVERIFY(run.scriptResults.isEmpty());
+    } else if (row.byWatchdog) {
         QVERIFY2(run.closedAtMs >= watchdogMs - 50, qPrintable(QString::number(run.closedAtMs)));
         QVERIFY(!run.scriptResults.contains(true));
     } else {

@@ -12,8 +12,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTcpServer>
 
 #include <memory>
 
@@ -27,7 +27,7 @@ private Q_SLOTS:
     void cleanup();
 
     void designPlacement();
-    void watchdogClosesAnUnreachableRunAfterSixtySeconds();
+    void watchdogClosesARunWhosePageNeverArrives();
     void eachWindowKeepsItsOwnWatchdog();
     void closedByHandFiresNoTimer();
     void doesNotTakeTheKeyboard();
@@ -76,15 +76,17 @@ void TestRefreshWindow::designPlacement()
     QVERIFY(w->Timer2->isCounting());
 }
 
-void TestRefreshWindow::watchdogClosesAnUnreachableRunAfterSixtySeconds()
+void TestRefreshWindow::watchdogClosesARunWhosePageNeverArrives()
 {
-    // A host where nothing listens: the page never arrives.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    SiteConfig unreachable = m_site.config();
-    unreachable.hrHost = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
-    probe.close();
-    QVERIFY(m_main.open(unreachable));
+    // A site that takes the connection and never answers. (A refused connection is an
+    // error page, which closes the window at once.)
+    m_site.route(Site::Hr, QStringLiteral("/"), [](const Site::Request &) {
+        Site::Response silent;
+        silent.neverAnswer = true;
+        return silent;
+    });
+    const auto restore = qScopeGuard(
+        [this] { m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>")); });
     // The watchdog's minute is pinned by designPlacement; here it is shortened.
     const int watchdogMs = 3000;
     m_main->setRefreshTiming(1000, watchdogMs);

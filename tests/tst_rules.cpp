@@ -399,6 +399,12 @@ void TestRules::runOutcome_data()
                                        << "页面无刷新功能";
     QTest::newRow("the script failed, no site page") << "failed"
                                                      << "网站打不开";
+    QTest::newRow("an error page of the site") << "site error"
+                                               << "网站打不开";
+    QTest::newRow("an error page after the script failed") << "site failed error"
+                                                           << "网站打不开";
+    QTest::newRow("an error page after a refresh") << "ran site error"
+                                                   << "已刷新";
 }
 
 void TestRules::runOutcome()
@@ -413,6 +419,7 @@ void TestRules::runOutcome()
     run.accountEmpty = f.contains(QLatin1String("empty"));
     run.sitePageCompleted = f.contains(QLatin1String("site"));
     run.scriptFailed = f.contains(QLatin1String("failed"));
+    run.pageFailed = f.contains(QLatin1String("error"));
     QCOMPARE(RunOutcomes::text(RunRules::outcome(run)), outcome);
 }
 

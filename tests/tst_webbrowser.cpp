@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QWebEngineProfile>
 
 #include <csignal>
@@ -28,6 +29,8 @@ private Q_SLOTS:
 
     void completionOrder_data();
     void completionOrder();
+    void navigateErrors_data();
+    void navigateErrors();
     void pageCannotFakeCompletion();
     void elementByNameAndIndex();
     void valueWritesAreData_data();
@@ -111,6 +114,15 @@ void TestWebBrowser::initTestCase()
         r.addHeader("WWW-Authenticate", "Basic realm=\"stand-in\"");
         return r;
     });
+    for (const int status : { 404, 500, 503 }) {
+        m_site.route(Site::Hr, QStringLiteral("/status%1").arg(status), [status](const Site::Request &) {
+            Site::Response r = Site::Response::html(QStringLiteral("<html><body>trouble</body></html>"));
+            r.status = status;
+            return r;
+        });
+    }
+    m_site.page(Site::Hr, QStringLiteral("/badframe"),
+        QStringLiteral("<html><body><iframe src=\"/status503\"></iframe></body></html>"));
     m_site.route(Site::Hr, QStringLiteral("/download"), [](const Site::Request &) {
         Site::Response r;
         r.contentType = "application/octet-stream";
@@ -185,6 +197,49 @@ void TestWebBrowser::completionOrder()
     }
     QCOMPARE(completions(m_browser.get(), url), want);
     QVERIFY(!m_browser->Busy());
+}
+
+void TestWebBrowser::navigateErrors_data()
+{
+    QTest::addColumn<QString>("path"); // "refused": a port nobody listens on
+    QTest::addColumn<QString>("expected"); // what the browser says first: "error <code>" or "complete"
+
+    QTest::newRow("a good page") << "/plain"
+                                 << "complete";
+    QTest::newRow("404") << "/status404"
+                         << "error 404";
+    QTest::newRow("500") << "/status500"
+                         << "error 500";
+    QTest::newRow("503") << "/status503"
+                         << "error 503";
+    QTest::newRow("a frame's 503 is not the page's") << "/badframe"
+                                                     << "complete";
+    QTest::newRow("connection refused") << "refused"
+                                        << "error -102";
+}
+
+void TestWebBrowser::navigateErrors()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QUrl url = m_site.url(Site::Hr, path);
+    if (path == QLatin1String("refused")) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+    }
+    QStringList said;
+    connect(m_browser.get(), &TWebBrowser::OnNavigateError, this, [&](const QUrl &at, int code) {
+        said << QStringLiteral("error %1").arg(code) + (at == url ? "" : " elsewhere");
+    });
+    connect(m_browser.get(), &TWebBrowser::OnDocumentComplete, this, [&](const QUrl &) { said << "complete"; });
+    m_browser->Navigate(url);
+    KTRY_VERIFY(said.contains(expected), 10000);
+    TestSupport::wait(300);
+    // An error comes once, before any completion of its page; a good page has none.
+    QCOMPARE(said.value(0), expected);
+    const qsizetype errors = said.filter(QStringLiteral("error")).size();
+    QVERIFY2(errors == (expected == QLatin1String("complete") ? 0 : 1), qPrintable(said.join(',')));
 }
 
 void TestWebBrowser::pageCannotFakeCompletion()

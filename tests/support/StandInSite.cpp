@@ -193,6 +193,12 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
         login.clicked = r.form.contains(QStringLiteral("ImageButton1.x"));
         login.accepted = login.hadUserField && login.user == m_user && login.password == m_password;
         m_logins.append(login);
+        if (m_loginStatus) {
+            Response trouble = Response::html(QStringLiteral("<html><body>Server Error</body></html>"));
+            trouble.status = m_loginStatus;
+            trouble.delayMs = m_loginDelayMs;
+            return trouble;
+        }
         if (!login.accepted) {
             Response refusal = Response::redirect(QStringLiteral("/cLogin.aspx?err=1"));
             refusal.delayMs = m_loginDelayMs;

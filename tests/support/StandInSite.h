@@ -95,6 +95,9 @@ public:
     void installRecruitmentSite(const QString &user, const QString &password);
     // The login form's POST is answered only after `ms` (a slow site).
     void setLoginDelay(int ms) { m_loginDelayMs = ms; }
+    // The login form's POST is recorded, then answered with this HTTP status and an error
+    // text (a site in trouble); 0 answers as the site does.
+    void setLoginStatus(int status) { m_loginStatus = status; }
 
     QList<Request> requests() const { return m_requests; }
     QList<Request> requestsTo(Host host, const QString &path) const;
@@ -124,6 +127,7 @@ private:
     QString m_user;
     QString m_password;
     int m_loginDelayMs = 0;
+    int m_loginStatus = 0;
     QList<Request> m_requests;
     QList<Login> m_logins;
     QList<Refresh> m_refreshes;
