@@ -113,19 +113,8 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::claim()
 {
-    const QFileInfo existing(m_lockPath);
-    if (existing.exists()) {
-        // Another user's file is no lock of ours; an unreadable one (cut short by a power
-        // failure) names no program, and once it is a few seconds old, no program is
-        // still writing it.
-        QLockFile probe(m_lockPath);
-        qint64 pid = 0;
-        QString host, app;
-        const bool readable = probe.getLockInfo(&pid, &host, &app);
-        const bool old = existing.lastModified().msecsTo(QDateTime::currentDateTime()) > UnreadableLockAgeMs;
-        if (!ownedByUser(existing) || (!readable && old))
-            QFile::remove(m_lockPath);
-    }
+    if (QFileInfo::exists(m_lockPath))
+        removeUnusableLock();
     m_lock = std::make_unique<QLockFile>(m_lockPath);
     // Only a lock whose program is gone is stale, however old it is.
     m_lock->setStaleLockTime(0);
@@ -142,6 +131,30 @@ bool SingleInstance::claim()
         qCWarning(lcApp).noquote() << QStringLiteral("a later start cannot find this program: %1 (%2)")
                                           .arg(QDir::toNativeSeparators(m_socketPath), m_server->errorString());
     return true;
+}
+
+void SingleInstance::removeUnusableLock()
+{
+    // Starts at the same moment may all find the same unusable lock. Its removal goes under
+    // the removal lock that QLockFile itself takes to remove a stale lock, and the lock is
+    // looked at again there: a start never removes a lock another has just taken.
+    QLockFile removal(m_lockPath + QStringLiteral(".rmlock"));
+    removal.setStaleLockTime(0);
+    if (!removal.tryLock(0))
+        return; // another start is at it
+    const QFileInfo existing(m_lockPath);
+    if (!existing.exists())
+        return;
+    // Another user's file is no lock of ours; an unreadable one (cut short by a power
+    // failure) names no program, and once it is a few seconds old, no program is still
+    // writing it.
+    QLockFile probe(m_lockPath);
+    qint64 pid = 0;
+    QString host, app;
+    const bool readable = probe.getLockInfo(&pid, &host, &app);
+    const bool old = existing.lastModified().msecsTo(QDateTime::currentDateTime()) > UnreadableLockAgeMs;
+    if (!ownedByUser(existing) || (!readable && old))
+        QFile::remove(m_lockPath);
 }
 
 void SingleInstance::stopListening()

@@ -14,8 +14,9 @@ class QLockFile;
 // alone), named after the settings folder; a later start finds the lock taken, asks the
 // running program to show itself, and ends. A lock left by a program that crashed or was
 // killed is taken over, and so is one whose content cannot be read (a power cut may leave
-// it empty) once it is a few seconds old. A program that is ending answers nobody: a
-// start during its end waits for its lock and runs.
+// it empty) once it is a few seconds old; that removal goes under QLockFile's own removal
+// lock, so that starts at the same moment cannot remove each other's. A program that is
+// ending answers nobody: a start during its end waits for its lock and runs.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +48,8 @@ Q_SIGNALS:
 private:
     // The folder the lock and socket named `name` live in.
     static QString folder(const QString &name);
+    // Removes a lock that is another user's, or unreadable and a few seconds old.
+    void removeUnusableLock();
     bool askToShow(int timeoutMs);
     void serve();
 

@@ -7,14 +7,18 @@
 #include "TestSupport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -69,6 +73,7 @@ private Q_SLOTS:
     void aSecondSignalEndsAnEndThatHangs();
     void aStartDuringTheEndRunsOnceTheFirstHasGone();
     void anEmptyLockDoesNotBlock();
+    void startsAtOnceOverAStaleLockRunOnce();
     void aLongHomeStillFindsTheRunningProgram();
     void aRuntimeFolderOfAnotherUserIsNotUsed();
 
@@ -360,6 +365,44 @@ void TestInstance::anEmptyLockDoesNotBlock()
     QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     lock.close();
     QVERIFY2(program.start(), qPrintable(program.errorOutput()));
+}
+
+void TestInstance::startsAtOnceOverAStaleLockRunOnce()
+{
+    // Several starts at the same moment find an empty lock left by a power cut: one of
+    // them takes the instance over, and none removes the lock another has just taken.
+    QTemporaryDir home;
+    const QString runtime = home.path() + QStringLiteral("/run");
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString settings = home.path() + QStringLiteral("/config/vlok");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("HOME"), home.path());
+    const QString lockPath = runtime + QLatin1Char('/') + SingleInstance::baseName(settings) + QStringLiteral(".lock");
+    const int starts = 6;
+    for (int round = 0; round < 15; ++round) {
+        QFile::remove(lockPath);
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        lock.close();
+
+        const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 400;
+        std::vector<std::unique_ptr<QProcess>> helpers;
+        for (int i = 0; i < starts; ++i) {
+            helpers.push_back(std::make_unique<QProcess>());
+            helpers.back()->setProcessEnvironment(env);
+            helpers.back()->start(QStringLiteral(KESTROVA_CLAIM_HELPER), { settings, QString::number(startAt) });
+        }
+        QStringList answers;
+        for (const auto &helper : helpers) {
+            QVERIFY(helper->waitForFinished(10000));
+            answers << QString::fromLatin1(helper->readAllStandardOutput()).trimmed();
+        }
+        QVERIFY2(answers.count(QStringLiteral("claimed")) == 1,
+            qPrintable(QStringLiteral("round %1: %2").arg(round).arg(answers.join(QLatin1Char(',')))));
+    }
 }
 
 void TestInstance::aLongHomeStillFindsTheRunningProgram()
