@@ -29,6 +29,14 @@ namespace {
 const QString User = QStringLiteral("member01");
 const QString Password = QStringLiteral("pass-word");
 
+// PSW as the settings file holds it.
+QString storedPassword()
+{
+    return QSettings(settingsFolder() + QStringLiteral("/vlok.ini"), QSettings::IniFormat)
+        .value(QStringLiteral("PSW"))
+        .toString();
+}
+
 QString busAddress()
 {
     return TestSupport::privateBusAddress(QStringLiteral("bus"));
@@ -77,6 +85,7 @@ void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
     // Start without any Secret Service.
     QVERIFY(m_main.open(m_site.config()));
     m_main->setKeyRetryInterval(300);
+    m_main->setSealDelay(100);
     m_main->setRefreshTiming(500, 4000);
     QCOMPARE(m_main.control<QLineEdit>("eUser")->text(), User);
     QCOMPARE(m_main.control<QLineEdit>("ePassword")->text(), QString());
@@ -91,10 +100,19 @@ void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
     KTRY_COMPARE(m_main->status().lastOutcome(), RunOutcome::KeyUnavailable, 5000);
     QVERIFY(m_main.control<QAction>("ActionStatus")->text().startsWith(QStringLiteral("上次刷新 ")));
     QVERIFY(m_main.control<QAction>("ActionStatus")->text().contains(QStringLiteral(" 口令未取到，")));
-    QVERIFY(!QSettings(settingsFolder() + QStringLiteral("/vlok.ini"), QSettings::IniFormat)
-                 .value(QStringLiteral("PSW"))
-                 .toString()
-                 .isEmpty());
+    QVERIFY(!storedPassword().isEmpty());
+
+    // A letter typed in the box and erased again, and the box left: that is no change,
+    // and the stored password stays as it was.
+    const QString sealed = storedPassword();
+    QLineEdit *box = m_main.control<QLineEdit>("ePassword");
+    QTest::keyClicks(box, QStringLiteral("x"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(box, &leave);
+    QCOMPARE(box->text(), QString());
+    TestSupport::wait(300);
+    QCOMPARE(storedPassword(), sealed);
 
     // The keyring comes up: the box fills by itself, and the next refresh logs in.
     QVERIFY(m_keyring.start(keyringOptions()));
@@ -104,6 +122,8 @@ void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
     KTRY_COMPARE(m_site.refreshes().size(), 1, 10000);
     QCOMPARE(m_site.logins().size(), 1);
     QVERIFY(m_site.logins().first().accepted);
+    // The stored password survived: the same sealed value, now opened.
+    QCOMPARE(storedPassword(), sealed);
 }
 
 int main(int argc, char *argv[])
