@@ -50,28 +50,6 @@ void Application::setExceptionHandler(ExceptionHandler handler)
     m_handler = std::move(handler);
 }
 
-bool Application::isMinimized(const QWidget *mainWindow)
-{
-    return !mainWindow->isVisible() || mainWindow->isMinimized();
-}
-
-void Application::Restore(QWidget *mainWindow)
-{
-    if (!isMinimized(mainWindow))
-        return;
-    mainWindow->showNormal();
-    mainWindow->raise();
-    mainWindow->activateWindow();
-    // Right after mapping, the window manager may not take the activation yet.
-    QPointer<QWidget> w(mainWindow);
-    QTimer::singleShot(150, mainWindow, [w] {
-        if (w && w->isVisible() && !w->isActiveWindow()) {
-            w->raise();
-            w->activateWindow();
-        }
-    });
-}
-
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {

@@ -31,11 +31,6 @@ public:
     // Exceptions that escaped a handler and were discarded, for diagnostics.
     int discardedExceptions() const { return m_discarded; }
 
-    // Brings the application back from the tray or the minimised state; does nothing
-    // while its main window is showing normally.
-    void Restore(QWidget *mainWindow);
-    static bool isMinimized(const QWidget *mainWindow);
-
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:

@@ -86,3 +86,42 @@ bool TCoolTrayIcon::sendToTray()
     m_owner->hide();
     return true;
 }
+
+void TCoolTrayIcon::sendToTrayWhenReady(int waitMs)
+{
+    if (sendToTray())
+        return;
+    auto *wait = new QTimer(this);
+    wait->setInterval(500);
+    connect(wait, &QTimer::timeout, this, [this, wait, tries = 0, waitMs]() mutable {
+        const bool done = !m_owner || m_owner->isVisible() || sendToTray();
+        if (done || ++tries * wait->interval() >= waitMs) {
+            wait->stop();
+            wait->deleteLater();
+            if (!done)
+                m_owner->showMinimized();
+        }
+    });
+    wait->start();
+}
+
+bool TCoolTrayIcon::ownerAway() const
+{
+    return m_owner && (!m_owner->isVisible() || m_owner->isMinimized());
+}
+
+void TCoolTrayIcon::restore()
+{
+    if (!ownerAway())
+        return;
+    m_owner->showNormal();
+    m_owner->raise();
+    m_owner->activateWindow();
+    // Right after mapping, the window manager may not take the activation yet.
+    QTimer::singleShot(150, m_owner, [owner = m_owner] {
+        if (owner && owner->isVisible() && !owner->isActiveWindow()) {
+            owner->raise();
+            owner->activateWindow();
+        }
+    });
+}

@@ -12,7 +12,8 @@ class QWidget;
 // window hides it (and so its taskbar entry) and shows the icon, which then stays. A
 // double click on the icon (a single activation where the tray host has no double click)
 // raises OnDblClick. Where no tray exists, minimising stays an ordinary minimise so the
-// window can never be lost.
+// window can never be lost. Both ways live here: to the tray (also at start, when the
+// desktop's panel may come later) and back.
 class TCoolTrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +31,14 @@ public:
     void setContextMenu(QMenu *menu);
     // Hides the owner and shows the icon, as a minimise does; false where no tray exists.
     bool sendToTray();
+    // At start: to the tray. Started with the session, the program may be up before the
+    // desktop's panel: where no tray comes within `waitMs`, the owner starts minimised.
+    void sendToTrayWhenReady(int waitMs = 10000);
+    // Brings the owner back from the tray or the minimised state; does nothing while it is
+    // showing normally.
+    void restore();
+    // The owner is in the tray or minimised.
+    bool ownerAway() const;
 
     // The underlying icon, once created (for tests and diagnostics).
     QSystemTrayIcon *trayIcon() const { return m_tray; }

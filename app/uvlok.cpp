@@ -2,13 +2,9 @@
 
 #include "AppIcon.h"
 #include "Application.h"
-#include "Autostart.h"
-#include "Clock.h"
 #include "Diagnostics.h"
 #include "RefreshRuns.h"
-#include "RefreshSchedule.h"
 #include "SleepWatcher.h"
-#include "StoredPassword.h"
 #include "SysPublic.h"
 #include "TApplicationEvents.h"
 #include "TCoolTrayIcon.h"
@@ -17,7 +13,7 @@
 #include "TUpDown.h"
 #include "TWebBrowser.h"
 #include "TimeOfDay.h"
-#include "Uweb.h"
+#include "TrayStatus.h"
 #include "WebProfile.h"
 #include "WindowGeometry.h"
 
@@ -26,10 +22,8 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QTimeEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 
@@ -50,6 +44,11 @@ W *place(W *widget, const char *name, int left, int top, int width, int height)
 } // namespace
 
 TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
+    : TFMain(runs, sites, Timing {}, parent)
+{
+}
+
+TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing, QWidget *parent)
     : QWidget(parent)
     , m_runs(runs)
     , m_sites(sites)
@@ -69,11 +68,11 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
     Panel1->setFixedHeight(81);
     Button1 = place(new QPushButton(QStringLiteral("手动"), Panel1), "Button1", 16, 8, 75, 25);
     Label3 = place(new QLabel(QStringLiteral("间隔时间"), Panel1), "Label3", 112, 19, 57, 13);
-    eTime = place(new QLineEdit(QStringLiteral("10"), Panel1), "eTime", 176, 16, 65, 21);
+    eTime = place(new QLineEdit(QString::number(DefaultIntervalMinutes), Panel1), "eTime", 176, 16, 65, 21);
     UpDown1 = place(new TUpDown(Panel1), "UpDown1", 241, 16, 16, 21);
     UpDown1->setRange(1, 6000);
     UpDown1->setAssociate(eTime);
-    UpDown1->setPosition(10);
+    UpDown1->setPosition(DefaultIntervalMinutes);
     CheckBox1 = place(new QCheckBox(QStringLiteral("隐蔽"), Panel1), "CheckBox1", 496, 16, 65, 17);
     CheckBox2 = place(new QCheckBox(QStringLiteral("培训频道"), Panel1), "CheckBox2", 568, 16, 97, 17);
     Label1 = place(new QLabel(QStringLiteral("用户名:"), Panel1), "Label1", 16, 48, 39, 13);
@@ -116,19 +115,17 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
     setTabOrder(DateTimePicker2, CheckBox1);
     setTabOrder(CheckBox1, CheckBox2);
 
-    Timer1 = new TTimer(600000, true, this);
+    Timer1 = new TTimer(*TimeOfDay::intervalForMinutes(DefaultIntervalMinutes), true, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     ApplicationEvents1 = new TApplicationEvents(this);
     ApplicationEvents1->setObjectName(QStringLiteral("ApplicationEvents1"));
     CoolTrayIcon1 = new TCoolTrayIcon(this);
     CoolTrayIcon1->setObjectName(QStringLiteral("CoolTrayIcon1"));
-    CoolTrayIcon1->setHint(RefreshStatus::Hint);
-    CoolTrayIcon1->setIcon(windowIcon());
     CoolTrayIcon1->setMinimizeToTray(true);
-    createTrayMenu();
 
     // The rules of the scheduled refresh: due times by the wall clock, sleep, the network.
     m_schedule = new RefreshSchedule(*Timer1, this);
+    m_schedule->setTiming(timing.schedule);
     const auto dailyWindowChange
         = [this] { m_schedule->setDailyWindow(DateTimePicker1->time(), DateTimePicker2->time()); };
     dailyWindowChange();
@@ -142,14 +139,15 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
     connect(Panel1, &TPanel::OnClick, this, &TFMain::Panel1Click);
     connect(Timer1, &TTimer::OnTimer, this, &TFMain::Timer1Timer);
     connect(eTime, &QLineEdit::textChanged, this, &TFMain::eTimeChange);
-    // The status follows runs, the interval, the schedule and the clock.
-    connect(&m_runs, &RefreshRuns::runEnded, this, &TFMain::runEnded);
-    connect(m_schedule, &RefreshSchedule::skipped, this, &TFMain::runEnded);
-    connect(m_schedule, &RefreshSchedule::changed, this, &TFMain::showStatus);
-    connect(eTime, &QLineEdit::textChanged, this, &TFMain::showStatus);
-    m_statusClock = new QTimer(this);
-    m_statusClock->setSingleShot(true);
-    connect(m_statusClock, &QTimer::timeout, this, &TFMain::showStatus);
+    // What the tray says and offers.
+    m_trayStatus = new TrayStatus(this, *CoolTrayIcon1, StatusLabel, m_runs, *m_schedule);
+    connect(m_trayStatus, &TrayStatus::showRequested, this, &TFMain::bringBack);
+    connect(m_trayStatus, &TrayStatus::refreshRequested, this, &TFMain::Button1Click);
+    connect(m_trayStatus, &TrayStatus::quitRequested, this, [this] {
+        // As the window's close button does, also while the window sits in the tray.
+        close();
+        QCoreApplication::quit();
+    });
     connect(ePassword, &QLineEdit::textChanged, this, &TFMain::ePasswordChange);
     // Another user name is another account: the login budget starts whole for it.
     connect(eUser, &QLineEdit::textChanged, this, [this] {
@@ -164,6 +162,8 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
 
     setOuterGeometry(this, QRect(248, 149, 654, 219));
     m_storedPassword = new StoredPassword(this);
+    m_storedPassword->setRetryInterval(timing.keyRetryMs);
+    m_storedPassword->setSealDelay(timing.sealDelayMs);
     connect(m_storedPassword, &StoredPassword::opened, this, [this](const QString &password) {
         // The key came after start: the box fills, unless the user has typed meanwhile.
         if (!ePassword->text().isEmpty())
@@ -172,13 +172,11 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
         ePassword->setText(password);
         m_loadingSettings = false;
     });
-    m_autostart = Autostart::create(QCoreApplication::applicationFilePath());
     // Once the last refresh window has gone, the heap it used is handed back.
     connect(&m_runs, &RefreshRuns::allEnded, this, [] {
         if (Application *app = Application::instance())
             app->trimHeapSoon();
     });
-    showAutostartState();
 
     // Failures while loading the settings end the loading there, as in any handler.
     try {
@@ -187,7 +185,7 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
         m_loadingSettings = false;
         ApplicationEvents1Exception(std::current_exception());
     }
-    showStatus();
+    m_trayStatus->update();
 }
 
 TFMain::~TFMain()
@@ -201,74 +199,10 @@ TFMain::~TFMain()
         FMain = nullptr;
 }
 
-void TFMain::createTrayMenu()
-{
-    TrayMenu = new QMenu(this);
-    TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
-    ActionStatus = TrayMenu->addAction(QString());
-    ActionStatus->setEnabled(false);
-    ActionStatus->setObjectName(QStringLiteral("ActionStatus"));
-    TrayMenu->addSeparator();
-    ActionShow = TrayMenu->addAction(QStringLiteral("显示主窗口"), this, &TFMain::bringBack);
-    ActionRefresh = TrayMenu->addAction(QStringLiteral("立即刷新"), this, &TFMain::Button1Click);
-    ActionAutostart = TrayMenu->addAction(QStringLiteral("登录时启动"));
-    ActionAutostart->setCheckable(true);
-    connect(ActionAutostart, &QAction::triggered, this, &TFMain::ActionAutostartClick);
-    TrayMenu->addSeparator();
-    ActionQuit = TrayMenu->addAction(QStringLiteral("退出"), this, [this] {
-        // As the window's close button does, also while the window sits in the tray.
-        close();
-        QCoreApplication::quit();
-    });
-    ActionShow->setObjectName(QStringLiteral("ActionShow"));
-    ActionRefresh->setObjectName(QStringLiteral("ActionRefresh"));
-    ActionAutostart->setObjectName(QStringLiteral("ActionAutostart"));
-    ActionQuit->setObjectName(QStringLiteral("ActionQuit"));
-    // The check mark says whether the entry is there now, whoever made or removed it.
-    connect(TrayMenu, &QMenu::aboutToShow, this, &TFMain::showAutostartState);
-    connect(TrayMenu, &QMenu::aboutToShow, this, &TFMain::showStatus);
-    CoolTrayIcon1->setContextMenu(TrayMenu);
-}
-
-void TFMain::showAutostartState()
-{
-    ActionAutostart->setChecked(m_autostart->isEnabled());
-}
-
-void TFMain::ActionAutostartClick(bool checked)
-{
-    m_autostart->setEnabled(checked);
-    showAutostartState();
-}
-
-void TFMain::runEnded(RunOutcome outcome)
-{
-    const bool warned = m_status.warns();
-    m_status.record(outcome, Clock::now());
-    if (m_status.warns() != warned)
-        CoolTrayIcon1->setIcon(m_status.warns() ? AppIcon::withWarning() : windowIcon());
-    showStatus();
-}
-
-void TFMain::showStatus()
-{
-    const QDateTime now = Clock::now();
-    const QString nextText = RefreshStatus::nextText(m_schedule->nextRefresh(), m_schedule->stopped(), now);
-    const QString toolTip = m_status.toolTip(nextText, now);
-    if (toolTip != CoolTrayIcon1->Hint())
-        qCDebug(lcApp).noquote()
-            << QStringLiteral("status: %1").arg(QString(toolTip).replace(QLatin1Char('\n'), QLatin1String(" | ")));
-    CoolTrayIcon1->setHint(toolTip);
-    ActionStatus->setText(m_status.menuText(nextText, now));
-    StatusLabel->setText(m_status.labelText(nextText, now));
-    // Again at the turn of the minute, when the times shown may change.
-    m_statusClock->start(int(60000 - now.time().msecsSinceStartOfDay() % 60000) + 50);
-}
-
 void TFMain::bringBack()
 {
-    if (Application::isMinimized(this)) {
-        CoolTrayIcon1DblClick();
+    if (CoolTrayIcon1->ownerAway()) {
+        CoolTrayIcon1->restore();
         return;
     }
     raise();
@@ -277,23 +211,12 @@ void TFMain::bringBack()
 
 void TFMain::startInTray()
 {
-    if (CoolTrayIcon1->sendToTray())
-        return;
-    // Started with the session, the program may be up before the desktop's panel: wait a
-    // little for a tray, then fall back to an ordinary minimised window.
-    auto *wait = new QTimer(this);
-    wait->setInterval(500);
-    connect(wait, &QTimer::timeout, this, [this, wait, tries = 0]() mutable {
-        if (isVisible() || CoolTrayIcon1->sendToTray()) {
-            wait->stop();
-            wait->deleteLater();
-        } else if (++tries >= 20) {
-            wait->stop();
-            wait->deleteLater();
-            showMinimized();
-        }
-    });
-    wait->start();
+    CoolTrayIcon1->sendToTrayWhenReady();
+}
+
+const RefreshStatus &TFMain::status() const
+{
+    return m_trayStatus->status();
 }
 
 QString TFMain::userText() const
@@ -309,11 +232,6 @@ QString TFMain::passwordText() const
 bool TFMain::trainingChannelChecked() const
 {
     return CheckBox2->isChecked();
-}
-
-void TFMain::setRefreshTiming(int closeAfterScriptMs, int watchdogMs)
-{
-    m_runs.setTiming({ closeAfterScriptMs, watchdogMs });
 }
 
 void TFMain::setVisible(bool visible)
@@ -374,16 +292,6 @@ bool TFMain::passwordWithheld() const
     return m_storedPassword->withheld(ePassword->text());
 }
 
-void TFMain::setKeyRetryInterval(int ms)
-{
-    m_storedPassword->setRetryInterval(ms);
-}
-
-void TFMain::setSealDelay(int ms)
-{
-    m_storedPassword->setSealDelay(ms);
-}
-
 void TFMain::FormShow()
 {
     WebBrowser1->Navigate(m_sites.informationPage());
@@ -422,7 +330,7 @@ void TFMain::eTimeChange()
     const std::optional<int> interval = TimeOfDay::intervalForMinutes(*minutes);
     if (!interval)
         return;
-    Timer1->setInterval(*interval);
+    m_schedule->setInterval(*interval);
 }
 
 void TFMain::eUserExit()
@@ -443,13 +351,24 @@ void TFMain::ePasswordChange()
 
 void TFMain::CoolTrayIcon1DblClick()
 {
-    if (Application *app = Application::instance())
-        app->Restore(this);
+    CoolTrayIcon1->restore();
 }
 
-void TFMain::ApplicationEvents1Exception(std::exception_ptr)
+void TFMain::ApplicationEvents1Exception(std::exception_ptr error)
 {
-    // Run-time errors are never shown: the failing handler has stopped, and that is all.
+    // Run-time errors are never shown: the failing handler has stopped, and that is all,
+    // but the diagnostics say it.
+    if (!lcApp().isDebugEnabled())
+        return;
+    QString what = QStringLiteral("an error of unknown kind");
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        what = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    qCDebug(lcApp).noquote() << QStringLiteral("a handler stopped on an error: %1").arg(what);
 }
 
 void TFMain::WebBrowser1DocumentComplete(const QUrl &)

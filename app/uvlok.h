@@ -1,33 +1,30 @@
 #pragma once
 
 #include "MainForm.h"
+#include "RefreshSchedule.h"
 #include "RefreshStatus.h"
-#include "RunOutcome.h"
 #include "RunTrigger.h"
 #include "SiteConfig.h"
+#include "StoredPassword.h"
 
 #include <QWidget>
 
 #include <memory>
 
-class Autostart;
-class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QTimeEdit;
-class QTimer;
 class QWebEngineProfile;
 class RefreshRuns;
-class RefreshSchedule;
+
 class SleepWatcher;
-class StoredPassword;
 class TApplicationEvents;
 class TCoolTrayIcon;
 class TFweb;
 class TPanel;
+class TrayStatus;
 class TTimer;
 class TUpDown;
 class TWebBrowser;
@@ -39,10 +36,20 @@ class TFMain : public QWidget, public MainForm {
     Q_OBJECT
 public:
     static const QString Title;
+    // The interval the settings row starts with, in minutes.
+    static constexpr int DefaultIntervalMinutes = 10;
+
+    // The waits of the window's parts (tests shorten them).
+    struct Timing {
+        int keyRetryMs = StoredPassword::DefaultRetryMs;
+        int sealDelayMs = StoredPassword::DefaultSealDelayMs;
+        RefreshSchedule::Timing schedule;
+    };
 
     // Refresh windows are made by `runs`, which must outlive the window. The window is the
     // one main window: FMain while it lives.
     explicit TFMain(RefreshRuns &runs, const SiteConfig &sites = SiteConfig::load(), QWidget *parent = nullptr);
+    TFMain(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing, QWidget *parent = nullptr);
     ~TFMain() override;
 
     TPanel *Panel1;
@@ -68,14 +75,6 @@ public:
     // row (the tray icon's tooltip and menu say the same while the window is away).
     QLabel *StatusLabel;
 
-    // The tray icon's menu.
-    QMenu *TrayMenu;
-    QAction *ActionStatus; // disabled: the last run and the next one
-    QAction *ActionShow; // 显示主窗口
-    QAction *ActionRefresh; // 立即刷新
-    QAction *ActionAutostart; // 登录时启动
-    QAction *ActionQuit; // 退出
-
     // MainForm
     QString userText() const override;
     QString passwordText() const override;
@@ -90,15 +89,10 @@ public:
     // Starts in the tray: the icon is shown and the window is not (where no tray comes
     // within ten seconds, the window starts minimised instead).
     void startInTray();
-    // How often a stored password whose key is out of reach is tried again, and how long
-    // typing must pause before the password is sealed (tests shorten them).
-    void setKeyRetryInterval(int ms);
-    void setSealDelay(int ms);
 
-    // Refresh windows get these timings (tests shorten them).
-    void setRefreshTiming(int closeAfterScriptMs, int watchdogMs);
-    const RefreshStatus &status() const { return m_status; }
-    // The scheduled refresh's rules: due times, sleep, the network (tests shorten its waits).
+    // How refreshing goes, as the tray says it.
+    const RefreshStatus &status() const;
+    // The scheduled refresh's rules: due times, sleep, the network.
     RefreshSchedule &schedule() const { return *m_schedule; }
 
     RefreshRuns &runs() const { return m_runs; }
@@ -129,19 +123,12 @@ private:
     void WebBrowser1DocumentComplete(const QUrl &URL);
 
     TFweb *openRefreshWindow(RunTrigger trigger);
-    void createTrayMenu();
-    void ActionAutostartClick(bool checked);
-    void showAutostartState();
-    void runEnded(RunOutcome outcome);
-    void showStatus();
 
     RefreshRuns &m_runs;
     SiteConfig m_sites;
     std::unique_ptr<QWebEngineProfile> m_paneProfile;
-    std::unique_ptr<Autostart> m_autostart;
     bool m_loadingSettings = false;
-    RefreshStatus m_status;
-    QTimer *m_statusClock = nullptr;
+    TrayStatus *m_trayStatus = nullptr;
     std::unique_ptr<SleepWatcher> m_sleep;
     RefreshSchedule *m_schedule = nullptr;
     StoredPassword *m_storedPassword = nullptr;

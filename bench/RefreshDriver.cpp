@@ -1,12 +1,15 @@
 #include "RefreshDriver.h"
 
 #include "RefreshRuns.h"
+#include "TPanel.h"
 #include "TestSupport.h"
 #include "Uweb.h"
 #include "uvlok.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
@@ -38,7 +41,7 @@ void RefreshDriver::setHeartbeat(bool on)
 
 RefreshDriver::~RefreshDriver()
 {
-    m_main.reset();
+    m_main.close();
 }
 
 bool RefreshDriver::start()
@@ -48,31 +51,46 @@ bool RefreshDriver::start()
     m_site.installRecruitmentSite(User, Password);
     m_site.page(StandInSite::Publisher, QStringLiteral("/htm.htm"),
         QStringLiteral("<html><body><p>information</p><img src=\"/pane-done.gif\"></body></html>"));
-    m_main = std::make_unique<TFMain>(m_runs, m_site.config());
-    connect(m_main.get(), &TFMain::refreshWindowOpened, this, [this](TFweb *w) {
-        m_windows.removeAll(nullptr);
-        m_windows.append(w);
-    });
-    m_main->eUser->setText(User);
-    m_main->ePassword->setText(Password);
-    m_main->show();
+    if (!m_main.open(m_site.config()))
+        return false;
+    m_main.control<QLineEdit>("eUser")->setText(User);
+    m_main.control<QLineEdit>("ePassword")->setText(Password);
     return TestSupport::waitUntil(
         [&] { return !m_site.requestsTo(StandInSite::Publisher, QStringLiteral("/pane-done.gif")).isEmpty(); }, 15000);
 }
 
-TFweb *RefreshDriver::openWindow()
+TFweb *RefreshDriver::recordOpening(const std::function<void()> &open)
 {
     TFweb *opened = nullptr;
     auto conn = connect(m_main.get(), &TFMain::refreshWindowOpened, this, [&opened](TFweb *w) { opened = w; });
-    m_main->Button1->click();
+    open();
     disconnect(conn);
+    // Over thousands of runs, only the windows still open are kept.
+    m_main.opened.removeAll(nullptr);
     return opened;
+}
+
+TFweb *RefreshDriver::openWindow()
+{
+    return recordOpening([this] { QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton); });
+}
+
+TFweb *RefreshDriver::openScheduledWindow()
+{
+    // Free space of the settings row, away from every control.
+    return recordOpening(
+        [this] { QTest::mouseClick(m_main.control<TPanel>("Panel1"), Qt::LeftButton, {}, QPoint(300, 30)); });
+}
+
+void RefreshDriver::setHidden(bool hidden)
+{
+    m_main.control<QCheckBox>("CheckBox1")->setChecked(hidden);
 }
 
 int RefreshDriver::openWindows() const
 {
-    return int(
-        std::count_if(m_windows.cbegin(), m_windows.cend(), [](const QPointer<TFweb> &w) { return !w.isNull(); }));
+    return int(std::count_if(
+        m_main.opened.cbegin(), m_main.opened.cend(), [](const QPointer<TFweb> &w) { return !w.isNull(); }));
 }
 
 bool RefreshDriver::waitAllClosed(int timeoutMs)
@@ -82,7 +100,7 @@ bool RefreshDriver::waitAllClosed(int timeoutMs)
 
 void RefreshDriver::forgetLogin()
 {
-    m_runs.profile()->cookieStore()->deleteAllCookies();
+    m_main.runs().profile()->cookieStore()->deleteAllCookies();
     TestSupport::wait(100);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainWindowFixture.h"
 #include "RefreshRuns.h"
 #include "StandInSite.h"
 
@@ -13,7 +14,8 @@ class TFMain;
 class TFweb;
 
 // Drives refresh runs in the real windows against the stand-in site, for the benchmark and
-// the soak run.
+// the soak run: through the main window as the tests have it, by its controls, as a user
+// or the schedule does.
 class RefreshDriver : public QObject {
     Q_OBJECT
 public:
@@ -22,11 +24,15 @@ public:
 
     bool start();
     StandInSite &site() { return m_site; }
-    TFMain *mainWindow() const { return m_main.get(); }
-    RefreshRuns &runs() { return m_runs; }
+    MainWindowFixture &main() { return m_main; }
+    RefreshRuns &runs() { return m_main.runs(); }
 
     // Opens one refresh window, as the manual button does.
     TFweb *openWindow();
+    // A scheduled tick at once, as a click on the settings row gives one (inside the daily
+    // window): the window is hidden where 隐蔽 is checked.
+    TFweb *openScheduledWindow();
+    void setHidden(bool hidden);
     int openWindows() const;
     // Waits until every refresh window has gone.
     bool waitAllClosed(int timeoutMs);
@@ -42,10 +48,10 @@ public:
     void setHeartbeat(bool on);
 
 private:
+    TFweb *recordOpening(const std::function<void()> &open);
+
     StandInSite m_site;
-    RefreshRuns m_runs;
-    std::unique_ptr<TFMain> m_main;
-    QList<QPointer<TFweb>> m_windows;
+    MainWindowFixture m_main;
     QElapsedTimer m_heartbeat;
     QTimer *m_beat = nullptr;
     qint64 m_longestStall = 0;

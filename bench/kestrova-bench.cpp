@@ -6,13 +6,11 @@
 #include "ProcessTree.h"
 #include "ProgramRunner.h"
 #include "RefreshDriver.h"
-#include "TTimer.h"
 #include "TWebBrowser.h"
 #include "TestSupport.h"
 #include "Uweb.h"
 #include "uvlok.h"
 
-#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -90,7 +88,7 @@ int main(int argc, char *argv[])
             out << "could not start the stand-in site or the main window" << Qt::endl;
             return 1;
         }
-        TFMain *main = driver.mainWindow();
+        TFMain *main = driver.main().get();
         out << "# kestrova-bench: " << runs << " runs per figure; machine: " << QThread::idealThreadCount() << " cores"
             << Qt::endl;
 
@@ -103,7 +101,7 @@ int main(int argc, char *argv[])
 
         // Latency and CPU per run. The close timer is shortened so that runs follow each
         // other quickly; it does not change what a run costs before it.
-        main->setRefreshTiming(500, 60000);
+        driver.runs().setTiming({ 500, 60000 });
         QList<double> loggedOut, loggedIn, cpu;
         for (int i = 0; i < runs; ++i) {
             driver.forgetLogin();
@@ -131,27 +129,27 @@ int main(int argc, char *argv[])
         // The same run in hidden mode (a scheduled tick with 隐蔽): the window sits above the
         // screen, and its page still runs and paints as a visible one.
         QList<double> hiddenCpu;
-        main->CheckBox1->setChecked(true);
+        driver.setHidden(true);
         TestClock::setTimeOfDay(QTime(12, 0, 0));
         for (int i = 0; i < runs; ++i) {
             driver.forgetLogin();
             TestSupport::wait(300);
             const double cpuBefore = sampleTree(getpid()).cpuSeconds;
             const qsizetype before = driver.site().refreshes().size();
-            Q_EMIT main->Timer1->OnTimer();
+            driver.openScheduledWindow();
             TestSupport::waitUntil([&] { return driver.site().refreshes().size() > before; }, 15000);
             driver.waitAllClosed(15000);
             TestSupport::wait(1500); // the renderer exits
             hiddenCpu << sampleTree(getpid()).cpuSeconds - cpuBefore;
         }
         TestClock::restore();
-        main->CheckBox1->setChecked(false);
+        driver.setHidden(false);
         report(QStringLiteral("cpu_per_run_hidden_s"), describe(hiddenCpu, QStringLiteral("s")));
 
         // Memory with refresh windows open.
         TestSupport::wait(2000);
         const double idle = pssMb();
-        main->setRefreshTiming(30000, 60000);
+        driver.runs().setTiming({ 30000, 60000 });
         const qsizetype refreshed = driver.site().refreshes().size();
         driver.openWindow();
         TestSupport::waitUntil([&] { return driver.site().refreshes().size() > refreshed; }, 15000);
@@ -172,7 +170,7 @@ int main(int argc, char *argv[])
         TestSupport::wait(2000);
 
         // Growth over many runs.
-        main->setRefreshTiming(200, 60000);
+        driver.runs().setTiming({ 200, 60000 });
         driver.timedRefresh();
         driver.waitAllClosed(15000);
         TestSupport::wait(2000);

@@ -7,13 +7,11 @@
 
 #include "ProcessTree.h"
 #include "RefreshDriver.h"
-#include "TTimer.h"
 #include "TWebBrowser.h"
 #include "TestSupport.h"
 #include "Uweb.h"
 #include "uvlok.h"
 
-#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -114,9 +112,8 @@ int main(int argc, char *argv[])
             return 1;
         }
         installHostileSite(driver.site(), current);
-        TFMain *main = driver.mainWindow();
         const int watchdogMs = 4000;
-        main->setRefreshTiming(300, watchdogMs);
+        driver.runs().setTiming({ 300, watchdogMs });
         TestClock::setTimeOfDay(QTime(12, 0, 0));
         TestSupport::wait(2000);
         const TreeSample atStart = sampleTree(getpid());
@@ -131,13 +128,9 @@ int main(int argc, char *argv[])
             // Half the runs come from the schedule in hidden mode, half from the button.
             TFweb *w = nullptr;
             if (run % 2) {
-                main->CheckBox1->setChecked(true);
-                QList<TFweb *> got;
-                auto conn = QObject::connect(main, &TFMain::refreshWindowOpened, main, [&](TFweb *x) { got << x; });
-                Q_EMIT main->Timer1->OnTimer();
-                QObject::disconnect(conn);
-                w = got.value(0);
-                main->CheckBox1->setChecked(false);
+                driver.setHidden(true);
+                w = driver.openScheduledWindow();
+                driver.setHidden(false);
             } else {
                 w = driver.openWindow();
             }
@@ -152,7 +145,8 @@ int main(int argc, char *argv[])
                 QTimer::singleShot(400, &driver, [target, &crashed] {
                     if (!target)
                         return;
-                    const qint64 pid = target->WebBrowser1->page()->renderProcessPid();
+                    const auto *browser = target->findChild<TWebBrowser *>(QStringLiteral("WebBrowser1"));
+                    const qint64 pid = browser ? browser->page()->renderProcessPid() : 0;
                     if (pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0)
                         ++crashed;
                 });

@@ -16,9 +16,9 @@ StoredPassword::StoredPassword(QObject *parent)
     , m_retry(new QTimer(this))
 {
     m_sealTimer->setSingleShot(true);
-    m_sealTimer->setInterval(1500);
+    m_sealTimer->setInterval(DefaultSealDelayMs);
     connect(m_sealTimer, &QTimer::timeout, this, [this] { seal(true); });
-    m_retry->setInterval(30000);
+    m_retry->setInterval(DefaultRetryMs);
     connect(m_retry, &QTimer::timeout, this, [] { PasswordVault::instance().retry(); });
     PasswordVault &vault = PasswordVault::instance();
     connect(&vault, &PasswordVault::settled, this, &StoredPassword::keySettled);

@@ -41,6 +41,10 @@ public:
 
     // How long typing must pause before the password is sealed, and how often a key out
     // of reach is looked up again (tests shorten both).
+    // How long typing must pause before the password is sealed, and how often a key out
+    // of reach is tried again.
+    static constexpr int DefaultSealDelayMs = 1500;
+    static constexpr int DefaultRetryMs = 30000;
     void setSealDelay(int ms);
     void setRetryInterval(int ms);
 

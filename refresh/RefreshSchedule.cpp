@@ -43,6 +43,12 @@ void RefreshSchedule::setDailyWindow(const QTime &start, const QTime &end)
     Q_EMIT changed();
 }
 
+void RefreshSchedule::setInterval(int ms)
+{
+    m_timer.setInterval(ms);
+    Q_EMIT changed();
+}
+
 bool RefreshSchedule::inDailyWindow() const
 {
     return TimeOfDay::inDailyWindow(Clock::timeOfDay(), m_start, m_end);

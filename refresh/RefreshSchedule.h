@@ -42,6 +42,8 @@ public:
     void setTiming(Timing timing);
     void setDailyWindow(const QTime &start, const QTime &end);
     bool inDailyWindow() const;
+    // The timer's interval (the settings row's minutes), with the timer's own restart rules.
+    void setInterval(int ms);
 
     // Timer1 ticked: the run to make now, if any (none when the tick came early by the
     // wall clock, fell due during a sleep, falls outside the daily window or finds the

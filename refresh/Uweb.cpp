@@ -55,12 +55,15 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
     WebBrowser1 = new TWebBrowser(profile, this);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(WebBrowser1);
 
     Timer1 = new TTimer(timing.closeAfterScriptMs, false, this);
     Timer2 = new TTimer(timing.watchdogMs, true, this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer2->setObjectName(QStringLiteral("Timer2"));
     connect(Timer1, &TTimer::OnTimer, this, &TFweb::Timer1Timer);
     connect(Timer2, &TTimer::OnTimer, this, &TFweb::Timer2Timer);
     connect(WebBrowser1, &TWebBrowser::OnDocumentComplete, this, &TFweb::WebBrowser1DocumentComplete);

@@ -14,15 +14,16 @@ class TWebBrowser;
 
 // One refresh run: a small window whose whole client area is a browser. It opens the
 // recruitment site, logs in through the site's own form when the site asks, runs the
-// site's refresh script on the member page, and closes and frees itself 10 s after that
-// or, whatever happens, 60 s after it was created. A page that comes as an HTTP error or
-// a network error leaves nothing to do on the site: the window closes at once.
+// site's refresh script on the member page, and closes and frees itself a while after that
+// or, whatever happens, once its watchdog runs out (Timing). A page that comes as an HTTP
+// error or a network error leaves nothing to do on the site: the window closes at once.
+// Its parts carry their names as object names ("WebBrowser1", "Timer1", "Timer2").
 class TFweb : public QWidget {
     Q_OBJECT
 public:
     struct Timing {
-        int closeAfterScriptMs = 10000;
-        int watchdogMs = 60000;
+        int closeAfterScriptMs = 10000; // from the refresh script's run to the close
+        int watchdogMs = 60000; // from the window's creation to the close, whatever happens
     };
 
     // Where hidden mode puts a window's top edge: above the top of the screen.

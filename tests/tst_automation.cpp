@@ -155,7 +155,7 @@ void TestAutomation::oneManualRefreshDoesTheWholeJob()
     m_site.installRecruitmentSite(user, password);
     m_main.control<QLineEdit>("eUser")->setText(user);
     m_main.control<QLineEdit>("ePassword")->setText(password);
-    m_main->setRefreshTiming(closeAfterScriptMs, 60000);
+    m_main.runs().setTiming({ closeAfterScriptMs, 60000 });
 
     Run run;
     openWindow(run);
@@ -181,7 +181,7 @@ void TestAutomation::oneManualRefreshDoesTheWholeJob()
 
 void TestAutomation::alreadyLoggedInRefreshesOnTheFirstPage()
 {
-    m_main->setRefreshTiming(500, 60000);
+    m_main.runs().setTiming({ 500, 60000 });
     Run first;
     openWindow(first);
     waitClosed(first, 15000);
@@ -327,7 +327,7 @@ void TestAutomation::siteVariants()
     }
 
     const int watchdogMs = 3500;
-    m_main->setRefreshTiming(1500, watchdogMs);
+    m_main.runs().setTiming({ 1500, watchdogMs });
     Run run;
     openWindow(run);
     const QString userField = QString::fromUtf8(row.userField);
@@ -389,7 +389,7 @@ void TestAutomation::aRefusedPasswordGoesOutOnceAnHourAtMost()
         m_main.runs().loginGuard().clear();
     });
     m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
-    m_main->setRefreshTiming(500, 2500);
+    m_main.runs().setTiming({ 500, 2500 });
     const auto runOnce = [&](int minutesLater) {
         now += minutesLater * 60000LL;
         m_site.clearRecords();
@@ -432,7 +432,7 @@ void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll()
     QFETCH(int, loginDelayMs);
     m_site.setLoginDelay(loginDelayMs);
     m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
-    m_main->setRefreshTiming(500, 2500);
+    m_main.runs().setTiming({ 500, 2500 });
     QList<RunOutcome> last;
     for (int r = 0; r < runs; ++r) {
         std::vector<std::unique_ptr<Run>> open;
@@ -462,7 +462,7 @@ void TestAutomation::aHostWithNonAsciiLettersLogsIn()
     QVERIFY(m_main.open(sites));
     m_main.control<QLineEdit>("eUser")->setText(User);
     m_main.control<QLineEdit>("ePassword")->setText(Password);
-    m_main->setRefreshTiming(500, 10000);
+    m_main.runs().setTiming({ 500, 10000 });
     Run run;
     openWindow(run);
     waitClosed(run, 12000);

@@ -113,7 +113,7 @@ void TestHttps::initTestCase()
     m_site.page(Site::Publisher, QStringLiteral("/htm.htm"), QStringLiteral("<html><body>info</body></html>"));
     QVERIFY(m_site.config().hrHost.startsWith(QLatin1String("https://")));
     QVERIFY(m_main.open(m_site.config()));
-    m_main->setRefreshTiming(300, 8000);
+    m_main.runs().setTiming({ 300, 8000 });
     m_main.control<QLineEdit>("eUser")->setText(User);
     m_main.control<QLineEdit>("ePassword")->setText(Password);
 }

@@ -83,10 +83,11 @@ void TestKeyWait::initTestCase()
 void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
 {
     // Start without any Secret Service.
-    QVERIFY(m_main.open(m_site.config()));
-    m_main->setKeyRetryInterval(300);
-    m_main->setSealDelay(100);
-    m_main->setRefreshTiming(500, 4000);
+    TFMain::Timing timing;
+    timing.keyRetryMs = 300;
+    timing.sealDelayMs = 100;
+    QVERIFY(m_main.open(m_site.config(), timing));
+    m_main.runs().setTiming({ 500, 4000 });
     QCOMPARE(m_main.control<QLineEdit>("eUser")->text(), User);
     QCOMPARE(m_main.control<QLineEdit>("ePassword")->text(), QString());
     QVERIFY(m_main->passwordWithheld());

@@ -152,7 +152,7 @@ void TestPane::paneDoesNotCarryTheMembersLogin()
     startMain(m_site.config());
     m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("member01"));
     m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("pw"));
-    m_main->setRefreshTiming(300, 10000);
+    m_main.runs().setTiming({ 300, 10000 });
     QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     KTRY_COMPARE(m_site.refreshes().size(), 1, 10000);
     QCOMPARE(m_site.refreshes().first().user, QStringLiteral("member01"));

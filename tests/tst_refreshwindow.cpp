@@ -89,7 +89,7 @@ void TestRefreshWindow::watchdogClosesARunWhosePageNeverArrives()
         [this] { m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>")); });
     // The watchdog's minute is pinned by designPlacement; here it is shortened.
     const int watchdogMs = 3000;
-    m_main->setRefreshTiming(1000, watchdogMs);
+    m_main.runs().setTiming({ 1000, watchdogMs });
 
     QElapsedTimer clock;
     clock.start();
@@ -105,7 +105,7 @@ void TestRefreshWindow::watchdogClosesARunWhosePageNeverArrives()
 
 void TestRefreshWindow::eachWindowKeepsItsOwnWatchdog()
 {
-    m_main->setRefreshTiming(1000, 3000);
+    m_main.runs().setTiming({ 1000, 3000 });
     QElapsedTimer clock;
     clock.start();
     QPointer<TFweb> first = openRefreshWindow();
@@ -124,7 +124,7 @@ void TestRefreshWindow::eachWindowKeepsItsOwnWatchdog()
 
 void TestRefreshWindow::closedByHandFiresNoTimer()
 {
-    m_main->setRefreshTiming(300, 600);
+    m_main.runs().setTiming({ 300, 600 });
     QPointer<TFweb> w = openRefreshWindow();
     QVERIFY(w);
     int ticks = 0;

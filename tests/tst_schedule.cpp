@@ -213,7 +213,7 @@ void TestSchedule::hiddenModeWorksOutOfSight()
 
 void TestSchedule::leftAloneItRefreshesEveryMinute()
 {
-    m_main->setRefreshTiming(1000, 60000);
+    m_main.runs().setTiming({ 1000, 60000 });
     m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("1"));
     QCOMPARE(m_main.control<TTimer>("Timer1")->Interval(), 60000);
     // The minute itself is pinned above; the wait is shortened through the timer.

@@ -41,7 +41,7 @@ private Q_SLOTS:
     void aBrokenFileIsSaidOnceAndTheBoxesKeepTheirValues();
 
 private:
-    void startMain();
+    void startMain(const TFMain::Timing &timing = {});
     void stopMain();
     QString iniPath() const { return m_dir->path() + QStringLiteral("/vlok/vlok.ini"); }
     QString iniText() const;
@@ -81,9 +81,9 @@ void TestSettings::cleanup()
     m_dir.reset();
 }
 
-void TestSettings::startMain()
+void TestSettings::startMain(const TFMain::Timing &timing)
 {
-    QVERIFY(m_main.open(m_sites));
+    QVERIFY(m_main.open(m_sites, timing));
     m_main->activateWindow();
     KTRY_VERIFY(m_main->isActiveWindow(), 3000);
 }
@@ -129,8 +129,9 @@ void TestSettings::firstStartCreatesNothing()
 
 void TestSettings::passwordIsSealedWhenTypingPausesOrTheBoxIsLeft()
 {
-    startMain();
-    m_main->setSealDelay(300);
+    TFMain::Timing timing;
+    timing.sealDelayMs = 300;
+    startMain(timing);
     m_main.control<QLineEdit>("ePassword")->setFocus();
     const QString password = QStringLiteral("pa55w");
     const auto opened = [this] {

@@ -95,11 +95,12 @@ void TestSleep::cleanupTestCase()
 void TestSleep::init()
 {
     TestClock::setTimeOfDay(QTime(12, 0, 0)); // inside 08:30–17:30
-    QVERIFY(m_main.open(m_site.config()));
+    TFMain::Timing timing;
+    timing.schedule = { .settleMs = 300, .clockCheckMs = 5000, .jumpToleranceMs = 2000 };
+    QVERIFY(m_main.open(m_site.config(), timing));
     m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("member01"));
     m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("pass-word"));
-    m_main->setRefreshTiming(300, 5000);
-    m_main->schedule().setTiming({ .settleMs = 300, .clockCheckMs = 5000, .jumpToleranceMs = 2000 });
+    m_main.runs().setTiming({ 300, 5000 });
     m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("1")); // a tick every minute, counted from now
     m_site.clearRecords();
 }

@@ -57,7 +57,7 @@ void TestStatus::initTestCase()
     QVERIFY(m_main.open(m_site.config()));
     m_main.control<QLineEdit>("eUser")->setText(User);
     m_main.control<QLineEdit>("ePassword")->setText(Password);
-    m_main->setRefreshTiming(300, 2500);
+    m_main.runs().setTiming({ 300, 2500 });
     // Before any run: nothing to say of the last one, and the next is one interval away.
     QVERIFY2(m_main.control<QLabel>("StatusLabel")->text().startsWith(QStringLiteral("下次刷新 ")),
         qPrintable(m_main.control<QLabel>("StatusLabel")->text()));

@@ -108,7 +108,7 @@ void TestWayland::initTestCase()
     m_site.installRecruitmentSite(User, Password);
     m_site.page(Site::Publisher, QStringLiteral("/htm.htm"), QStringLiteral("<html><body>info</body></html>"));
     QVERIFY(m_main.open(m_site.config()));
-    m_main->setRefreshTiming(3000, 15000);
+    m_main.runs().setTiming({ 3000, 15000 });
     m_main.control<QLineEdit>("eUser")->setText(User);
     m_main.control<QLineEdit>("ePassword")->setText(Password);
     TestClock::setTimeOfDay(QTime(12, 0, 0));

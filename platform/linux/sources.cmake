@@ -9,5 +9,7 @@ set(PLATFORM_APP_SOURCES
     TerminationWatcher_unix.cpp # SIGTERM, SIGINT, SIGHUP (TerminationWatcher)
     TrayHost_dbus.cpp # StatusNotifierItem hosts (TrayHost)
     SleepWatcher_logind.cpp # logind's PrepareForSleep (SleepWatcher)
+)
+set(PLATFORM_APPCORE_SOURCES
     XdgAutostart.h XdgAutostart.cpp # the XDG autostart entry (Autostart)
 )

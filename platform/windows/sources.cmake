@@ -10,5 +10,7 @@ set(PLATFORM_APP_SOURCES
     TerminationWatcher_win.cpp # the end of the session (TerminationWatcher)
     TrayHost_win.cpp # the notification area (TrayHost)
     SleepWatcher_win.cpp # WM_POWERBROADCAST (SleepWatcher)
+)
+set(PLATFORM_APPCORE_SOURCES
     RunKeyAutostart.h RunKeyAutostart.cpp # the per-user Run key (Autostart)
 )

@@ -15,10 +15,10 @@ RefreshRuns &MainWindowFixture::runs()
     return *m_runs;
 }
 
-bool MainWindowFixture::open(const SiteConfig &sites)
+bool MainWindowFixture::open(const SiteConfig &sites, const TFMain::Timing &timing)
 {
     close();
-    m_main = std::make_unique<TFMain>(runs(), sites);
+    m_main = std::make_unique<TFMain>(runs(), sites, timing);
     QObject::connect(m_main.get(), &TFMain::refreshWindowOpened, m_main.get(), [this](TFweb *w) { opened.append(w); });
     m_main->show();
     return QTest::qWaitForWindowExposed(m_main.get());

@@ -22,7 +22,7 @@ public:
     MainWindowFixture &operator=(const MainWindowFixture &) = delete;
 
     // False when the window did not come up on the screen.
-    bool open(const SiteConfig &sites);
+    bool open(const SiteConfig &sites, const TFMain::Timing &timing = {});
     void close();
 
     TFMain *get() const { return m_main.get(); }

@@ -1,0 +1,92 @@
+#include "TrayStatus.h"
+
+#include "AppIcon.h"
+#include "Autostart.h"
+#include "Clock.h"
+#include "Diagnostics.h"
+#include "RefreshRuns.h"
+#include "RefreshSchedule.h"
+#include "TCoolTrayIcon.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QWidget>
+
+TrayStatus::TrayStatus(
+    QWidget *window, TCoolTrayIcon &tray, QLabel *label, RefreshRuns &runs, RefreshSchedule &schedule)
+    : QObject(window)
+    , m_tray(tray)
+    , m_label(label)
+    , m_schedule(schedule)
+    , m_icon(window->windowIcon())
+    , m_autostart(Autostart::create(QCoreApplication::applicationFilePath()))
+{
+    m_menu = new QMenu(window);
+    m_menu->setObjectName(QStringLiteral("TrayMenu"));
+    m_statusAction = m_menu->addAction(QString());
+    m_statusAction->setEnabled(false);
+    m_statusAction->setObjectName(QStringLiteral("ActionStatus"));
+    m_menu->addSeparator();
+    QAction *show = m_menu->addAction(QStringLiteral("显示主窗口"), this, &TrayStatus::showRequested);
+    show->setObjectName(QStringLiteral("ActionShow"));
+    QAction *refresh = m_menu->addAction(QStringLiteral("立即刷新"), this, &TrayStatus::refreshRequested);
+    refresh->setObjectName(QStringLiteral("ActionRefresh"));
+    m_autostartAction = m_menu->addAction(QStringLiteral("登录时启动"));
+    m_autostartAction->setObjectName(QStringLiteral("ActionAutostart"));
+    m_autostartAction->setCheckable(true);
+    connect(m_autostartAction, &QAction::triggered, this, [this](bool checked) {
+        m_autostart->setEnabled(checked);
+        showAutostartState();
+    });
+    m_menu->addSeparator();
+    QAction *quit = m_menu->addAction(QStringLiteral("退出"), this, &TrayStatus::quitRequested);
+    quit->setObjectName(QStringLiteral("ActionQuit"));
+    // The check mark says whether the entry is there now, whoever made or removed it.
+    connect(m_menu, &QMenu::aboutToShow, this, &TrayStatus::showAutostartState);
+    connect(m_menu, &QMenu::aboutToShow, this, &TrayStatus::update);
+    m_tray.setHint(RefreshStatus::Hint);
+    m_tray.setIcon(m_icon);
+    m_tray.setContextMenu(m_menu);
+    showAutostartState();
+
+    m_minute = new QTimer(this);
+    m_minute->setSingleShot(true);
+    connect(m_minute, &QTimer::timeout, this, &TrayStatus::update);
+    connect(&runs, &RefreshRuns::runEnded, this, &TrayStatus::record);
+    connect(&schedule, &RefreshSchedule::skipped, this, &TrayStatus::record);
+    connect(&schedule, &RefreshSchedule::changed, this, &TrayStatus::update);
+}
+
+TrayStatus::~TrayStatus() = default;
+
+void TrayStatus::showAutostartState()
+{
+    m_autostartAction->setChecked(m_autostart->isEnabled());
+}
+
+void TrayStatus::record(RunOutcome outcome)
+{
+    const bool warned = m_status.warns();
+    m_status.record(outcome, Clock::now());
+    if (m_status.warns() != warned)
+        m_tray.setIcon(m_status.warns() ? AppIcon::withWarning() : m_icon);
+    update();
+}
+
+void TrayStatus::update()
+{
+    const QDateTime now = Clock::now();
+    const QString nextText = RefreshStatus::nextText(m_schedule.nextRefresh(), m_schedule.stopped(), now);
+    const QString toolTip = m_status.toolTip(nextText, now);
+    if (toolTip != m_tray.Hint())
+        qCDebug(lcApp).noquote()
+            << QStringLiteral("status: %1").arg(QString(toolTip).replace(QLatin1Char('\n'), QLatin1String(" | ")));
+    m_tray.setHint(toolTip);
+    m_statusAction->setText(m_status.menuText(nextText, now));
+    if (m_label)
+        m_label->setText(m_status.labelText(nextText, now));
+    // Again at the turn of the minute, when the times shown may change.
+    m_minute->start(int(60000 - now.time().msecsSinceStartOfDay() % 60000) + 50);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "RefreshStatus.h"
+#include "RunOutcome.h"
+
+#include <QIcon>
+#include <QObject>
+
+#include <memory>
+
+class Autostart;
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class QWidget;
+class RefreshRuns;
+class RefreshSchedule;
+class TCoolTrayIcon;
+
+// What the tray says and offers: how refreshing goes (the icon's tooltip and warning mark,
+// the menu's first line, the main window's status label) and the tray menu. It follows the
+// runs' ends and the schedule's next refresh itself, and turns the status's words over at
+// each minute, when the times shown may change.
+class TrayStatus : public QObject {
+    Q_OBJECT
+public:
+    // The menu and its actions belong to `window`, and carry object names ("TrayMenu",
+    // "ActionStatus", "ActionShow", "ActionRefresh", "ActionAutostart", "ActionQuit");
+    // `label` shows the short status. `runs` and `schedule` must outlive this object.
+    TrayStatus(QWidget *window, TCoolTrayIcon &tray, QLabel *label, RefreshRuns &runs, RefreshSchedule &schedule);
+    ~TrayStatus() override;
+
+    const RefreshStatus &status() const { return m_status; }
+    QMenu *menu() const { return m_menu; }
+
+    // Shows the status now.
+    void update();
+
+Q_SIGNALS:
+    // The menu's items, for the main window to carry out.
+    void showRequested();
+    void refreshRequested();
+    void quitRequested();
+
+private:
+    void record(RunOutcome outcome);
+    void showAutostartState();
+
+    TCoolTrayIcon &m_tray;
+    QLabel *m_label;
+    RefreshSchedule &m_schedule;
+    QIcon m_icon;
+    RefreshStatus m_status;
+    std::unique_ptr<Autostart> m_autostart;
+    QTimer *m_minute = nullptr;
+    QMenu *m_menu = nullptr;
+    QAction *m_statusAction = nullptr;
+    QAction *m_autostartAction = nullptr;
+};
