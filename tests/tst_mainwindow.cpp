@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -202,7 +203,11 @@ void TestMainWindow::failingHandlersAreDropped()
         throw std::runtime_error("handler failed");
         afterThrow = true;
     });
+    // With the diagnostics on, the error is said there, and only there.
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrova.app.debug=true"));
+    QTest::ignoreMessage(QtDebugMsg, "a handler stopped on an error: handler failed");
     QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
+    QLoggingCategory::setFilterRules(QString());
     QVERIFY(!afterThrow);
     QCOMPARE(app->discardedExceptions(), before + 1);
 
