@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <climits>
+
 namespace CommandLine {
 
 namespace {
@@ -45,6 +47,26 @@ namespace {
     }
 
     const QString WebEngineArgs = QStringLiteral("--webEngineArgs");
+    constexpr int MaxIntervalMinutes = 6000;
+
+    std::optional<int> wholeNumber(const QString &text, int max)
+    {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok || value < 0 || value > max || text.startsWith(QLatin1Char('+')))
+            return std::nullopt;
+        return value;
+    }
+
+    std::optional<QTime> timeOfDay(const QString &text)
+    {
+        for (const QString &format : { QStringLiteral("H:mm"), QStringLiteral("H:mm:ss") }) {
+            const QTime time = QTime::fromString(text, format);
+            if (time.isValid())
+                return time;
+        }
+        return std::nullopt;
+    }
 
     Parsed refuse(Parsed parsed, const QString &why)
     {
@@ -83,6 +105,56 @@ Parsed parse(const QStringList &arguments)
             parsed.minimized = true;
             continue;
         }
+        if (arg == QLatin1String("--hidden")) {
+            parsed.row.hidden = true;
+            continue;
+        }
+        if (arg == QLatin1String("--training")) {
+            parsed.row.training = true;
+            continue;
+        }
+        if (arg == QLatin1String("--history") || arg.startsWith(QLatin1String("--history="))) {
+            // The count is optional: "--history", "--history 5", "--history=5".
+            QString count;
+            if (arg.size() > 9)
+                count = arg.mid(10);
+            else if (i + 1 < arguments.size() && wholeNumber(arguments.at(i + 1), INT_MAX))
+                count = arguments.at(++i);
+            if (!count.isEmpty()) {
+                const std::optional<int> n = wholeNumber(count, INT_MAX);
+                if (!n || *n == 0)
+                    return refuse(parsed, QStringLiteral("'%1' is not a number of runs").arg(count));
+                parsed.historyCount = *n;
+            }
+            if (parsed.action == Parsed::Action::Run)
+                parsed.action = Parsed::Action::History;
+            continue;
+        }
+        if (arg == QLatin1String("--interval") || arg == QLatin1String("--from") || arg == QLatin1String("--to")
+            || arg.startsWith(QLatin1String("--interval=")) || arg.startsWith(QLatin1String("--from="))
+            || arg.startsWith(QLatin1String("--to="))) {
+            const qsizetype eq = arg.indexOf(QLatin1Char('='));
+            const QString name = eq < 0 ? arg : arg.left(eq);
+            QString value;
+            if (eq >= 0)
+                value = arg.mid(eq + 1);
+            else if (i + 1 < arguments.size())
+                value = arguments.at(++i);
+            else
+                return refuse(parsed, QStringLiteral("missing value after '%1'").arg(arg));
+            if (name == QLatin1String("--interval")) {
+                parsed.row.intervalMinutes = wholeNumber(value, MaxIntervalMinutes);
+                if (!parsed.row.intervalMinutes)
+                    return refuse(parsed,
+                        QStringLiteral("'%1' is not an interval in minutes (0 to %2)").arg(value).arg(MaxIntervalMinutes));
+            } else {
+                const std::optional<QTime> time = timeOfDay(value);
+                if (!time)
+                    return refuse(parsed, QStringLiteral("'%1' is not a time of day (HH:MM)").arg(value));
+                (name == QLatin1String("--from") ? parsed.row.start : parsed.row.end) = time;
+            }
+            continue;
+        }
         if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-") || arg == QLatin1String("--"))
             return refuse(parsed, QStringLiteral("unexpected argument '%1'").arg(arg));
 
@@ -113,9 +185,25 @@ Parsed parse(const QStringList &arguments)
         return refuse(parsed, QStringLiteral("unknown option '%1'").arg(arg));
     }
     parsed.engineSwitches = engine;
-    if (!helpOrVersion)
+    if (!helpOrVersion && parsed.action != Parsed::Action::History)
         parsed.action = Parsed::Action::Run;
     return parsed;
+}
+
+QStringList RowValues::arguments() const
+{
+    QStringList args;
+    if (intervalMinutes)
+        args << QStringLiteral("--interval") << QString::number(*intervalMinutes);
+    if (start)
+        args << QStringLiteral("--from") << start->toString(QStringLiteral("HH:mm:ss"));
+    if (end)
+        args << QStringLiteral("--to") << end->toString(QStringLiteral("HH:mm:ss"));
+    if (hidden)
+        args << QStringLiteral("--hidden");
+    if (training)
+        args << QStringLiteral("--training");
+    return args;
 }
 
 QString helpText(const QString &program)
@@ -125,6 +213,12 @@ QString helpText(const QString &program)
                           "\n"
                           "Options:\n"
                           "  --minimized             Start in the tray, without showing the window.\n"
+                          "  --interval MINUTES      Start with this interval (0 stops the schedule).\n"
+                          "  --from HH:MM            Start with this beginning of the daily window.\n"
+                          "  --to HH:MM              Start with this end of the daily window.\n"
+                          "  --hidden                Start with 隐蔽 checked (scheduled windows out of sight).\n"
+                          "  --training              Start with 培训频道 checked.\n"
+                          "  --history [N]           Print the last N refresh runs (20 by default) and exit.\n"
                           "  --no-sandbox            Run the web engine without its sandbox (needed as root).\n"
                           "  -h, --help              Show this help and exit.\n"
                           "  -v, --version           Show the version and exit.\n"

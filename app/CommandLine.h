@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTime>
+
+#include <optional>
 
 // The program's command line, read before any application object exists (so that a
 // wrong option is answered without a display). Three kinds of argument are taken: the
@@ -10,10 +13,26 @@
 // --webEngineArgs). Anything else is refused.
 namespace CommandLine {
 
+// What the settings row starts from instead of its defaults; the autostart entry carries
+// what the row holds, so that a session start keeps the user's schedule.
+struct RowValues {
+    std::optional<int> intervalMinutes; // --interval MINUTES (0 stops the schedule)
+    std::optional<QTime> start; // --from HH:MM[:SS]
+    std::optional<QTime> end; // --to HH:MM[:SS]
+    bool hidden = false; // --hidden (隐蔽)
+    bool training = false; // --training (培训频道)
+
+    // The options that give these values, in the order above.
+    QStringList arguments() const;
+};
+
 struct Parsed {
-    enum class Action { Run, Help, Version, Refuse };
+    enum class Action { Run, Help, Version, History, Refuse };
     Action action = Action::Run;
     bool minimized = false;
+    RowValues row;
+    // --history [N]: how many of the last runs to print.
+    int historyCount = 20;
     // Why the command line was refused ("unknown option '--bogus'").
     QString error;
     // What the application object gets: the program name and Qt's options.

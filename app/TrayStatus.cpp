@@ -54,12 +54,16 @@ TrayStatus::TrayStatus(
     m_minute = new QTimer(this);
     m_minute->setSingleShot(true);
     connect(m_minute, &QTimer::timeout, this, &TrayStatus::update);
-    connect(&runs, &RefreshRuns::runEnded, this, &TrayStatus::record);
-    connect(&schedule, &RefreshSchedule::skipped, this, &TrayStatus::record);
+    connect(&runs, &RefreshRuns::runEnded, this, [this](const RunRecord &run) { record(run.outcome); });
     connect(&schedule, &RefreshSchedule::changed, this, &TrayStatus::update);
 }
 
 TrayStatus::~TrayStatus() = default;
+
+void TrayStatus::setStartArguments(const QStringList &arguments)
+{
+    m_autostart->setArguments(arguments);
+}
 
 void TrayStatus::showAutostartState()
 {

@@ -36,6 +36,8 @@ public:
 
     // Shows the status now.
     void update();
+    // What the autostart entry passes to the program (the settings row's values).
+    void setStartArguments(const QStringList &arguments);
 
 Q_SIGNALS:
     // The menu's items, for the main window to carry out.

@@ -3,6 +3,7 @@
 #include "Diagnostics.h"
 #include "PlatformChoice.h"
 #include "RefreshRuns.h"
+#include "RunJournal.h"
 #include "SingleInstance.h"
 #include "SysPublic.h"
 #include "TerminationWatcher.h"
@@ -70,6 +71,14 @@ int main(int argc, char *argv[])
     case CommandLine::Parsed::Action::Refuse:
         complain(command.error + QStringLiteral("\nTry 'kestrova-refresher --help'."));
         return 1;
+    case CommandLine::Parsed::Action::History: {
+        // Whether the program runs or not: the history is a file.
+        QString text;
+        for (const RunRecord &run : RunJournal().read(command.historyCount))
+            text += RunJournal::describe(run) + QLatin1Char('\n');
+        say(text);
+        return 0;
+    }
     case CommandLine::Parsed::Action::Run:
         break;
     }
@@ -151,6 +160,7 @@ int main(int argc, char *argv[])
     // window ends the windows still open as it goes, and the runs' profile goes last.
     RefreshRuns runs;
     TFMain mainWindow(runs);
+    mainWindow.startFrom(command.row);
     QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow, &TFMain::bringBack);
     if (command.minimized)
         mainWindow.startInTray();

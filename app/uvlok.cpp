@@ -134,6 +134,9 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing,
     m_sleep = SleepWatcher::create();
     connect(m_sleep.get(), &SleepWatcher::wokeUp, m_schedule, &RefreshSchedule::wokeUp);
     m_schedule->watchNetwork();
+    // A tick that opened no window still ended a run, for the status and the history.
+    connect(m_schedule, &RefreshSchedule::skipped, this,
+        [this](RunOutcome outcome) { m_runs.recordSkipped(RunTrigger::Scheduled, outcome); });
 
     connect(Button1, &QPushButton::clicked, this, &TFMain::Button1Click);
     connect(Panel1, &TPanel::OnClick, this, &TFMain::Panel1Click);
@@ -148,6 +151,13 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing,
         close();
         QCoreApplication::quit();
     });
+    // The autostart entry carries what the row holds.
+    connect(eTime, &QLineEdit::textChanged, this, &TFMain::rowChanged);
+    connect(DateTimePicker1, &QTimeEdit::timeChanged, this, &TFMain::rowChanged);
+    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, &TFMain::rowChanged);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TFMain::rowChanged);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TFMain::rowChanged);
+    rowChanged();
     connect(ePassword, &QLineEdit::textChanged, this, &TFMain::ePasswordChange);
     // Another user name is another account: the login budget starts whole for it.
     connect(eUser, &QLineEdit::textChanged, this, [this] {
@@ -212,6 +222,36 @@ void TFMain::bringBack()
 void TFMain::startInTray()
 {
     CoolTrayIcon1->sendToTrayWhenReady();
+}
+
+CommandLine::RowValues TFMain::rowValues() const
+{
+    CommandLine::RowValues values;
+    values.intervalMinutes = TimeOfDay::parseWholeNumber(eTime->text());
+    values.start = DateTimePicker1->time();
+    values.end = DateTimePicker2->time();
+    values.hidden = CheckBox1->isChecked();
+    values.training = CheckBox2->isChecked();
+    return values;
+}
+
+void TFMain::startFrom(const CommandLine::RowValues &values)
+{
+    if (values.intervalMinutes) {
+        UpDown1->setPosition(*values.intervalMinutes);
+        eTime->setText(QString::number(*values.intervalMinutes)); // 0 too, below the arrows' range
+    }
+    if (values.start)
+        DateTimePicker1->setTime(*values.start);
+    if (values.end)
+        DateTimePicker2->setTime(*values.end);
+    CheckBox1->setChecked(values.hidden);
+    CheckBox2->setChecked(values.training);
+}
+
+void TFMain::rowChanged()
+{
+    m_trayStatus->setStartArguments(rowValues().arguments());
 }
 
 const RefreshStatus &TFMain::status() const

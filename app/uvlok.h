@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "MainForm.h"
 #include "RefreshSchedule.h"
 #include "RefreshStatus.h"
@@ -86,6 +87,11 @@ public:
     // Brings the window back from the tray or the minimised state, or raises it where it
     // is shown already (a later start of the program asks for this).
     void bringBack();
+    // The settings row's values, as the command line gives them; those given replace the
+    // row's defaults.
+    CommandLine::RowValues rowValues() const;
+    void startFrom(const CommandLine::RowValues &values);
+
     // Starts in the tray: the icon is shown and the window is not (where no tray comes
     // within ten seconds, the window starts minimised instead).
     void startInTray();
@@ -123,6 +129,7 @@ private:
     void WebBrowser1DocumentComplete(const QUrl &URL);
 
     TFweb *openRefreshWindow(RunTrigger trigger);
+    void rowChanged();
 
     RefreshRuns &m_runs;
     SiteConfig m_sites;

@@ -1,5 +1,6 @@
 #include "RefreshRuns.h"
 
+#include "Clock.h"
 #include "Diagnostics.h"
 #include "WebProfile.h"
 
@@ -19,7 +20,14 @@ RefreshRuns::~RefreshRuns()
 TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigger trigger, bool hidden)
 {
     auto *window = new TFweb(main, sites, m_profile.get(), m_timing, m_guard);
-    connect(window, &TFweb::ended, this, &RefreshRuns::runEnded);
+    RunRecord run;
+    run.started = Clock::now();
+    run.trigger = trigger;
+    connect(window, &TFweb::ended, this, [this, run, since = Clock::steadyMs()](RunOutcome outcome) mutable {
+        run.outcome = outcome;
+        run.durationMs = Clock::steadyMs() - since;
+        record(run);
+    });
     m_windows.removeAll(nullptr);
     m_windows.append(window);
     connect(window, &QObject::destroyed, this, &RefreshRuns::windowGone);
@@ -41,6 +49,21 @@ void RefreshRuns::endAll()
     const auto windows = std::exchange(m_windows, {});
     for (const QPointer<TFweb> &w : windows)
         delete w.data();
+}
+
+void RefreshRuns::recordSkipped(RunTrigger trigger, RunOutcome outcome)
+{
+    RunRecord run;
+    run.started = Clock::now();
+    run.trigger = trigger;
+    run.outcome = outcome;
+    record(run);
+}
+
+void RefreshRuns::record(const RunRecord &run)
+{
+    m_journal.append(run);
+    Q_EMIT runEnded(run);
 }
 
 void RefreshRuns::windowGone()

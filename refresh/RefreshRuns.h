@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoginGuard.h"
+#include "RunJournal.h"
 #include "RunOutcome.h"
 #include "RunTrigger.h"
 #include "Uweb.h"
@@ -15,9 +16,10 @@ class MainForm;
 class QWebEngineProfile;
 struct SiteConfig;
 
-// The owner of the refresh runs: the refresh windows' persistent web profile and every
-// refresh window still open. It makes the windows on request and, when it goes, ends the
-// windows still open before their profile (a page must never outlive its profile).
+// The owner of the refresh runs: the refresh windows' persistent web profile, every
+// refresh window still open, and the run history. It makes the windows on request and,
+// when it goes, ends the windows still open before their profile (a page must never
+// outlive its profile). Every run that ends is written to the history.
 class RefreshRuns : public QObject {
     Q_OBJECT
 public:
@@ -40,17 +42,23 @@ public:
     // Destroys every window still open, at once.
     void endAll();
 
+    // A run that opened no window (a scheduled tick while offline) ended, as `outcome`.
+    void recordSkipped(RunTrigger trigger, RunOutcome outcome);
+    const RunJournal &journal() const { return m_journal; }
+
 Q_SIGNALS:
-    // A run ended by its own timers, with its outcome.
-    void runEnded(RunOutcome outcome);
+    // A run ended by its own timers (or opened no window), as written to the history.
+    void runEnded(const RunRecord &run);
     // The last open window has gone.
     void allEnded();
 
 private:
     void windowGone();
+    void record(const RunRecord &run);
 
     std::unique_ptr<QWebEngineProfile> m_profile;
     LoginGuard m_guard;
     QList<QPointer<TFweb>> m_windows;
     TFweb::Timing m_timing;
+    RunJournal m_journal;
 };

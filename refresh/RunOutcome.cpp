@@ -27,4 +27,39 @@ QString text(RunOutcome outcome)
     return {};
 }
 
+QString advice(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::None:
+    case RunOutcome::Refreshed:
+        return {};
+    case RunOutcome::LoginRefused:
+        return QStringLiteral("在网站上核对账号，然后改正用户名或口令");
+    case RunOutcome::KeyUnavailable:
+        return QStringLiteral("解锁桌面的密钥环，或重新输入口令");
+    case RunOutcome::AccountEmpty:
+        return QStringLiteral("填写两个框");
+    case RunOutcome::SiteUnreachable:
+        return QStringLiteral("检查网络；网站搬家时检查 HRHost/MainHost");
+    case RunOutcome::NoRefreshFunction:
+        return QStringLiteral("网站改版了，请留意本程序的更新");
+    case RunOutcome::TimedOut:
+        return QStringLiteral("试一下“手动”，并参看诊断");
+    case RunOutcome::Offline:
+        return QStringLiteral("无需处理：网络恢复后会补做一次");
+    }
+    return {};
+}
+
+std::optional<RunOutcome> fromText(const QString &text)
+{
+    for (const RunOutcome outcome : { RunOutcome::Refreshed, RunOutcome::LoginRefused, RunOutcome::KeyUnavailable,
+             RunOutcome::AccountEmpty, RunOutcome::SiteUnreachable, RunOutcome::NoRefreshFunction,
+             RunOutcome::TimedOut, RunOutcome::Offline }) {
+        if (RunOutcomes::text(outcome) == text)
+            return outcome;
+    }
+    return std::nullopt;
+}
+
 } // namespace RunOutcomes

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // How a refresh run ended, as the window that ran it knows. The first that applies wins,
 // in the order below. A window the user closed by hand, or one ended as the program ends,
 // has none.
@@ -21,6 +23,16 @@ namespace RunOutcomes {
 
 // The outcome's words, as the status shows them ("" for None).
 QString text(RunOutcome outcome);
+// What the user can do about it, in the README's words ("" where nothing is to be done).
+QString advice(RunOutcome outcome);
+// The outcome whose words these are.
+std::optional<RunOutcome> fromText(const QString &text);
+// Outcomes that only the user can mend: they are told at once.
+inline bool needsUser(RunOutcome outcome)
+{
+    return outcome == RunOutcome::LoginRefused || outcome == RunOutcome::AccountEmpty
+        || outcome == RunOutcome::KeyUnavailable;
+}
 // Everything but Refreshed is a failed run, except None and Offline: being offline is not
 // the program failing.
 inline bool failed(RunOutcome outcome)

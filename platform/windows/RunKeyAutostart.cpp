@@ -27,8 +27,11 @@ bool RunKeyAutostart::setEnabled(bool enabled)
 {
     QSettings run(RunKey, QSettings::NativeFormat);
     if (enabled)
-        run.setValue(
-            ValueName, QLatin1Char('"') + QDir::toNativeSeparators(m_program) + QStringLiteral("\" --minimized"));
+        run.setValue(ValueName,
+            QStringList { QLatin1Char('"') + QDir::toNativeSeparators(m_program) + QLatin1Char('"'),
+                QStringLiteral("--minimized") }
+                .join(QLatin1Char(' '))
+                + (arguments().isEmpty() ? QString() : QLatin1Char(' ') + arguments().join(QLatin1Char(' '))));
     else
         run.remove(ValueName);
     run.sync();

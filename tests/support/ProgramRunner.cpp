@@ -16,7 +16,7 @@
 ProgramRunner::ProgramRunner()
     : m_env(QProcessEnvironment::systemEnvironment())
 {
-    for (const char *sub : { "config", "data", "cache", "runtime" })
+    for (const char *sub : { "config", "data", "cache", "state", "runtime" })
         QDir(m_home.path()).mkpath(QLatin1String(sub));
     QFile::setPermissions(
         m_home.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -24,6 +24,7 @@ ProgramRunner::ProgramRunner()
     m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
     m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path() + QStringLiteral("/data"));
     m_env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.path() + QStringLiteral("/cache"));
+    m_env.insert(QStringLiteral("XDG_STATE_HOME"), m_home.path() + QStringLiteral("/state"));
     m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
 }
 
@@ -60,7 +61,7 @@ void ProgramRunner::setSites(const SiteConfig &sites)
 
 void ProgramRunner::shareHomeWith(const ProgramRunner &other)
 {
-    for (const char *name : { "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+    for (const char *name : { "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
         m_env.insert(QLatin1String(name), other.m_env.value(QLatin1String(name)));
 }
 

@@ -28,9 +28,10 @@ namespace {
 void prepareEnvironment()
 {
     const QString base = home()->path();
-    for (const char *sub : { "config", "data", "cache" })
+    for (const char *sub : { "config", "data", "cache", "state" })
         QDir(base).mkpath(QLatin1String(sub));
     qputenv("XDG_CONFIG_HOME", (base + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_STATE_HOME", (base + QStringLiteral("/state")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (base + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (base + QStringLiteral("/cache")).toLocal8Bit());
     if (geteuid() == 0)

@@ -1,0 +1,166 @@
+#include "RunJournal.h"
+
+#include "Diagnostics.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+const QString FolderName = QStringLiteral("kestrova-refresher");
+const QString FileName = QStringLiteral("runs.log");
+// The file is cut back to MaxRuns lines once it holds this many more.
+constexpr int TrimSlack = 100;
+
+constexpr QFile::Permissions OwnerFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions OwnerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+bool ensureFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+#ifdef Q_OS_UNIX
+    QFile::setPermissions(folder, OwnerFolder);
+#endif
+    return true;
+}
+
+} // namespace
+
+QString RunJournal::defaultPath()
+{
+#ifdef Q_OS_WIN
+    const QString state = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#else
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+#endif
+    return state + QLatin1Char('/') + FolderName + QLatin1Char('/') + FileName;
+}
+
+RunJournal::RunJournal(const QString &path)
+    : m_path(path)
+{
+}
+
+QString RunJournal::describe(const RunRecord &run)
+{
+    return QStringLiteral("%1  %2  %3  %4 s")
+        .arg(run.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), RunTriggers::text(run.trigger),
+            RunOutcomes::text(run.outcome))
+        .arg(double(run.durationMs) / 1000.0, 0, 'f', 1);
+}
+
+QString RunJournal::summary(const QList<RunRecord> &runs, const QDateTime &now)
+{
+    int refreshed = 0;
+    int failed = 0;
+    const QDateTime since = now.addSecs(-24 * 3600);
+    for (const RunRecord &run : runs) {
+        if (run.started <= since || run.started > now)
+            continue;
+        if (run.outcome == RunOutcome::Refreshed)
+            ++refreshed;
+        else if (RunOutcomes::failed(run.outcome))
+            ++failed;
+    }
+    return QStringLiteral("24小时内: %1 次刷新, %2 次失败").arg(refreshed).arg(failed);
+}
+
+QByteArray RunJournal::encode(const RunRecord &run)
+{
+    QJsonObject line;
+    line.insert(QStringLiteral("at"), run.started.toOffsetFromUtc(run.started.offsetFromUtc()).toString(Qt::ISODateWithMs));
+    line.insert(QStringLiteral("by"), RunTriggers::text(run.trigger));
+    line.insert(QStringLiteral("outcome"), RunOutcomes::text(run.outcome));
+    line.insert(QStringLiteral("ms"), run.durationMs);
+    return QJsonDocument(line).toJson(QJsonDocument::Compact);
+}
+
+std::optional<RunRecord> RunJournal::decode(const QByteArray &line)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject o = document.object();
+    RunRecord run;
+    run.started = QDateTime::fromString(o.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
+    const auto trigger = RunTriggers::fromText(o.value(QStringLiteral("by")).toString());
+    const auto outcome = RunOutcomes::fromText(o.value(QStringLiteral("outcome")).toString());
+    if (!run.started.isValid() || !trigger || !outcome)
+        return std::nullopt;
+    run.trigger = *trigger;
+    run.outcome = *outcome;
+    run.durationMs = qint64(o.value(QStringLiteral("ms")).toDouble());
+    return run;
+}
+
+bool RunJournal::append(const RunRecord &run)
+{
+    QFile file(m_path);
+    bool ok = ensureFolder(QFileInfo(m_path).path()) && file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered);
+    if (ok) {
+        file.setPermissions(OwnerFile);
+        QByteArray line = encode(run) + '\n';
+        // A line cut short before (a crash, a full disk) is ended first, so that it never
+        // swallows this one.
+        if (file.size() > 0 && file.seek(file.size() - 1) && file.read(1) != "\n")
+            line.prepend('\n');
+        ok = file.write(line) == line.size() && file.flush();
+        file.close();
+    }
+    if (!ok) {
+        if (!m_warned)
+            qCWarning(lcApp).noquote() << QStringLiteral("the run history cannot be written: %1 (%2)")
+                                              .arg(QDir::toNativeSeparators(m_path), file.errorString());
+        m_warned = true;
+        return false;
+    }
+    m_warned = false;
+    if (file.size() > (MaxRuns + TrimSlack) * 60) // a line is 70 bytes or more
+        trim();
+    return true;
+}
+
+void RunJournal::trim()
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    lines.removeAll(QByteArray());
+    if (lines.size() <= MaxRuns + TrimSlack)
+        return;
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.setPermissions(OwnerFile);
+    for (qsizetype i = lines.size() - MaxRuns; i < lines.size(); ++i)
+        out.write(lines.at(i) + '\n');
+    out.commit();
+}
+
+QList<RunRecord> RunJournal::read(int count) const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<RunRecord> runs;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (const std::optional<RunRecord> run = decode(line))
+            runs.append(*run);
+    }
+    const qsizetype keep = count < 0 ? MaxRuns : std::min(count, MaxRuns);
+    if (runs.size() > keep)
+        runs.remove(0, runs.size() - keep);
+    return runs;
+}

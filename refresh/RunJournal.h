@@ -1,0 +1,53 @@
+#pragma once
+
+#include "RunOutcome.h"
+#include "RunTrigger.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// One refresh run as the history keeps it: when it started, what started it, how it ended
+// and how long it took. Nothing of the account.
+struct RunRecord {
+    QDateTime started;
+    RunTrigger trigger = RunTrigger::Scheduled;
+    RunOutcome outcome = RunOutcome::None;
+    qint64 durationMs = 0;
+};
+
+// The run history: one line per run that ended, in a file of the user's own (mode 0600 in a
+// folder of mode 0700) under the state folder. A line is written whole in one write, and a
+// line that a crash or a full disk cut short is passed over when reading and never joined
+// to the next. Only the last MaxRuns runs are kept.
+class RunJournal {
+public:
+    static constexpr int MaxRuns = 1000;
+
+    // $XDG_STATE_HOME/kestrova-refresher/runs.log (~/.local/state/... without the
+    // variable); %LOCALAPPDATA%\kestrova-refresher\runs.log on Windows.
+    static QString defaultPath();
+
+    explicit RunJournal(const QString &path = defaultPath());
+
+    QString path() const { return m_path; }
+    // Appends `run`; false (and said once at warning level) when it could not be written.
+    bool append(const RunRecord &run);
+    // The last `count` runs (all where negative), oldest first.
+    QList<RunRecord> read(int count = -1) const;
+
+    // A run as a person reads it: "2026-12-14 20:00:03  定时  已刷新  3.2 s".
+    static QString describe(const RunRecord &run);
+    // The last 24 hours before `now`: "24小时内: 18 次刷新, 2 次失败".
+    static QString summary(const QList<RunRecord> &runs, const QDateTime &now);
+
+    // One line of the file, and back (nothing for a line that is not one).
+    static QByteArray encode(const RunRecord &run);
+    static std::optional<RunRecord> decode(const QByteArray &line);
+
+private:
+    void trim();
+
+    QString m_path;
+    bool m_warned = false;
+};
