@@ -146,7 +146,9 @@ Parsed parse(const QStringList &arguments)
                 parsed.row.intervalMinutes = wholeNumber(value, MaxIntervalMinutes);
                 if (!parsed.row.intervalMinutes)
                     return refuse(parsed,
-                        QStringLiteral("'%1' is not an interval in minutes (0 to %2)").arg(value).arg(MaxIntervalMinutes));
+                        QStringLiteral("'%1' is not an interval in minutes (0 to %2)")
+                            .arg(value)
+                            .arg(MaxIntervalMinutes));
             } else {
                 const std::optional<QTime> time = timeOfDay(value);
                 if (!time)

@@ -2,16 +2,26 @@
 
 const QString RefreshStatus::Hint = QStringLiteral("Kestrova排名");
 
-void RefreshStatus::record(RunOutcome outcome, const QDateTime &at)
+bool RefreshStatus::record(RunOutcome outcome, const QDateTime &at)
 {
     if (outcome == RunOutcome::None)
-        return;
+        return false;
     m_last = outcome;
     m_at = at;
     // Being offline neither counts toward the warning nor ends it.
     if (outcome == RunOutcome::Offline)
-        return;
+        return false;
     m_failures = RunOutcomes::failed(outcome) ? m_failures + 1 : 0;
+    if (m_failures == 0) {
+        m_inTrouble = false;
+        return false;
+    }
+    // Trouble begins with the warning, or at once where only the user can mend it; it
+    // lasts until a run refreshes.
+    if (m_inTrouble || !(warns() || RunOutcomes::needsUser(outcome)))
+        return false;
+    m_inTrouble = true;
+    return true;
 }
 
 QString RefreshStatus::lastMoment(const QDateTime &now) const

@@ -14,7 +14,10 @@ class RefreshStatus {
 public:
     static const QString Hint; // "Kestrova排名", the tray icon's first line
 
-    void record(RunOutcome outcome, const QDateTime &at);
+    // True when this run begins a spell of trouble: the run that turns the warning on, or a
+    // run ending as only the user can mend (登录被拒, 未填写账号, 口令未取到); no other until
+    // a run refreshes again.
+    bool record(RunOutcome outcome, const QDateTime &at);
     RunOutcome lastOutcome() const { return m_last; }
     bool warns() const { return m_failures >= 2; }
 
@@ -40,4 +43,5 @@ private:
     RunOutcome m_last = RunOutcome::None;
     QDateTime m_at;
     int m_failures = 0;
+    bool m_inTrouble = false;
 };

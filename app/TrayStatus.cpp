@@ -3,9 +3,11 @@
 #include "AppIcon.h"
 #include "Autostart.h"
 #include "Clock.h"
+#include "DesktopNotifier.h"
 #include "Diagnostics.h"
 #include "RefreshRuns.h"
 #include "RefreshSchedule.h"
+#include "SysPublic.h"
 #include "TCoolTrayIcon.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,20 @@
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
+
+namespace {
+// The stored value of 出错时通知: "0" is off; anything else, or nothing, is on.
+const QString NotifySetting = QStringLiteral("Notify");
+
+bool notifyChosen()
+{
+    try {
+        return LoadSetting(NotifySetting) != QLatin1String("0");
+    } catch (const SettingError &) {
+        return true;
+    }
+}
+} // namespace
 
 TrayStatus::TrayStatus(
     QWidget *window, TCoolTrayIcon &tray, QLabel *label, RefreshRuns &runs, RefreshSchedule &schedule)
@@ -22,6 +38,7 @@ TrayStatus::TrayStatus(
     , m_schedule(schedule)
     , m_icon(window->windowIcon())
     , m_autostart(Autostart::create(QCoreApplication::applicationFilePath()))
+    , m_notifier(DesktopNotifier::create(tray))
 {
     m_menu = new QMenu(window);
     m_menu->setObjectName(QStringLiteral("TrayMenu"));
@@ -33,6 +50,8 @@ TrayStatus::TrayStatus(
     show->setObjectName(QStringLiteral("ActionShow"));
     QAction *refresh = m_menu->addAction(QStringLiteral("立即刷新"), this, &TrayStatus::refreshRequested);
     refresh->setObjectName(QStringLiteral("ActionRefresh"));
+    QAction *history = m_menu->addAction(QStringLiteral("最近记录…"), this, &TrayStatus::historyRequested);
+    history->setObjectName(QStringLiteral("ActionHistory"));
     m_autostartAction = m_menu->addAction(QStringLiteral("登录时启动"));
     m_autostartAction->setObjectName(QStringLiteral("ActionAutostart"));
     m_autostartAction->setCheckable(true);
@@ -40,6 +59,12 @@ TrayStatus::TrayStatus(
         m_autostart->setEnabled(checked);
         showAutostartState();
     });
+    m_notifyAction = m_menu->addAction(QStringLiteral("出错时通知"));
+    m_notifyAction->setObjectName(QStringLiteral("ActionNotify"));
+    m_notifyAction->setCheckable(true);
+    m_notifyAction->setChecked(notifyChosen());
+    connect(m_notifyAction, &QAction::toggled, this,
+        [](bool on) { SaveSetting(NotifySetting, on ? QStringLiteral("1") : QStringLiteral("0")); });
     m_menu->addSeparator();
     QAction *quit = m_menu->addAction(QStringLiteral("退出"), this, &TrayStatus::quitRequested);
     quit->setObjectName(QStringLiteral("ActionQuit"));
@@ -73,10 +98,16 @@ void TrayStatus::showAutostartState()
 void TrayStatus::record(RunOutcome outcome)
 {
     const bool warned = m_status.warns();
-    m_status.record(outcome, Clock::now());
+    const bool troubleBegins = m_status.record(outcome, Clock::now());
     if (m_status.warns() != warned)
         m_tray.setIcon(m_status.warns() ? AppIcon::withWarning() : m_icon);
     update();
+    if (troubleBegins && m_notifyAction->isChecked()) {
+        qCDebug(lcApp).noquote()
+            << QStringLiteral("trouble begins: %1; the desktop is told").arg(RunOutcomes::text(outcome));
+        m_notifier->notify(QStringLiteral("Kestrova排名：%1").arg(RunOutcomes::text(outcome)),
+            RunOutcomes::advice(outcome) + QStringLiteral("。"));
+    }
 }
 
 void TrayStatus::update()

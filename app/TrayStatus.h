@@ -9,6 +9,7 @@
 #include <memory>
 
 class Autostart;
+class DesktopNotifier;
 class QAction;
 class QLabel;
 class QMenu;
@@ -19,14 +20,16 @@ class RefreshSchedule;
 class TCoolTrayIcon;
 
 // What the tray says and offers: how refreshing goes (the icon's tooltip and warning mark,
-// the menu's first line, the main window's status label) and the tray menu. It follows the
-// runs' ends and the schedule's next refresh itself, and turns the status's words over at
-// each minute, when the times shown may change.
+// the menu's first line, the main window's status label, a desktop notice when trouble
+// begins) and the tray menu. It follows the runs' ends and the schedule's next refresh
+// itself, and turns the status's words over at each minute, when the times shown may
+// change.
 class TrayStatus : public QObject {
     Q_OBJECT
 public:
     // The menu and its actions belong to `window`, and carry object names ("TrayMenu",
-    // "ActionStatus", "ActionShow", "ActionRefresh", "ActionAutostart", "ActionQuit");
+    // "ActionStatus", "ActionShow", "ActionRefresh", "ActionHistory", "ActionAutostart",
+    // "ActionNotify", "ActionQuit");
     // `label` shows the short status. `runs` and `schedule` must outlive this object.
     TrayStatus(QWidget *window, TCoolTrayIcon &tray, QLabel *label, RefreshRuns &runs, RefreshSchedule &schedule);
     ~TrayStatus() override;
@@ -43,6 +46,7 @@ Q_SIGNALS:
     // The menu's items, for the main window to carry out.
     void showRequested();
     void refreshRequested();
+    void historyRequested();
     void quitRequested();
 
 private:
@@ -55,8 +59,10 @@ private:
     QIcon m_icon;
     RefreshStatus m_status;
     std::unique_ptr<Autostart> m_autostart;
+    std::unique_ptr<DesktopNotifier> m_notifier;
     QTimer *m_minute = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_statusAction = nullptr;
     QAction *m_autostartAction = nullptr;
+    QAction *m_notifyAction = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "AppIcon.h"
 #include "Application.h"
 #include "Diagnostics.h"
+#include "HistoryWindow.h"
 #include "RefreshRuns.h"
 #include "SleepWatcher.h"
 #include "SysPublic.h"
@@ -146,6 +147,7 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing,
     m_trayStatus = new TrayStatus(this, *CoolTrayIcon1, StatusLabel, m_runs, *m_schedule);
     connect(m_trayStatus, &TrayStatus::showRequested, this, &TFMain::bringBack);
     connect(m_trayStatus, &TrayStatus::refreshRequested, this, &TFMain::Button1Click);
+    connect(m_trayStatus, &TrayStatus::historyRequested, this, &TFMain::showHistory);
     connect(m_trayStatus, &TrayStatus::quitRequested, this, [this] {
         // As the window's close button does, also while the window sits in the tray.
         close();
@@ -222,6 +224,16 @@ void TFMain::bringBack()
 void TFMain::startInTray()
 {
     CoolTrayIcon1->sendToTrayWhenReady();
+}
+
+void TFMain::showHistory()
+{
+    // The user asked for it: it may take the focus.
+    if (!m_history)
+        m_history = new HistoryWindow(m_runs, this);
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
 }
 
 CommandLine::RowValues TFMain::rowValues() const

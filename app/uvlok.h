@@ -8,10 +8,12 @@
 #include "SiteConfig.h"
 #include "StoredPassword.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
+class HistoryWindow;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -87,6 +89,9 @@ public:
     // Brings the window back from the tray or the minimised state, or raises it where it
     // is shown already (a later start of the program asks for this).
     void bringBack();
+    // Opens 最近记录 (or raises it where it is open already).
+    void showHistory();
+
     // The settings row's values, as the command line gives them; those given replace the
     // row's defaults.
     CommandLine::RowValues rowValues() const;
@@ -136,6 +141,7 @@ private:
     std::unique_ptr<QWebEngineProfile> m_paneProfile;
     bool m_loadingSettings = false;
     TrayStatus *m_trayStatus = nullptr;
+    QPointer<HistoryWindow> m_history;
     std::unique_ptr<SleepWatcher> m_sleep;
     RefreshSchedule *m_schedule = nullptr;
     StoredPassword *m_storedPassword = nullptr;

@@ -76,7 +76,8 @@ QString RunJournal::summary(const QList<RunRecord> &runs, const QDateTime &now)
 QByteArray RunJournal::encode(const RunRecord &run)
 {
     QJsonObject line;
-    line.insert(QStringLiteral("at"), run.started.toOffsetFromUtc(run.started.offsetFromUtc()).toString(Qt::ISODateWithMs));
+    line.insert(
+        QStringLiteral("at"), run.started.toOffsetFromUtc(run.started.offsetFromUtc()).toString(Qt::ISODateWithMs));
     line.insert(QStringLiteral("by"), RunTriggers::text(run.trigger));
     line.insert(QStringLiteral("outcome"), RunOutcomes::text(run.outcome));
     line.insert(QStringLiteral("ms"), run.durationMs);
@@ -105,7 +106,8 @@ std::optional<RunRecord> RunJournal::decode(const QByteArray &line)
 bool RunJournal::append(const RunRecord &run)
 {
     QFile file(m_path);
-    bool ok = ensureFolder(QFileInfo(m_path).path()) && file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered);
+    bool ok = ensureFolder(QFileInfo(m_path).path())
+        && file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered);
     if (ok) {
         file.setPermissions(OwnerFile);
         QByteArray line = encode(run) + '\n';

@@ -53,9 +53,9 @@ QString advice(RunOutcome outcome)
 
 std::optional<RunOutcome> fromText(const QString &text)
 {
-    for (const RunOutcome outcome : { RunOutcome::Refreshed, RunOutcome::LoginRefused, RunOutcome::KeyUnavailable,
-             RunOutcome::AccountEmpty, RunOutcome::SiteUnreachable, RunOutcome::NoRefreshFunction,
-             RunOutcome::TimedOut, RunOutcome::Offline }) {
+    for (const RunOutcome outcome :
+        { RunOutcome::Refreshed, RunOutcome::LoginRefused, RunOutcome::KeyUnavailable, RunOutcome::AccountEmpty,
+            RunOutcome::SiteUnreachable, RunOutcome::NoRefreshFunction, RunOutcome::TimedOut, RunOutcome::Offline }) {
         if (RunOutcomes::text(outcome) == text)
             return outcome;
     }

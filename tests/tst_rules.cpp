@@ -7,6 +7,7 @@
 #include "LoginGuard.h"
 #include "NextRefresh.h"
 #include "PlatformChoice.h"
+#include "RefreshStatus.h"
 #include "RunRules.h"
 #include "SiteConfig.h"
 #include "TimeOfDay.h"
@@ -45,6 +46,13 @@ private Q_SLOTS:
     void loginBudgetIsShared();
     void qtOptionsReachQt_data();
     void qtOptionsReachQt();
+    void rowOptions_data();
+    void rowOptions();
+    void historyOption_data();
+    void historyOption();
+    void troubleIsToldOncePerSpell_data();
+    void troubleIsToldOncePerSpell();
+    void autostartEntryCarriesTheRow();
 };
 
 void TestRules::intervalText_data()
@@ -475,6 +483,134 @@ void TestRules::qtOptionsReachQt()
         = CommandLine::parse(QStringList { QStringLiteral("kestrova-refresher") } + arguments);
     QCOMPARE(int(parsed.action), int(CommandLine::Parsed::Action::Run));
     QCOMPARE(parsed.applicationArguments.mid(1), forQt);
+}
+
+void TestRules::rowOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("row"); // interval|from|to|hidden|training, or "refused: <words>"
+    QTest::newRow("none") << QStringList {} << "-|-|-|0|0";
+    QTest::newRow("all, with spaces") << QStringList { "--interval", "5", "--from", "9:00", "--to", "18:30", "--hidden",
+        "--training" } << "5|09:00:00|18:30:00|1|1";
+    QTest::newRow("with =") << QStringList { "--interval=0", "--from=07:15:30" } << "0|07:15:30|-|0|0";
+    QTest::newRow("beside --minimized") << QStringList { "--minimized", "--interval", "30" } << "30|-|-|0|0";
+    QTest::newRow("interval past the arrows") << QStringList { "--interval", "6001" } << "refused: not an interval";
+    QTest::newRow("negative interval") << QStringList { "--interval", "-5" } << "refused: not an interval";
+    QTest::newRow("interval in words") << QStringList { "--interval", "ten" } << "refused: not an interval";
+    QTest::newRow("no time") << QStringList { "--from", "25:00" } << "refused: not a time of day";
+    QTest::newRow("missing value") << QStringList { "--to" } << "refused: missing value";
+}
+
+void TestRules::rowOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, row);
+    const CommandLine::Parsed parsed = CommandLine::parse(QStringList { "kestrova-refresher" } + arguments);
+    if (row.startsWith(QLatin1String("refused: "))) {
+        QCOMPARE(parsed.action, CommandLine::Parsed::Action::Refuse);
+        QVERIFY2(parsed.error.contains(row.mid(9)), qPrintable(parsed.error));
+        return;
+    }
+    QCOMPARE(parsed.action, CommandLine::Parsed::Action::Run);
+    const CommandLine::RowValues &v = parsed.row;
+    const auto time = [](const std::optional<QTime> &t) {
+        return t ? t->toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("-");
+    };
+    const QString got = QStringList { v.intervalMinutes ? QString::number(*v.intervalMinutes) : QStringLiteral("-"),
+        time(v.start), time(v.end), QString::number(v.hidden), QString::number(v.training) }
+                            .join(QLatin1Char('|'));
+    QCOMPARE(got, row);
+    // What the autostart entry writes reads back as the same row.
+    const CommandLine::Parsed again = CommandLine::parse(QStringList { "kestrova-refresher" } + v.arguments());
+    QCOMPARE(again.row.arguments(), v.arguments());
+}
+
+void TestRules::historyOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("count"); // -1: refused; 0: not a history request
+    QTest::newRow("alone") << QStringList { "--history" } << 20;
+    QTest::newRow("with a count") << QStringList { "--history", "5" } << 5;
+    QTest::newRow("with =") << QStringList { "--history=7" } << 7;
+    QTest::newRow("followed by an option") << QStringList { "--history", "--minimized" } << 20;
+    QTest::newRow("zero") << QStringList { "--history=0" } << -1;
+    QTest::newRow("words") << QStringList { "--history=many" } << -1;
+    QTest::newRow("help wins") << QStringList { "--history", "--help" } << 0;
+}
+
+void TestRules::historyOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, count);
+    const CommandLine::Parsed parsed = CommandLine::parse(QStringList { "kestrova-refresher" } + arguments);
+    if (count < 0) {
+        QCOMPARE(parsed.action, CommandLine::Parsed::Action::Refuse);
+    } else if (count == 0) {
+        QVERIFY(parsed.action != CommandLine::Parsed::Action::History);
+    } else {
+        QCOMPARE(parsed.action, CommandLine::Parsed::Action::History);
+        QCOMPARE(parsed.historyCount, count);
+    }
+}
+
+void TestRules::troubleIsToldOncePerSpell_data()
+{
+    QTest::addColumn<QString>("outcomes"); // one word per run
+    QTest::addColumn<QString>("told"); // per run: 1 where trouble begins
+    QTest::newRow("all well") << "已刷新 已刷新 已刷新"
+                              << "000";
+    QTest::newRow("one failure is no trouble yet") << "网站打不开 已刷新"
+                                                   << "00";
+    QTest::newRow("the second failure in a row, once") << "网站打不开 超时 网站打不开 超时"
+                                                       << "0100";
+    QTest::newRow("what only the user mends, at once") << "登录被拒 登录被拒 登录被拒"
+                                                       << "100";
+    QTest::newRow("after a refresh, again") << "未填写账号 已刷新 口令未取到"
+                                            << "101";
+    QTest::newRow("offline neither begins nor ends it") << "网站打不开 网络未连接 网络未连接 超时 网络未连接 超时"
+                                                        << "000100";
+    QTest::newRow("a login refused within a spell") << "网站打不开 超时 登录被拒"
+                                                    << "010";
+}
+
+void TestRules::troubleIsToldOncePerSpell()
+{
+    QFETCH(QString, outcomes);
+    QFETCH(QString, told);
+    RefreshStatus status;
+    QString got;
+    const QDateTime at(QDate(2026, 12, 14), QTime(12, 0));
+    for (const QString &word : outcomes.split(QLatin1Char(' ')))
+        got += status.record(RunOutcomes::fromText(word).value(), at) ? QLatin1Char('1') : QLatin1Char('0');
+    QCOMPARE(got, told);
+}
+
+void TestRules::autostartEntryCarriesTheRow()
+{
+    // The entry, once there, is written again when the row's values change; a removed
+    // entry stays removed.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("autostart/kestrova-refresher.desktop"));
+    XdgAutostart autostart(QStringLiteral("/opt/kr/kestrova-refresher"), path);
+    const auto execLine = [&] {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (line.startsWith("Exec="))
+                return QString::fromUtf8(line.mid(5));
+        }
+        return QString();
+    };
+    autostart.setArguments({ QStringLiteral("--interval"), QStringLiteral("10") });
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(autostart.setEnabled(true));
+    QCOMPARE(execLine(), QStringLiteral("/opt/kr/kestrova-refresher --minimized --interval 10"));
+    autostart.setArguments({ QStringLiteral("--interval"), QStringLiteral("5"), QStringLiteral("--hidden") });
+    QCOMPARE(execLine(), QStringLiteral("/opt/kr/kestrova-refresher --minimized --interval 5 --hidden"));
+    QVERIFY(autostart.setEnabled(false));
+    autostart.setArguments({ QStringLiteral("--interval"), QStringLiteral("7") });
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_GUILESS_MAIN(TestRules)

@@ -61,7 +61,8 @@ void ProgramRunner::setSites(const SiteConfig &sites)
 
 void ProgramRunner::shareHomeWith(const ProgramRunner &other)
 {
-    for (const char *name : { "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+    for (const char *name :
+        { "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
         m_env.insert(QLatin1String(name), other.m_env.value(QLatin1String(name)));
 }
 

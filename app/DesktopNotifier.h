@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class TCoolTrayIcon;
+
+// A notice on the desktop that takes no focus and waits for nobody: a notification where
+// the desktop has a notification service, the tray icon's balloon on Windows. Where
+// nothing answers, nothing happens.
+class DesktopNotifier {
+public:
+    virtual ~DesktopNotifier() = default;
+
+    virtual void notify(const QString &title, const QString &body) = 0;
+
+    // The platform's form; `tray` (which must outlive it) shows the balloon where the
+    // platform has no other way.
+    static std::unique_ptr<DesktopNotifier> create(TCoolTrayIcon &tray);
+};

@@ -1,0 +1,67 @@
+#include "HistoryWindow.h"
+
+#include "AppIcon.h"
+#include "Clock.h"
+#include "RefreshRuns.h"
+#include "RunJournal.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+HistoryWindow::HistoryWindow(RefreshRuns &runs, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_runs(runs)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setObjectName(QStringLiteral("HistoryWindow"));
+    setWindowTitle(QStringLiteral("最近记录"));
+    setWindowIcon(AppIcon::application());
+    setWindowRole(QStringLiteral("history"));
+
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("HistorySummary"));
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("HistoryList"));
+    m_list->setHeaderLabels(
+        { QStringLiteral("开始时间"), QStringLiteral("方式"), QStringLiteral("结果"), QStringLiteral("用时") });
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_summary);
+    layout->addWidget(m_list, 1);
+    resize(420, 360);
+
+    connect(&m_runs, &RefreshRuns::runEnded, this, &HistoryWindow::reload);
+    reload();
+}
+
+void HistoryWindow::reload()
+{
+    const QList<RunRecord> runs = m_runs.journal().read();
+    m_summary->setText(RunJournal::summary(runs, Clock::now()));
+    m_list->clear();
+    const qsizetype first = std::max<qsizetype>(0, runs.size() - ShownRuns);
+    const QDate today = Clock::now().date();
+    for (qsizetype i = runs.size() - 1; i >= first; --i) {
+        const RunRecord &run = runs.at(i);
+        const QDateTime at = run.started.toLocalTime();
+        const QString when = at.date() == today ? at.toString(QStringLiteral("HH:mm:ss"))
+                                                : at.toString(QStringLiteral("M月d日 HH:mm:ss"));
+        const bool failed = RunOutcomes::failed(run.outcome);
+        auto *item = new QTreeWidgetItem(m_list,
+            { when, RunTriggers::text(run.trigger), (failed ? QStringLiteral("✗ ") : QString()) + RunOutcomes::text(run.outcome),
+                QStringLiteral("%1 s").arg(double(run.durationMs) / 1000.0, 0, 'f', 1) });
+        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        if (failed) {
+            for (int column = 0; column < 4; ++column)
+                item->setForeground(column, QColor(0xb0, 0x20, 0x20));
+        }
+        item->setData(0, Qt::UserRole, failed);
+    }
+}
