@@ -55,7 +55,8 @@ void HistoryWindow::reload()
                                                 : at.toString(QStringLiteral("M月d日 HH:mm:ss"));
         const bool failed = RunOutcomes::failed(run.outcome);
         auto *item = new QTreeWidgetItem(m_list,
-            { when, RunTriggers::text(run.trigger), (failed ? QStringLiteral("✗ ") : QString()) + RunOutcomes::text(run.outcome),
+            { when, RunTriggers::text(run.trigger),
+                (failed ? QStringLiteral("✗ ") : QString()) + RunOutcomes::text(run.outcome),
                 QStringLiteral("%1 s").arg(double(run.durationMs) / 1000.0, 0, 'f', 1) });
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         if (failed) {

@@ -1,0 +1,331 @@
+// Trust over months: every run that ends goes to the run history, which 最近记录… and
+// --history show; a desktop notification tells once when trouble begins. The real main
+// window and tray, the stand-in site, a stand-in of the desktop's notification service on
+// this test's private session bus, and the real program for --history.
+
+#include "Clock.h"
+#include "HistoryWindow.h"
+#include "MainWindowFixture.h"
+#include "RunJournal.h"
+#include "StandInSite.h"
+#include "SysPublic.h"
+#include "TPanel.h"
+#include "TestClock.h"
+#include "TestSupport.h"
+#include "uvlok.h"
+
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+#include <csignal>
+
+#include <sys/stat.h>
+
+using Site = StandInSite;
+
+namespace {
+const QString User = QStringLiteral("member01");
+const QString Password = QStringLiteral("pass-word");
+} // namespace
+
+// The desktop's notification service, as far as the program uses it.
+class NotificationsStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Notice {
+        QString summary;
+        QString body;
+    };
+    QList<Notice> notices;
+
+public Q_SLOTS:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
+        const QStringList &, const QVariantMap &, int)
+    {
+        notices.append({ summary, body });
+        return uint(notices.size());
+    }
+    QStringList GetCapabilities() { return { QStringLiteral("body") }; }
+};
+
+class TestHistory : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void theJournalKeepsWholeLines();
+    void aWriterKilledMidWayLeavesItReadable();
+    void runsGoToTheHistoryAndTroubleIsToldOnce();
+    void historyOnTheCommandLine();
+
+private:
+    RunOutcome runOnce(const std::function<void()> &open);
+
+    Site m_site;
+    MainWindowFixture m_main;
+    NotificationsStandIn m_notifications;
+};
+
+void TestHistory::initTestCase()
+{
+    QVERIFY(m_site.start());
+    m_site.installRecruitmentSite(User, Password);
+    // The stand-in answers on a connection of its own, as a separate service would.
+    QDBusConnection service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("standin"));
+    QVERIFY(service.isConnected());
+    QVERIFY(service.registerObject(
+        QStringLiteral("/org/freedesktop/Notifications"), &m_notifications, QDBusConnection::ExportAllSlots));
+    QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+}
+
+void TestHistory::cleanupTestCase()
+{
+    m_main.close();
+    QDBusConnection::disconnectFromBus(QStringLiteral("standin"));
+}
+
+void TestHistory::theJournalKeepsWholeLines()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("state/kestrova-refresher/runs.log"));
+    RunJournal journal(path);
+    const QDateTime start(QDate(2026, 12, 14), QTime(9, 0));
+    const auto run = [&](int i, RunOutcome outcome) {
+        RunRecord r;
+        r.started = start.addSecs(60 * i);
+        r.trigger = i % 2 ? RunTrigger::Scheduled : RunTrigger::Manual;
+        r.outcome = outcome;
+        r.durationMs = 1000 + i;
+        return r;
+    };
+    QVERIFY(journal.append(run(0, RunOutcome::Refreshed)));
+    QVERIFY(journal.append(run(1, RunOutcome::LoginRefused)));
+    // The folder and the file are the user's alone.
+    QCOMPARE(QFileInfo(QFileInfo(path).path()).permissions() & 0x0077, QFile::Permissions());
+    QCOMPARE(QFileInfo(path).permissions() & 0x0177, QFile::Permissions());
+
+    // A crash or a full disk cut a line short: it is passed over, and the next run's line
+    // is not joined to it.
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(RunJournal::encode(run(2, RunOutcome::TimedOut)).left(25));
+    }
+    QVERIFY(journal.append(run(3, RunOutcome::SiteUnreachable)));
+    QList<RunRecord> read = journal.read();
+    QCOMPARE(read.size(), 3);
+    QCOMPARE(read.at(0).outcome, RunOutcome::Refreshed);
+    QCOMPARE(read.at(0).trigger, RunTrigger::Manual);
+    QCOMPARE(read.at(0).started, start);
+    QCOMPARE(read.at(0).durationMs, 1000);
+    QCOMPARE(read.at(2).outcome, RunOutcome::SiteUnreachable);
+    // Nothing of the account is in it.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(!text.contains(User.toUtf8()) && !text.contains(Password.toUtf8()));
+
+    // Bounded: only the last runs are kept.
+    for (int i = 4; i < RunJournal::MaxRuns + 150; ++i)
+        QVERIFY(journal.append(run(i, RunOutcome::Refreshed)));
+    read = journal.read();
+    QCOMPARE(read.size(), RunJournal::MaxRuns);
+    QCOMPARE(read.last().started, run(RunJournal::MaxRuns + 149, RunOutcome::Refreshed).started);
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().count('\n') <= RunJournal::MaxRuns + 100);
+    QCOMPARE(journal.read(5).size(), 5);
+}
+
+void TestHistory::aWriterKilledMidWayLeavesItReadable()
+{
+    // A program killed while it writes runs, over and over: what it wrote reads back, and
+    // the next write is read too.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("runs.log"));
+    for (int round = 0; round < 3; ++round) {
+        QProcess writer;
+        writer.start(QStringLiteral(KESTROVA_JOURNAL_HELPER), { path });
+        QVERIFY(writer.waitForStarted());
+        TestSupport::wait(150 + 50 * round);
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        QVERIFY(writer.waitForFinished());
+    }
+    RunJournal journal(path);
+    const qsizetype before = journal.read().size();
+    QVERIFY(before > 0);
+    RunRecord last;
+    last.started = QDateTime(QDate(2030, 1, 1), QTime(0, 0));
+    last.outcome = RunOutcome::Refreshed;
+    QVERIFY(journal.append(last));
+    const QList<RunRecord> after = journal.read();
+    QVERIFY(after.size() == std::min<qsizetype>(before + 1, RunJournal::MaxRuns));
+    QCOMPARE(after.last().started, last.started);
+}
+
+RunOutcome TestHistory::runOnce(const std::function<void()> &open)
+{
+    RunOutcome outcome = RunOutcome::None;
+    auto conn = connect(&m_main.runs(), &RefreshRuns::runEnded, this, [&](const RunRecord &r) { outcome = r.outcome; });
+    open();
+    TestSupport::waitUntil([&] { return outcome != RunOutcome::None; }, 10000);
+    disconnect(conn);
+    return outcome;
+}
+
+void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
+{
+    // Inside the daily window, where a click on the settings row is a scheduled tick.
+    TestClock::setTimeOfDay(QTime(12, 0, 0));
+    const auto restoreClock = qScopeGuard([] { TestClock::restore(); });
+    QVERIFY(m_main.open(m_site.config()));
+    m_main.control<QLineEdit>("eUser")->setText(User);
+    m_main.control<QLineEdit>("ePassword")->setText(Password);
+    m_main.runs().setTiming({ 200, 2500 });
+    QVERIFY(m_main.control<QAction>("ActionNotify")->isChecked()); // on by default
+    const auto manual = [this] { QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton); };
+    const auto scheduled = [this] {
+        QTest::mouseClick(m_main.control<TPanel>("Panel1"), Qt::LeftButton, {}, QPoint(300, 30));
+    };
+    const auto siteDown = [this] {
+        m_site.route(Site::Hr, QStringLiteral("/"), [](const Site::Request &) {
+            Site::Response down = Site::Response::html(QStringLiteral("<html><body>busy</body></html>"));
+            down.status = 503;
+            return down;
+        });
+    };
+    const auto logOut = [this] {
+        m_main.runs().profile()->cookieStore()->deleteAllCookies();
+        TestSupport::wait(100);
+    };
+    const qsizetype journalBefore = m_main.runs().journal().read().size();
+
+    struct Step {
+        const char *what;
+        std::function<void()> before;
+        std::function<void()> open;
+        RunOutcome outcome;
+        int notices; // in all, after the step
+    };
+    const QList<Step> steps = {
+        { "all well", [] {}, manual, RunOutcome::Refreshed, 0 },
+        { "the site down once", siteDown, scheduled, RunOutcome::SiteUnreachable, 0 },
+        { "twice: trouble begins", [] {}, manual, RunOutcome::SiteUnreachable, 1 },
+        { "three times: still the same trouble", [] {}, scheduled, RunOutcome::SiteUnreachable, 1 },
+        { "back: the trouble ends",
+            [this] { m_site.installRecruitmentSite(User, Password); }, manual, RunOutcome::Refreshed, 1 },
+        { "a refused password: told at once",
+            [&] {
+                logOut();
+                m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
+            },
+            manual, RunOutcome::LoginRefused, 2 },
+        { "refused again: no more", [] {}, manual, RunOutcome::LoginRefused, 2 },
+    };
+    for (const Step &step : steps) {
+        step.before();
+        QCOMPARE(runOnce(step.open), step.outcome);
+        TestSupport::wait(300); // a notice on its way
+        QVERIFY2(m_notifications.notices.size() == step.notices,
+            qPrintable(QStringLiteral("%1: %2 notices").arg(QLatin1String(step.what)).arg(m_notifications.notices.size())));
+    }
+    QCOMPARE(m_notifications.notices.at(0).summary, QStringLiteral("Kestrova排名：网站打不开"));
+    QVERIFY(m_notifications.notices.at(0).body.startsWith(QStringLiteral("检查网络")));
+    QCOMPARE(m_notifications.notices.at(1).summary, QStringLiteral("Kestrova排名：登录被拒"));
+
+    // With 出错时通知 off (kept in the settings), a new spell of trouble is not told.
+    m_main.control<QAction>("ActionNotify")->trigger();
+    QCOMPARE(LoadSetting(QStringLiteral("Notify")), QStringLiteral("0"));
+    m_main.control<QLineEdit>("ePassword")->setText(Password);
+    QCOMPARE(runOnce(manual), RunOutcome::Refreshed);
+    logOut();
+    m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("wrong-again"));
+    QCOMPARE(runOnce(manual), RunOutcome::LoginRefused);
+    TestSupport::wait(300);
+    QCOMPARE(m_notifications.notices.size(), 2);
+    m_main.control<QAction>("ActionNotify")->trigger();
+    QCOMPARE(LoadSetting(QStringLiteral("Notify")), QStringLiteral("1"));
+
+    // Every run is in the history, with what started it and how it ended.
+    const QList<RunRecord> journal = m_main.runs().journal().read();
+    QCOMPARE(journal.size(), journalBefore + steps.size() + 2);
+    const QList<RunRecord> mine = journal.mid(journalBefore);
+    QCOMPARE(mine.at(0).trigger, RunTrigger::Manual);
+    QCOMPARE(mine.at(1).trigger, RunTrigger::Scheduled);
+    QCOMPARE(mine.at(1).outcome, RunOutcome::SiteUnreachable);
+    for (const RunRecord &r : mine)
+        QVERIFY(r.durationMs > 0 && r.durationMs < 10000 && qAbs(r.started.secsTo(Clock::now())) < 300);
+
+    // 最近记录…: newest first, the failures marked, the last 24 hours summed up.
+    m_main.control<QAction>("ActionHistory")->trigger();
+    auto *window = m_main.get()->findChild<HistoryWindow *>(QStringLiteral("HistoryWindow"));
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *list = window->findChild<QTreeWidget *>(QStringLiteral("HistoryList"));
+    QCOMPARE(list->topLevelItemCount(), int(std::min<qsizetype>(journal.size(), HistoryWindow::ShownRuns)));
+    QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("✗ 登录被拒"));
+    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("手动"));
+    QVERIFY(list->topLevelItem(0)->data(0, Qt::UserRole).toBool());
+    QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("已刷新"));
+    QVERIFY(!list->topLevelItem(1)->data(0, Qt::UserRole).toBool());
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("HistorySummary"))->text(),
+        RunJournal::summary(journal, Clock::now()));
+    QVERIFY(window->findChild<QLabel *>(QStringLiteral("HistorySummary"))->text().startsWith(QStringLiteral("24小时内: ")));
+    // It follows the runs, and asking again shows the same window.
+    m_main.control<QLineEdit>("ePassword")->setText(Password);
+    QCOMPARE(runOnce(manual), RunOutcome::Refreshed);
+    QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("已刷新"));
+    m_main.control<QAction>("ActionHistory")->trigger();
+    QCOMPARE(m_main.get()->findChildren<HistoryWindow *>().size(), 1);
+    window->close();
+    KTRY_VERIFY(m_main.get()->findChildren<HistoryWindow *>().isEmpty(), 2000);
+}
+
+void TestHistory::historyOnTheCommandLine()
+{
+    // The real program prints the history, running or not, and needs no display.
+    QTemporaryDir state;
+    RunJournal journal(state.filePath(QStringLiteral("kestrova-refresher/runs.log")));
+    for (int i = 0; i < 25; ++i) {
+        RunRecord r;
+        r.started = QDateTime(QDate(2026, 12, 1), QTime(8, 0)).addSecs(600 * i);
+        r.trigger = i == 24 ? RunTrigger::CatchUp : RunTrigger::Scheduled;
+        r.outcome = i == 23 ? RunOutcome::TimedOut : RunOutcome::Refreshed;
+        r.durationMs = 2500;
+        QVERIFY(journal.append(r));
+    }
+    const auto history = [&](const QStringList &args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+        env.remove(QStringLiteral("DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KESTROVA_PROGRAM), QStringList { QStringLiteral("--history") } + args);
+        p.waitForFinished(10000);
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()));
+    };
+    auto [code, out] = history({});
+    QCOMPARE(code, 0);
+    QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 20);
+    QCOMPARE(lines.last(), RunJournal::describe(journal.read().last()));
+    QVERIFY2(lines.last().contains(QStringLiteral("  补刷  已刷新  2.5 s")), qPrintable(lines.last()));
+    std::tie(code, out) = history({ QStringLiteral("2") });
+    lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.first().contains(QStringLiteral("超时")));
+}
+
+KESTROVA_TEST_MAIN(TestHistory)
+#include "tst_history.moc"
