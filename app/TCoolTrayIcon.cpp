@@ -99,7 +99,7 @@ void TCoolTrayIcon::sendToTrayWhenReady(int waitMs)
             wait->stop();
             wait->deleteLater();
             if (!done)
-                m_owner->showMinimized();
+                showOwnerMinimized();
         }
     });
     wait->start();
@@ -123,5 +123,22 @@ void TCoolTrayIcon::restore()
             owner->raise();
             owner->activateWindow();
         }
+    });
+}
+
+void TCoolTrayIcon::showOwnerMinimized()
+{
+    // Mapped minimised from the start, and without taking the focus from what the user
+    // works in: a start with the session is no reason to interrupt anybody.
+    const bool quiet = m_owner->testAttribute(Qt::WA_ShowWithoutActivating);
+    m_owner->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_owner->setWindowState((m_owner->windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
+    m_owner->show();
+    m_owner->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    // Some window managers map a new window normally whatever its first state says: it is
+    // minimised again once it is on the screen.
+    QTimer::singleShot(100, m_owner, [owner = m_owner] {
+        if (owner && owner->isVisible() && !owner->isMinimized())
+            owner->setWindowState(owner->windowState() | Qt::WindowMinimized);
     });
 }

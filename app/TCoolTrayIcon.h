@@ -32,7 +32,8 @@ public:
     // Hides the owner and shows the icon, as a minimise does; false where no tray exists.
     bool sendToTray();
     // At start: to the tray. Started with the session, the program may be up before the
-    // desktop's panel: where no tray comes within `waitMs`, the owner starts minimised.
+    // desktop's panel: where no tray comes within `waitMs`, the owner starts minimised,
+    // without taking the focus.
     void sendToTrayWhenReady(int waitMs = 10000);
     // Brings the owner back from the tray or the minimised state; does nothing while it is
     // showing normally.
@@ -52,6 +53,7 @@ protected:
 private:
     void ensureTray();
     void minimizeToTray();
+    void showOwnerMinimized();
 
     QPointer<QWidget> m_owner;
     QSystemTrayIcon *m_tray = nullptr;

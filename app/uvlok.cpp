@@ -54,6 +54,7 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing,
     , m_runs(runs)
     , m_sites(sites)
     , m_paneProfile(WebProfile::offTheRecord())
+    , m_trayWaitMs(timing.trayWaitMs)
 {
     FMain = this;
     setWindowTitle(Title);
@@ -223,7 +224,7 @@ void TFMain::bringBack()
 
 void TFMain::startInTray()
 {
-    CoolTrayIcon1->sendToTrayWhenReady();
+    CoolTrayIcon1->sendToTrayWhenReady(m_trayWaitMs);
 }
 
 void TFMain::showHistory()

@@ -47,6 +47,7 @@ public:
         int keyRetryMs = StoredPassword::DefaultRetryMs;
         int sealDelayMs = StoredPassword::DefaultSealDelayMs;
         RefreshSchedule::Timing schedule;
+        int trayWaitMs = 10000; // at a start in the tray, how long a tray may take to come
     };
 
     // Refresh windows are made by `runs`, which must outlive the window. The window is the
@@ -98,7 +99,7 @@ public:
     void startFrom(const CommandLine::RowValues &values);
 
     // Starts in the tray: the icon is shown and the window is not (where no tray comes
-    // within ten seconds, the window starts minimised instead).
+    // within the tray wait, the window starts minimised instead, without the focus).
     void startInTray();
 
     // How refreshing goes, as the tray says it.
@@ -142,6 +143,7 @@ private:
     bool m_loadingSettings = false;
     TrayStatus *m_trayStatus = nullptr;
     QPointer<HistoryWindow> m_history;
+    int m_trayWaitMs = 0;
     std::unique_ptr<SleepWatcher> m_sleep;
     RefreshSchedule *m_schedule = nullptr;
     StoredPassword *m_storedPassword = nullptr;

@@ -195,9 +195,8 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
     m_main.runs().setTiming({ 200, 2500 });
     QVERIFY(m_main.control<QAction>("ActionNotify")->isChecked()); // on by default
     const auto manual = [this] { QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton); };
-    const auto scheduled = [this] {
-        QTest::mouseClick(m_main.control<TPanel>("Panel1"), Qt::LeftButton, {}, QPoint(300, 30));
-    };
+    const auto scheduled
+        = [this] { QTest::mouseClick(m_main.control<TPanel>("Panel1"), Qt::LeftButton, {}, QPoint(300, 30)); };
     const auto siteDown = [this] {
         m_site.route(Site::Hr, QStringLiteral("/"), [](const Site::Request &) {
             Site::Response down = Site::Response::html(QStringLiteral("<html><body>busy</body></html>"));
@@ -223,8 +222,8 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
         { "the site down once", siteDown, scheduled, RunOutcome::SiteUnreachable, 0 },
         { "twice: trouble begins", [] {}, manual, RunOutcome::SiteUnreachable, 1 },
         { "three times: still the same trouble", [] {}, scheduled, RunOutcome::SiteUnreachable, 1 },
-        { "back: the trouble ends",
-            [this] { m_site.installRecruitmentSite(User, Password); }, manual, RunOutcome::Refreshed, 1 },
+        { "back: the trouble ends", [this] { m_site.installRecruitmentSite(User, Password); }, manual,
+            RunOutcome::Refreshed, 1 },
         { "a refused password: told at once",
             [&] {
                 logOut();
@@ -238,7 +237,8 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
         QCOMPARE(runOnce(step.open), step.outcome);
         TestSupport::wait(300); // a notice on its way
         QVERIFY2(m_notifications.notices.size() == step.notices,
-            qPrintable(QStringLiteral("%1: %2 notices").arg(QLatin1String(step.what)).arg(m_notifications.notices.size())));
+            qPrintable(
+                QStringLiteral("%1: %2 notices").arg(QLatin1String(step.what)).arg(m_notifications.notices.size())));
     }
     QCOMPARE(m_notifications.notices.at(0).summary, QStringLiteral("Kestrova排名：网站打不开"));
     QVERIFY(m_notifications.notices.at(0).body.startsWith(QStringLiteral("检查网络")));
@@ -281,7 +281,8 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
     QVERIFY(!list->topLevelItem(1)->data(0, Qt::UserRole).toBool());
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("HistorySummary"))->text(),
         RunJournal::summary(journal, Clock::now()));
-    QVERIFY(window->findChild<QLabel *>(QStringLiteral("HistorySummary"))->text().startsWith(QStringLiteral("24小时内: ")));
+    QVERIFY(
+        window->findChild<QLabel *>(QStringLiteral("HistorySummary"))->text().startsWith(QStringLiteral("24小时内: ")));
     // It follows the runs, and asking again shows the same window.
     m_main.control<QLineEdit>("ePassword")->setText(Password);
     QCOMPARE(runOnce(manual), RunOutcome::Refreshed);

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void tabOrder();
     void manualRefreshOpensOneWindowPerClick();
     void trainingChannelIsReadWhenShown();
+    void settingsRowStartsFromTheCommandLine();
     void failingHandlersAreDropped();
     void qtTextsInChinese();
 
@@ -191,6 +192,23 @@ void TestMainWindow::trainingChannelIsReadWhenShown()
     KTRY_COMPARE(window->WebBrowser1->url(), m_site.url(Site::Main, QStringLiteral("/edu/eLogin.aspx")), 5000);
     TestSupport::wait(500);
     QCOMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 0);
+}
+
+void TestMainWindow::settingsRowStartsFromTheCommandLine()
+{
+    // What the command line gives replaces the row's defaults; what it leaves out keeps them.
+    m_main->startFrom(
+        CommandLine::parse({ QStringLiteral("kestrova-refresher"), QStringLiteral("--interval=0"),
+                               QStringLiteral("--to"), QStringLiteral("20:15"), QStringLiteral("--training") })
+            .row);
+    QCOMPARE(m_main.control<QLineEdit>("eTime")->text(), QStringLiteral("0"));
+    QVERIFY(m_main->schedule().stopped());
+    QCOMPARE(m_main.control<QTimeEdit>("DateTimePicker1")->time(), QTime(8, 30));
+    QCOMPARE(m_main.control<QTimeEdit>("DateTimePicker2")->time(), QTime(20, 15));
+    QVERIFY(!m_main.control<QCheckBox>("CheckBox1")->isChecked());
+    QVERIFY(m_main.control<QCheckBox>("CheckBox2")->isChecked());
+    QCOMPARE(m_main->rowValues().arguments(),
+        (QStringList { "--interval", "0", "--from", "08:30:00", "--to", "20:15:00", "--training" }));
 }
 
 void TestMainWindow::failingHandlersAreDropped()

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
@@ -190,8 +191,8 @@ void TestTray::trayMenu()
     QVERIFY(!menu->actions().first()->isEnabled());
     QVERIFY2(texts.takeFirst().contains(QStringLiteral("下次刷新")), qPrintable(menu->actions().first()->text()));
     QCOMPARE(texts,
-        (QStringList { QStringLiteral("显示主窗口"), QStringLiteral("立即刷新"), QStringLiteral("登录时启动"),
-            QStringLiteral("退出") }));
+        (QStringList { QStringLiteral("显示主窗口"), QStringLiteral("立即刷新"), QStringLiteral("最近记录…"),
+            QStringLiteral("登录时启动"), QStringLiteral("出错时通知"), QStringLiteral("退出") }));
     const auto action = [&](const char *name) { return m_main->findChild<QAction *>(QLatin1String(name)); };
 
     // 立即刷新 is 手动: a window at once, outside the daily window, never hidden.
@@ -229,8 +230,16 @@ void TestTray::trayMenu()
     QVERIFY2(validate.exitCode() == 0, validate.readAllStandardOutput().constData());
     QFile file(entry);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().contains(" --minimized\n"));
+    // The entry starts the program with what the settings row holds, and follows it.
+    QVERIFY(file.readAll().contains(" --minimized --interval 10 --from 08:30:00 --to 17:30:00\n"));
     file.close();
+    m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("25"));
+    m_main.control<QCheckBox>("CheckBox1")->setChecked(true);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(" --minimized --interval 25 --from 08:30:00 --to 17:30:00 --hidden\n"));
+    file.close();
+    m_main.control<QCheckBox>("CheckBox1")->setChecked(false);
+    m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("10"));
     action("ActionAutostart")->trigger();
     QVERIFY(!action("ActionAutostart")->isChecked());
     QVERIFY(!QFile::exists(entry));
