@@ -53,7 +53,8 @@ void TestNoTray::aStartInTheTrayEndsMinimisedWithoutTheFocus()
     TestSupport::wait(500);
     // Minimised as the window manager sees it, not only as Qt does.
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(main.winId()), QStringLiteral("WM_STATE") });
+    xprop.start(
+        QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(main.winId()), QStringLiteral("WM_STATE") });
     QVERIFY(xprop.waitForFinished(5000));
     QVERIFY(xprop.readAllStandardOutput().contains("window state: Iconic"));
     QVERIFY(main.isMinimized());

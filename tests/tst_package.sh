@@ -51,6 +51,12 @@ mkdir -p "$work/root"
 check "unpacks" dpkg-deb -x "$deb" "$work/root"
 check "desktop entry is valid" desktop-file-validate "$work/root/usr/share/applications/kestrova-refresher.desktop"
 check "metainfo is valid" appstreamcli validate --no-net "$work/root/usr/share/metainfo/net.vlok.KestrovaRefresher.metainfo.xml"
+metainfo="$work/root/usr/share/metainfo/net.vlok.KestrovaRefresher.metainfo.xml"
+for picture in main-window tray-menu history; do
+    check "the metainfo shows $picture, which the README shows too" bash -c \
+        "grep -q '/$picture.png</image>' '$metainfo' && test -s '$(dirname "$0")/../share/screenshots/$picture.png' \
+            && grep -q 'share/screenshots/$picture.png' '$(dirname "$0")/../README.md'"
+done
 doc="$work/root/usr/share/doc/kestrova-refresher"
 check "the user README stops before the developers' part" bash -c \
     "grep -q '^## Using it' '$doc/README.md' && ! grep -q 'scripts/test' '$doc/README.md'"
