@@ -25,7 +25,8 @@ namespace {
 bool save(const QRect &area, const QString &path)
 {
     TestSupport::wait(400); // the last paint reaches the screen
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QPixmap shot
+        = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     return !shot.isNull() && shot.save(path);
 }
 
