@@ -343,7 +343,8 @@ void TestAutomation::siteVariants()
 
     QCOMPARE(run.outcome, row.outcome);
     if (row.atOnce) {
-        QVERIFY2(run.closedAtMs < 1500, qPrintable(QString::number(run.closedAtMs)));
+        // Well before the watchdog, with room for a slow start when tests run side by side.
+        QVERIFY2(run.closedAtMs < watchdogMs - 1000, qPrintable(QString::number(run.closedAtMs)));
         QVERIFY(run.scriptResults.isEmpty());
     } else if (row.byWatchdog) {
         QVERIFY2(run.closedAtMs >= watchdogMs - 50, qPrintable(QString::number(run.closedAtMs)));

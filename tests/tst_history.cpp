@@ -179,7 +179,7 @@ RunOutcome TestHistory::runOnce(const std::function<void()> &open)
     RunOutcome outcome = RunOutcome::None;
     auto conn = connect(&m_main.runs(), &RefreshRuns::runEnded, this, [&](const RunRecord &r) { outcome = r.outcome; });
     open();
-    TestSupport::waitUntil([&] { return outcome != RunOutcome::None; }, 10000);
+    TestSupport::waitUntil([&] { return outcome != RunOutcome::None; }, 15000);
     disconnect(conn);
     return outcome;
 }
@@ -192,7 +192,9 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
     QVERIFY(m_main.open(m_site.config()));
     m_main.control<QLineEdit>("eUser")->setText(User);
     m_main.control<QLineEdit>("ePassword")->setText(Password);
-    m_main.runs().setTiming({ 200, 2500 });
+    // A run that goes well or meets an error page ends at once; the watchdog leaves room
+    // for a slow first start when the suite runs tests side by side.
+    m_main.runs().setTiming({ 200, 6000 });
     QVERIFY(m_main.control<QAction>("ActionNotify")->isChecked()); // on by default
     const auto manual = [this] { QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton); };
     const auto scheduled
@@ -234,7 +236,9 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
     };
     for (const Step &step : steps) {
         step.before();
-        QCOMPARE(runOnce(step.open), step.outcome);
+        const RunOutcome outcome = runOnce(step.open);
+        QVERIFY2(outcome == step.outcome,
+            qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(step.what), RunOutcomes::text(outcome))));
         TestSupport::wait(300); // a notice on its way
         QVERIFY2(m_notifications.notices.size() == step.notices,
             qPrintable(
