@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "Diagnostics.h"
+#include "EngineHelpers.h"
 #include "PlatformChoice.h"
 #include "RefreshRuns.h"
 #include "RunJournal.h"
@@ -82,14 +83,16 @@ int main(int argc, char *argv[])
     case CommandLine::Parsed::Action::Run:
         break;
     }
-    if (runsAsRoot()
-        && !CommandLine::sandboxOff(
-            command, qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))) {
+    const bool sandboxOff = CommandLine::sandboxOff(
+        command, qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+    if (runsAsRoot() && !sandboxOff) {
         complain(QStringLiteral("the web engine does not run as root with its sandbox on.\n"
                                 "Run the program as your own user, or as root with the sandbox off:\n"
                                 "    kestrova-refresher --no-sandbox"));
         return 1;
     }
+
+    EngineHelpers::prepare(!sandboxOff);
 
     // The session's journal stays free of the web engine's start-up report, unless the
     // user chose the logging rules.

@@ -6,6 +6,7 @@ set(PLATFORM_COMMON_SOURCES
     SettingsStore_ini.cpp # the INI file (SettingsStore)
 )
 set(PLATFORM_APP_SOURCES
+    EngineHelpers_linux.cpp # the font configuration warm-up for the engine's helpers (EngineHelpers)
     DesktopNotifier_fdo.cpp # org.freedesktop.Notifications (DesktopNotifier)
     TerminationWatcher_unix.cpp # SIGTERM, SIGINT, SIGHUP (TerminationWatcher)
     TrayHost_dbus.cpp # StatusNotifierItem hosts (TrayHost)

@@ -7,6 +7,7 @@ set(PLATFORM_COMMON_SOURCES
     SettingsStore_registry.cpp # the registry key (SettingsStore)
 )
 set(PLATFORM_APP_SOURCES
+    EngineHelpers_win.cpp # nothing to prepare (EngineHelpers)
     DesktopNotifier_tray.cpp # the tray icon's balloon (DesktopNotifier)
     TerminationWatcher_win.cpp # the end of the session (TerminationWatcher)
     TrayHost_win.cpp # the notification area (TrayHost)

@@ -1,0 +1,10 @@
+#include "EngineHelpers.h"
+
+namespace EngineHelpers {
+
+// The engine's helpers on Windows read fonts through the system: nothing to prepare.
+void prepare(bool)
+{
+}
+
+} // namespace EngineHelpers
