@@ -34,7 +34,8 @@ for f in ./usr/bin/kestrova-refresher ./usr/share/applications/kestrova-refreshe
     ./usr/share/icons/hicolor/256x256/apps/kestrova-refresher.png \
     ./usr/share/doc/kestrova-refresher/copyright ./usr/share/doc/kestrova-refresher/changelog.gz \
     ./usr/share/doc/kestrova-refresher/README.md ./usr/share/doc/kestrova-refresher/README.zh-CN.md \
-    ./usr/share/man/man1/kestrova-refresher.1.gz; do
+    ./usr/share/man/man1/kestrova-refresher.1.gz \
+    ./usr/lib/kestrova-refresher/libkestrova-fontconfig-warmup.so; do
     check "package holds $f" grep -q " $f\$" <<<"$contents"
 done
 

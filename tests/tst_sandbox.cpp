@@ -41,8 +41,9 @@ void TestSandbox::quietWithTheSandboxOn()
 
     // The program and its font configuration warm-up as a package installs them.
     QTemporaryDir root;
-    QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-            | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(root.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther));
     const QString bin = root.filePath(QStringLiteral("bin"));
     const QString warmup = QDir(bin).filePath(QStringLiteral(KESTROVA_WARMUP_RELATIVE));
     QVERIFY(QDir().mkpath(bin) && QDir().mkpath(QFileInfo(warmup).path()));
@@ -61,7 +62,8 @@ void TestSandbox::quietWithTheSandboxOn()
     QProcess chown;
     chown.start(QStringLiteral("chown"), { QStringLiteral("-R"), QStringLiteral("nobody:"), home });
     QVERIFY(chown.waitForFinished(5000) && chown.exitCode() == 0);
-    QVERIFY(QFile::setPermissions(home + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(
+        QFile::setPermissions(home + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     // No session bus for it (none is started on its behalf), the suite's engine switches.
     QProcess program;
