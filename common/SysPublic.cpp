@@ -89,10 +89,23 @@ void keepStoreToOwner()
         keepToOwner(file.absolutePath(), true);
 }
 
+// The store's value, or else an earlier installation's.
+static QVariant storedValue(const QString &name)
+{
+    QVariant v = openStore()->value(name);
+    if (v.isValid())
+        return v;
+    for (const auto &legacy : legacySettingsStores()) {
+        v = legacy->value(name);
+        if (v.isValid())
+            break;
+    }
+    return v;
+}
+
 QString LoadSetting(const QString &name)
 {
-    auto store = openStore();
-    const QVariant v = store->value(name);
+    const QVariant v = storedValue(name);
     if (!v.isValid())
         return {};
     // An unquoted comma makes the INI reader return a list: the text as it was written.
@@ -105,8 +118,7 @@ QString LoadSetting(const QString &name)
 
 QString readConfigValue(const QString &name)
 {
-    auto store = openStore();
-    const QVariant v = store->value(name);
+    const QVariant v = storedValue(name);
     return v.typeId() == QMetaType::QString ? v.toString() : QString();
 }
 

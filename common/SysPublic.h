@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 // The per-user store of the values that outlive a run. On Linux it is the INI file
-// $XDG_CONFIG_HOME/vlok/vlok.ini; on Windows the registry key HKEY_LOCAL_MACHINE\SOFTWARE\vlok.
+// $XDG_CONFIG_HOME/vlok/vlok.ini; on Windows the registry key HKEY_CURRENT_USER\Software\vlok.
 // The store is opened and closed within each call.
 
 // Raised when a stored value exists but is not a string.

@@ -52,7 +52,9 @@ private Q_SLOTS:
     void historyOption();
     void troubleIsToldOncePerSpell_data();
     void troubleIsToldOncePerSpell();
+#ifdef Q_OS_LINUX
     void autostartEntryCarriesTheRow();
+#endif
 };
 
 void TestRules::intervalText_data()
@@ -585,6 +587,7 @@ void TestRules::troubleIsToldOncePerSpell()
     QCOMPARE(got, told);
 }
 
+#ifdef Q_OS_LINUX
 void TestRules::autostartEntryCarriesTheRow()
 {
     // The entry, once there, is written again when the row's values change; a removed
@@ -612,6 +615,7 @@ void TestRules::autostartEntryCarriesTheRow()
     autostart.setArguments({ QStringLiteral("--interval"), QStringLiteral("7") });
     QVERIFY(!QFile::exists(path));
 }
+#endif
 
 QTEST_GUILESS_MAIN(TestRules)
 #include "tst_rules.moc"
