@@ -75,7 +75,8 @@ void TestWindows::settingsArePerUserWithTheOldValuesReadOnly()
     // Windows redirected its writes, in the user's VirtualStore.
     QSettings(MachineKey, QSettings::Registry32Format).setValue(QStringLiteral("UserName"), QStringLiteral("old-user"));
     QSettings(MachineKey, QSettings::Registry32Format).setValue(QStringLiteral("HRHost"), QStringLiteral("hr.example"));
-    QSettings(VirtualStoreKey, QSettings::NativeFormat).setValue(QStringLiteral("UserName"), QStringLiteral("newer-user"));
+    QSettings(VirtualStoreKey, QSettings::NativeFormat)
+        .setValue(QStringLiteral("UserName"), QStringLiteral("newer-user"));
     QCOMPARE(LoadSetting(QStringLiteral("UserName")), QStringLiteral("newer-user"));
     QCOMPARE(readConfigValue(QStringLiteral("HRHost")), QStringLiteral("hr.example"));
 
