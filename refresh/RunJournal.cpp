@@ -1,6 +1,7 @@
 #include "RunJournal.h"
 
 #include "Diagnostics.h"
+#include "SysPublic.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,16 +18,11 @@ const QString FileName = QStringLiteral("runs.log");
 // The file is cut back to MaxRuns lines once it holds this many more.
 constexpr int TrimSlack = 100;
 
-constexpr QFile::Permissions OwnerFile = QFile::ReadOwner | QFile::WriteOwner;
-constexpr QFile::Permissions OwnerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-
 bool ensureFolder(const QString &folder)
 {
     if (!QDir().mkpath(folder))
         return false;
-#ifdef Q_OS_UNIX
-    QFile::setPermissions(folder, OwnerFolder);
-#endif
+    keepToOwner(folder, true);
     return true;
 }
 
@@ -109,14 +105,19 @@ bool RunJournal::append(const RunRecord &run)
     bool ok = ensureFolder(QFileInfo(m_path).path())
         && file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered);
     if (ok) {
-        file.setPermissions(OwnerFile);
+        keepToOwner(m_path, false);
         QByteArray line = encode(run) + '\n';
         // A line cut short before (a crash, a full disk) is ended first, so that it never
         // swallows this one.
         if (file.size() > 0 && file.seek(file.size() - 1) && file.read(1) != "\n")
             line.prepend('\n');
+        // The file is counted once; later lines are counted as they are written.
+        if (m_lines < 0 && file.seek(0))
+            m_lines = file.readAll().count('\n');
         ok = file.write(line) == line.size() && file.flush();
         file.close();
+        if (ok)
+            m_lines += line.count('\n');
     }
     if (!ok) {
         if (!m_warned)
@@ -126,7 +127,7 @@ bool RunJournal::append(const RunRecord &run)
         return false;
     }
     m_warned = false;
-    if (file.size() > (MaxRuns + TrimSlack) * 60) // a line is 70 bytes or more
+    if (m_lines > MaxRuns + TrimSlack)
         trim();
     return true;
 }
@@ -139,15 +140,19 @@ void RunJournal::trim()
     QList<QByteArray> lines = file.readAll().split('\n');
     file.close();
     lines.removeAll(QByteArray());
-    if (lines.size() <= MaxRuns + TrimSlack)
+    if (lines.size() <= MaxRuns + TrimSlack) {
+        m_lines = lines.size();
         return;
+    }
     QSaveFile out(m_path);
     if (!out.open(QIODevice::WriteOnly))
         return;
-    out.setPermissions(OwnerFile);
+    // The user's alone from the start, as the file it replaces.
+    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     for (qsizetype i = lines.size() - MaxRuns; i < lines.size(); ++i)
         out.write(lines.at(i) + '\n');
-    out.commit();
+    if (out.commit())
+        m_lines = MaxRuns;
 }
 
 QList<RunRecord> RunJournal::read(int count) const

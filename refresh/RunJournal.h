@@ -50,4 +50,5 @@ private:
 
     QString m_path;
     bool m_warned = false;
+    qsizetype m_lines = -1; // the file's lines, once counted
 };
