@@ -250,6 +250,8 @@ CommandLine::RowValues TFMain::rowValues() const
 
 void TFMain::startFrom(const CommandLine::RowValues &values)
 {
+    // The autostart entry is written once, for all the values, not once per box.
+    m_startingRow = true;
     if (values.intervalMinutes) {
         UpDown1->setPosition(*values.intervalMinutes);
         eTime->setText(QString::number(*values.intervalMinutes)); // 0 too, below the arrows' range
@@ -260,10 +262,14 @@ void TFMain::startFrom(const CommandLine::RowValues &values)
         DateTimePicker2->setTime(*values.end);
     CheckBox1->setChecked(values.hidden);
     CheckBox2->setChecked(values.training);
+    m_startingRow = false;
+    rowChanged();
 }
 
 void TFMain::rowChanged()
 {
+    if (m_startingRow)
+        return;
     m_trayStatus->setStartArguments(rowValues().arguments());
 }
 

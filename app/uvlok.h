@@ -144,6 +144,7 @@ private:
     TrayStatus *m_trayStatus = nullptr;
     QPointer<HistoryWindow> m_history;
     int m_trayWaitMs = 0;
+    bool m_startingRow = false;
     std::unique_ptr<SleepWatcher> m_sleep;
     RefreshSchedule *m_schedule = nullptr;
     StoredPassword *m_storedPassword = nullptr;
