@@ -151,7 +151,10 @@ int main(int argc, char *argv[])
     // its window does.
     TerminationWatcher termination;
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app, [](int signalNumber) {
-        qCDebug(lcApp) << "ending on signal" << signalNumber;
+        if (signalNumber == TerminationWatcher::SessionEnd)
+            qCDebug(lcApp) << "ending with the session";
+        else
+            qCDebug(lcApp) << "ending on signal" << signalNumber;
         QCoreApplication::quit();
     });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [] {

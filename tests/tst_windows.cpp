@@ -1,18 +1,30 @@
 // The Windows platform files on Windows APIs (here: under Wine): the per-user data
 // protection of the password, the per-user settings store and its read-only fall-back to
-// an earlier installation's values, the Run key's value, and the clock that counts
-// through sleep. A check that Wine cannot carry out says so and is skipped, never passed.
+// an earlier installation's values, the Run key's value, the clock that counts through
+// sleep, and what Windows tells every top-level window: sleep and wake, the end of the
+// session. A check that Wine cannot carry out says so and is skipped, never passed.
 
 #include "Clock.h"
+#include "MessageWindow.h"
 #include "PasswordVault.h"
 #include "RunKeyAutostart.h"
 #include "SettingsStore.h"
+#include "SleepWatcher.h"
 #include "SysPublic.h"
+#include "TerminationWatcher.h"
 
-#include <QElapsedTimer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+
+// windows.h first: dpapi.h builds on it.
+#include <windows.h>
+
+#include <dpapi.h>
+
+#include <iterator>
+#include <string_view>
 
 namespace {
 const QString RunKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
@@ -20,6 +32,49 @@ const QString UserKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\vlok");
 const QString MachineKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\vlok");
 const QString VirtualStoreKey
     = QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\WOW6432Node\\vlok");
+
+// Sends a message to every top-level window, as Windows does with its power broadcasts;
+// the windows of this thread get it before this returns.
+void broadcast(UINT message, WPARAM wParam)
+{
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(HWND_BROADCAST, message, wParam, 0, SMTO_ABORTIFHUNG, 2000, &answer);
+}
+
+// This thread's top-level windows for the system's messages (the thread has others, such
+// as the input method's).
+QList<HWND> messageWindows()
+{
+    QList<HWND> windows;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM list) -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, int(std::size(name)));
+            if (std::wstring_view(name) == MessageWindow::ClassName)
+                reinterpret_cast<QList<HWND> *>(list)->append(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+// Sealed by the data-protection API with a secret this program does not hold, as a blob of
+// another user's or another program's is.
+QString sealedElsewhere(const QString &password)
+{
+    QByteArray clear = password.toUtf8();
+    QByteArray secret("another user's secret");
+    DATA_BLOB in { DWORD(clear.size()), reinterpret_cast<BYTE *>(clear.data()) };
+    DATA_BLOB entropy { DWORD(secret.size()), reinterpret_cast<BYTE *>(secret.data()) };
+    DATA_BLOB out {};
+    if (!CryptProtectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return {};
+    const QByteArray sealed(reinterpret_cast<const char *>(out.pbData), int(out.cbData));
+    LocalFree(out.pbData);
+    return PasswordVault::Mark + QString::fromLatin1(sealed.toBase64());
+}
+
 } // namespace
 
 class TestWindows : public QObject {
@@ -32,6 +87,9 @@ private Q_SLOTS:
     void runKeyValue_data();
     void runKeyValue();
     void bootClockGoesOn();
+    void oneWakePerResume_data();
+    void oneWakePerResume();
+    void endOfTheSession();
 };
 
 void TestWindows::cleanup()
@@ -65,6 +123,10 @@ void TestWindows::passwordIsSealedPerUser()
     const qsizetype at = tampered.size() - 6;
     tampered[at] = tampered.at(at) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     QVERIFY(!PasswordVault::openWith({}, tampered).has_value());
+    // Neither is a blob this program's user did not seal.
+    const QString foreign = sealedElsewhere(password);
+    QVERIFY(!foreign.isEmpty());
+    QVERIFY(!PasswordVault::openWith({}, foreign).has_value());
     // A value left in the clear by an earlier installation opens as it is.
     QCOMPARE(PasswordVault::openWith({}, QStringLiteral("plain")).value_or(QString()), QStringLiteral("plain"));
 }
@@ -131,6 +193,57 @@ void TestWindows::bootClockGoesOn()
     QThread::msleep(120);
     const qint64 passed = Clock::sinceBootMs() - before;
     QVERIFY2(passed >= 100 && passed < 5000, qPrintable(QString::number(passed)));
+}
+
+void TestWindows::oneWakePerResume_data()
+{
+    QTest::addColumn<QList<int>>("events");
+    QTest::addColumn<int>("wakes");
+    // Every resume brings PBT_APMRESUMEAUTOMATIC; one by the user's hand brings
+    // PBT_APMRESUMESUSPEND after it.
+    const QList<int> byTheUser { PBT_APMSUSPEND, PBT_APMRESUMEAUTOMATIC, PBT_APMRESUMESUSPEND };
+    QTest::newRow("going to sleep") << QList<int> { PBT_APMSUSPEND } << 0;
+    QTest::newRow("sleep and a timed wake") << QList<int> { PBT_APMSUSPEND, PBT_APMRESUMEAUTOMATIC } << 1;
+    QTest::newRow("sleep and a wake by the user") << byTheUser << 1;
+    QTest::newRow("two sleeps") << byTheUser + byTheUser << 2;
+    QTest::newRow("on battery") << QList<int> { PBT_APMPOWERSTATUSCHANGE } << 0;
+}
+
+void TestWindows::oneWakePerResume()
+{
+    QFETCH(QList<int>, events);
+    QFETCH(int, wakes);
+    std::unique_ptr<SleepWatcher> watcher = SleepWatcher::create();
+    QSignalSpy woke(watcher.get(), &SleepWatcher::wokeUp);
+    for (const int event : events)
+        broadcast(WM_POWERBROADCAST, WPARAM(event));
+    QCOMPARE(woke.size(), wakes);
+    // Gone, it hears nothing more, and nothing breaks.
+    watcher.reset();
+    broadcast(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC);
+    QVERIFY(messageWindows().isEmpty());
+}
+
+void TestWindows::endOfTheSession()
+{
+    TerminationWatcher watcher;
+    QSignalSpy ending(&watcher, &TerminationWatcher::terminationRequested);
+    const QList<HWND> windows = messageWindows();
+    QCOMPARE(windows.size(), 1);
+    // Hidden, and out of the taskbar.
+    QVERIFY(!IsWindowVisible(windows.first()));
+    QVERIFY(GetWindowLongPtrW(windows.first(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+
+    // Asked, the program never holds the end up.
+    QCOMPARE(SendMessageW(windows.first(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), LRESULT(TRUE));
+    QCOMPARE(ending.size(), 0);
+    // The end called off.
+    SendMessageW(windows.first(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    QCOMPARE(ending.size(), 0);
+    // The end: said before the message is answered, since Windows may end the process then.
+    SendMessageW(windows.first(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    QCOMPARE(ending.size(), 1);
+    QCOMPARE(ending.first().first().toInt(), TerminationWatcher::SessionEnd);
 }
 
 QTEST_GUILESS_MAIN(TestWindows)

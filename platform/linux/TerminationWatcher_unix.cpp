@@ -34,14 +34,23 @@ extern "C" void onSignal(int number)
 
 } // namespace
 
+struct TerminationWatcher::Native {
+    QSocketNotifier *notifier = nullptr;
+};
+
 TerminationWatcher::TerminationWatcher(QObject *parent)
     : QObject(parent)
+    , m_native(std::make_unique<Native>())
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_fds) != 0)
         return;
     ::fcntl(g_fds[0], F_SETFL, ::fcntl(g_fds[0], F_GETFL) | O_NONBLOCK);
-    m_notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationWatcher::readSignal);
+    m_native->notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
+    connect(m_native->notifier, &QSocketNotifier::activated, this, [this] {
+        unsigned char byte = 0;
+        if (::read(g_fds[1], &byte, 1) == 1)
+            Q_EMIT terminationRequested(byte);
+    });
 
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -61,7 +70,7 @@ TerminationWatcher::TerminationWatcher(QObject *parent)
 
 TerminationWatcher::~TerminationWatcher()
 {
-    if (!m_notifier)
+    if (!m_native->notifier)
         return;
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
@@ -70,15 +79,8 @@ TerminationWatcher::~TerminationWatcher()
         if (std::exchange(g_taken[i], false))
             ::sigaction(Watched[i], &action, nullptr);
     }
-    delete m_notifier;
+    delete m_native->notifier;
     ::close(g_fds[0]);
     ::close(g_fds[1]);
     g_fds[0] = g_fds[1] = -1;
-}
-
-void TerminationWatcher::readSignal()
-{
-    unsigned char byte = 0;
-    if (::read(g_fds[1], &byte, 1) == 1)
-        Q_EMIT terminationRequested(byte);
 }

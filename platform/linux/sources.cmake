@@ -8,10 +8,10 @@ set(PLATFORM_COMMON_SOURCES
 set(PLATFORM_APP_SOURCES
     EngineHelpers_linux.cpp # the font configuration warm-up for the engine's helpers (EngineHelpers)
     DesktopNotifier_fdo.cpp # org.freedesktop.Notifications (DesktopNotifier)
-    TerminationWatcher_unix.cpp # SIGTERM, SIGINT, SIGHUP (TerminationWatcher)
     TrayHost_dbus.cpp # StatusNotifierItem hosts (TrayHost)
-    SleepWatcher_logind.cpp # logind's PrepareForSleep (SleepWatcher)
 )
 set(PLATFORM_APPCORE_SOURCES
     XdgAutostart.h XdgAutostart.cpp # the XDG autostart entry (Autostart)
+    SleepWatcher_logind.cpp # logind's PrepareForSleep (SleepWatcher)
+    TerminationWatcher_unix.cpp # SIGTERM, SIGINT, SIGHUP (TerminationWatcher)
 )

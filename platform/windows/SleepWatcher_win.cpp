@@ -1,35 +1,28 @@
 // Sleep and wake from the power broadcasts Windows sends every top-level window.
 #include "SleepWatcher.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
-
-#include <windows.h>
+#include "MessageWindow.h"
 
 namespace {
 
-class PowerBroadcastWatcher : public SleepWatcher, public QAbstractNativeEventFilter {
+class PowerBroadcastWatcher : public SleepWatcher {
 public:
     explicit PowerBroadcastWatcher(QObject *parent)
         : SleepWatcher(parent)
+        , m_window([this](UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+            if (message != WM_POWERBROADCAST)
+                return std::nullopt;
+            // Every resume brings PBT_APMRESUMEAUTOMATIC; one the user woke also brings
+            // PBT_APMRESUMESUSPEND, which would make it a second wake.
+            if (wParam == PBT_APMRESUMEAUTOMATIC)
+                Q_EMIT wokeUp();
+            return TRUE;
+        })
     {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~PowerBroadcastWatcher() override
-    {
-        if (QCoreApplication::instance())
-            QCoreApplication::instance()->removeNativeEventFilter(this);
     }
 
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
-    {
-        if (eventType != "windows_generic_MSG")
-            return false;
-        const MSG *msg = static_cast<const MSG *>(message);
-        if (msg->message == WM_POWERBROADCAST && msg->wParam == PBT_APMRESUMEAUTOMATIC)
-            Q_EMIT wokeUp();
-        return false;
-    }
+private:
+    MessageWindow m_window;
 };
 
 } // namespace

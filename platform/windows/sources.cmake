@@ -9,10 +9,11 @@ set(PLATFORM_COMMON_SOURCES
 set(PLATFORM_APP_SOURCES
     EngineHelpers_win.cpp # nothing to prepare (EngineHelpers)
     DesktopNotifier_tray.cpp # the tray icon's balloon (DesktopNotifier)
-    TerminationWatcher_win.cpp # the end of the session (TerminationWatcher)
     TrayHost_win.cpp # the notification area (TrayHost)
-    SleepWatcher_win.cpp # WM_POWERBROADCAST (SleepWatcher)
 )
 set(PLATFORM_APPCORE_SOURCES
     RunKeyAutostart.h RunKeyAutostart.cpp # the per-user Run key (Autostart)
+    MessageWindow.h MessageWindow.cpp # a hidden top-level window for the system's messages
+    SleepWatcher_win.cpp # WM_POWERBROADCAST (SleepWatcher)
+    TerminationWatcher_win.cpp # WM_QUERYENDSESSION, WM_ENDSESSION (TerminationWatcher)
 )
