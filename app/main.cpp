@@ -148,17 +148,15 @@ int main(int argc, char *argv[])
     app.installChineseTranslations();
 
     // Being asked to end (a signal, the end of the session) ends the program as closing
-    // its window does.
+    // its window does. The session manager's request to save (commit data) is no such
+    // thing: the end of the session may still be called off after it; a session that does
+    // end says so later (an X session manager's "die" quits through Qt itself).
     TerminationWatcher termination;
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, &app, [](int signalNumber) {
         if (signalNumber == TerminationWatcher::SessionEnd)
             qCDebug(lcApp) << "ending with the session";
         else
             qCDebug(lcApp) << "ending on signal" << signalNumber;
-        QCoreApplication::quit();
-    });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [] {
-        qCDebug(lcApp) << "ending with the desktop session";
         QCoreApplication::quit();
     });
 
