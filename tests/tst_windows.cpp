@@ -33,16 +33,9 @@ const QString MachineKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\vlok");
 const QString VirtualStoreKey
     = QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\WOW6432Node\\vlok");
 
-// Sends a message to every top-level window, as Windows does with its power broadcasts;
-// the windows of this thread get it before this returns.
-void broadcast(UINT message, WPARAM wParam)
-{
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutW(HWND_BROADCAST, message, wParam, 0, SMTO_ABORTIFHUNG, 2000, &answer);
-}
-
-// This thread's top-level windows for the system's messages (the thread has others, such
-// as the input method's).
+// This thread's windows for the system's messages (the thread has others, such as the
+// input method's). The messages go to them alone: a broadcast would reach every program of
+// the desktop the tests run on.
 QList<HWND> messageWindows()
 {
     QList<HWND> windows;
@@ -215,13 +208,18 @@ void TestWindows::oneWakePerResume()
     QFETCH(int, wakes);
     std::unique_ptr<SleepWatcher> watcher = SleepWatcher::create();
     QSignalSpy woke(watcher.get(), &SleepWatcher::wokeUp);
+    const QList<HWND> windows = messageWindows();
+    QCOMPARE(windows.size(), 1);
+    // Top-level: Windows sends power broadcasts to top-level windows only, never to a
+    // message-only window.
+    QCOMPARE(GetAncestor(windows.first(), GA_PARENT), GetDesktopWindow());
     for (const int event : events)
-        broadcast(WM_POWERBROADCAST, WPARAM(event));
+        QCOMPARE(SendMessageW(windows.first(), WM_POWERBROADCAST, WPARAM(event), 0), LRESULT(TRUE));
     QCOMPARE(woke.size(), wakes);
-    // Gone, it hears nothing more, and nothing breaks.
+    // Gone, its window goes with it.
     watcher.reset();
-    broadcast(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC);
     QVERIFY(messageWindows().isEmpty());
+    QVERIFY(!IsWindow(windows.first()));
 }
 
 void TestWindows::endOfTheSession()
@@ -230,7 +228,9 @@ void TestWindows::endOfTheSession()
     QSignalSpy ending(&watcher, &TerminationWatcher::terminationRequested);
     const QList<HWND> windows = messageWindows();
     QCOMPARE(windows.size(), 1);
-    // Hidden, and out of the taskbar.
+    // Top-level, as the end of the session is told to top-level windows only; hidden, and
+    // out of the taskbar.
+    QCOMPARE(GetAncestor(windows.first(), GA_PARENT), GetDesktopWindow());
     QVERIFY(!IsWindowVisible(windows.first()));
     QVERIFY(GetWindowLongPtrW(windows.first(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
 
