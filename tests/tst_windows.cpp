@@ -33,6 +33,18 @@ const QString MachineKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\vlok");
 const QString VirtualStoreKey
     = QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\WOW6432Node\\vlok");
 
+// The registry tests write and remove the program's own keys and its Run value. That is
+// harmless in Wine's private prefix and on a throw-away CI machine, and not on a desktop
+// whose user runs the program: there they are skipped unless asked for.
+bool mayChangeTheRegistry()
+{
+    const bool underWine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return underWine || qEnvironmentVariableIntValue("KESTROVA_TEST_OWN_REGISTRY") == 1;
+}
+
+const char NotHere[] = "would change this user's settings of the program (set KESTROVA_TEST_OWN_REGISTRY=1 "
+                       "on a machine of its own)";
+
 // This thread's windows for the system's messages (the thread has others, such as the
 // input method's). The messages go to them alone: a broadcast would reach every program of
 // the desktop the tests run on.
@@ -87,6 +99,8 @@ private Q_SLOTS:
 
 void TestWindows::cleanup()
 {
+    if (!mayChangeTheRegistry())
+        return;
     for (const QString &key : { UserKey, MachineKey, VirtualStoreKey })
         QSettings(key, QSettings::NativeFormat).remove(QString());
     QSettings(MachineKey, QSettings::Registry32Format).remove(QString());
@@ -126,6 +140,8 @@ void TestWindows::passwordIsSealedPerUser()
 
 void TestWindows::settingsArePerUserWithTheOldValuesReadOnly()
 {
+    if (!mayChangeTheRegistry())
+        QSKIP(NotHere);
     // An earlier installation left values under the machine's key (32-bit view) and, where
     // Windows redirected its writes, in the user's VirtualStore.
     QSettings(MachineKey, QSettings::Registry32Format).setValue(QStringLiteral("UserName"), QStringLiteral("old-user"));
@@ -167,6 +183,8 @@ void TestWindows::runKeyValue_data()
 
 void TestWindows::runKeyValue()
 {
+    if (!mayChangeTheRegistry())
+        QSKIP(NotHere);
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     QFETCH(QString, value);
