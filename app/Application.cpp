@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <QLibraryInfo>
+#include <QSessionManager>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
@@ -15,6 +16,12 @@ Application::Application(int &argc, char **argv)
     // The main window ends the program (it quits explicitly); a refresh window closing
     // while the main window sits in the tray must not.
     setQuitOnLastWindowClosed(false);
+    // The session starts the program through its autostart entry, in the tray and with the
+    // settings row's options. A session manager that restored it as well would start it a
+    // second time, with its window shown.
+    const auto neverRestore = [](QSessionManager &manager) { manager.setRestartHint(QSessionManager::RestartNever); };
+    connect(this, &QGuiApplication::commitDataRequest, this, neverRestore, Qt::DirectConnection);
+    connect(this, &QGuiApplication::saveStateRequest, this, neverRestore, Qt::DirectConnection);
 }
 
 Application *Application::instance()

@@ -1,7 +1,8 @@
 // A desktop that manages its session with the X session-management protocol (as Xfce,
 // MATE, LXQt and Plasma on X11 do), played by a stand-in session manager: saving the
 // session, or an end of the session that is called off, leaves the program running; the
-// end of the session ends it as closing its window does.
+// end of the session ends it as closing its window does; the session is asked never to
+// start it again by itself.
 #include "ProgramRunner.h"
 #include "StandInSite.h"
 #include "TestSupport.h"
@@ -96,9 +97,12 @@ void TestSession::sessionRequests()
 
     for (const QByteArray &request : requests) {
         m_manager.write(request + '\n');
-        // The program answers each request to save.
-        if (request == "checkpoint" || request == "logout")
+        // The program answers each request to save, and asks never to be restored by the
+        // session: its autostart entry starts it, in the tray and with the settings row.
+        if (request == "checkpoint" || request == "logout") {
             QVERIFY2(managerSaid("saved"), qPrintable(program.errorOutput()));
+            QVERIFY2(m_heard.contains("RestartStyleHint=3"), m_heard.constData()); // SmRestartNever
+        }
     }
     if (ends) {
         QCOMPARE(program.waitForExit(8000), 0);

@@ -6,8 +6,8 @@
 //   logout      the session is about to end (save-yourself with shutdown)
 //   cancel      the end is called off (shutdown-cancelled)
 //   die         the session ends (die)
-// and prints what the program does: "registered", "saved", "closed". It ends with its
-// standard input.
+// and prints what the program does: "registered", "RestartStyleHint=N" (the restart
+// hint it sets), "saved", "closed". It ends with its standard input.
 #include <X11/ICE/ICElib.h>
 #include <X11/ICE/ICEutil.h>
 #include <X11/SM/SMlib.h>
@@ -91,8 +91,16 @@ void closeConnection(SmsConn conn, SmPointer, int count, char **reasons)
 
 void setProperties(SmsConn, SmPointer, int count, SmProp **properties)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        // Whether the program asks to be started again with the next session: a CARD8,
+        // which Qt sends in the first byte of an int.
+        const SmProp *property = properties[i];
+        if (std::strcmp(property->name, SmRestartStyleHint) == 0 && property->num_vals == 1
+            && property->vals[0].length >= 1)
+            std::printf("%s=%d\n", SmRestartStyleHint, *static_cast<const unsigned char *>(property->vals[0].value));
         SmFreeProperty(properties[i]);
+    }
+    std::fflush(stdout);
     std::free(properties);
 }
 
