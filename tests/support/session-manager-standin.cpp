@@ -1,7 +1,7 @@
 // An X session manager for tests, speaking the real session-management protocol (XSMP,
-// through libSM and libICE) to one program at a time. It listens on a local socket only,
-// prints "SESSION_MANAGER=<address>" when it is ready, and then does what its standard
-// input says, one word a line:
+// through libSM and libICE) to one program at a time. It listens on an abstract local
+// socket only, prints "SESSION_MANAGER=<address>" when it is ready, and then does what its
+// standard input says, one word a line:
 //   checkpoint  the session is saved and goes on (save-yourself, no shutdown)
 //   logout      the session is about to end (save-yourself with shutdown)
 //   cancel      the end is called off (shutdown-cancelled)
@@ -176,11 +176,13 @@ int main()
         std::fprintf(stderr, "IceListenForConnections: %s\n", error);
         return 1;
     }
-    // The local socket only: the network listeners are closed at once and never named.
+    // The abstract local socket only: the network listeners are closed at once and never
+    // named, and so is the one with a file in the shared /tmp/.ICE-unix, whose file goes
+    // at once (nothing is left there, however this program ends).
     std::vector<IceListenObj> local;
     for (int i = 0; i < count; ++i) {
         char *id = IceGetListenConnectionString(listeners[i]);
-        if (std::strncmp(id, "local/", 6) == 0) {
+        if (std::strncmp(id, "local/", 6) == 0 && std::strstr(id, ":@")) {
             IceSetHostBasedAuthProc(listeners[i], allowHost);
             local.push_back(listeners[i]);
         } else {
@@ -188,6 +190,7 @@ int main()
         }
         std::free(id);
     }
+    ::unlink(("/tmp/.ICE-unix/" + std::to_string(::getpid())).c_str());
     if (local.empty()) {
         std::fprintf(stderr, "no local socket to listen on\n");
         return 1;
