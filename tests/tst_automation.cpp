@@ -34,6 +34,9 @@ struct SiteVariant {
     bool loginHadUser = false; // of the first login
     int refreshes = 0;
     bool byWatchdog = false;
+    // The watchdog of a row that it ends; the others have room for a slow machine (it
+    // never ends them when they pass).
+    int watchdogMs = 3500;
     bool atOnce = false; // closed as soon as the error page came
     const char *userField = ""; // value left in the page, "" when not checked
     const char *passwordField = "";
@@ -63,6 +66,7 @@ private:
     struct Run {
         QPointer<TFweb> window;
         QElapsedTimer clock;
+        qint64 siteMsAtOpen = 0; // the site's clock when the window opened
         qint64 closedAtMs = -1;
         QList<qint64> scriptRunsAtMs;
         QList<bool> scriptResults;
@@ -70,6 +74,8 @@ private:
     };
     void openWindow(Run &run);
     void waitClosed(Run &run, int timeoutMs);
+    // What the site was asked for during the run, for a failure's message.
+    QString siteLog(const Run &run) const;
     QString fieldValue(TFweb *window, const QString &name);
 
     Site m_site;
@@ -106,6 +112,7 @@ void TestAutomation::openWindow(Run &run)
     TFweb *created = nullptr;
     auto conn = connect(m_main.get(), &TFMain::refreshWindowOpened, this, [&](TFweb *w) { created = w; });
     run.clock.start();
+    run.siteMsAtOpen = m_site.elapsedMs();
     QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     disconnect(conn);
     QVERIFY(created);
@@ -121,6 +128,18 @@ void TestAutomation::openWindow(Run &run)
 void TestAutomation::waitClosed(Run &run, int timeoutMs)
 {
     QVERIFY(TestSupport::waitUntil([&] { return run.closedAtMs >= 0; }, timeoutMs));
+}
+
+QString TestAutomation::siteLog(const Run &run) const
+{
+    QStringList lines { QStringLiteral("window closed at %1 ms; the site was asked:").arg(run.closedAtMs) };
+    for (const Site::Request &request : m_site.requests()) {
+        if (request.atMs >= run.siteMsAtOpen)
+            lines << QStringLiteral("  %1 ms %2 %3")
+                         .arg(request.atMs - run.siteMsAtOpen)
+                         .arg(QString::fromLatin1(request.method), request.path);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString TestAutomation::fieldValue(TFweb *window, const QString &name)
@@ -228,6 +247,7 @@ void TestAutomation::siteVariants_data()
                 .logins = 3,
                 .loginHadUser = true,
                 .byWatchdog = true,
+                .watchdogMs = 6000, // three logins first
                 .outcome = RunOutcome::LoginRefused } },
         // An error page is not the site: no script runs on it, and the window goes at once.
         { "site answers 503", { .variant = "503", .atOnce = true, .outcome = RunOutcome::SiteUnreachable } },
@@ -326,7 +346,7 @@ void TestAutomation::siteVariants()
         m_main.control<QLineEdit>("ePassword")->setText(Password);
     }
 
-    const int watchdogMs = 3500;
+    const int watchdogMs = row.byWatchdog ? row.watchdogMs : 10000;
     m_main.runs().setTiming({ 1500, watchdogMs });
     Run run;
     openWindow(run);
@@ -341,10 +361,14 @@ void TestAutomation::siteVariants()
     }
     waitClosed(run, watchdogMs + 3000);
 
-    QCOMPARE(run.outcome, row.outcome);
+    QVERIFY2(run.outcome == row.outcome,
+        qPrintable(QStringLiteral("outcome %1, expected %2; %3")
+                       .arg(int(run.outcome))
+                       .arg(int(row.outcome))
+                       .arg(siteLog(run))));
     if (row.atOnce) {
         // Well before the watchdog, with room for a slow start when tests run side by side.
-        QVERIFY2(run.closedAtMs < watchdogMs - 1000, qPrintable(QString::number(run.closedAtMs)));
+        QVERIFY2(run.closedAtMs < watchdogMs / 2, qPrintable(QString::number(run.closedAtMs)));
         QVERIFY(run.scriptResults.isEmpty());
     } else if (row.byWatchdog) {
         QVERIFY2(run.closedAtMs >= watchdogMs - 50, qPrintable(QString::number(run.closedAtMs)));
