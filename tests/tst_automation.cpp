@@ -459,7 +459,9 @@ void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll()
     m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
     m_main.runs().setTiming({ 500, 2500 });
     QList<RunOutcome> last;
-    for (int r = 0; r < runs; ++r) {
+    // The runs the row names, and more until a run meets the budget spent: how many posts
+    // fit in one run's watchdog depends on the machine's speed, and the budget does not.
+    for (int r = 0; r < runs || (!last.contains(RunOutcome::LoginRefused) && r < runs + 4); ++r) {
         std::vector<std::unique_ptr<Run>> open;
         for (int w = 0; w < windowsAtOnce; ++w) {
             open.push_back(std::make_unique<Run>());

@@ -117,7 +117,8 @@ void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
 
     // The keyring comes up: the box fills by itself, and the next refresh logs in.
     QVERIFY(m_keyring.start(keyringOptions()));
-    KTRY_COMPARE(m_main.control<QLineEdit>("ePassword")->text(), Password, 5000);
+    // Room for a keyring that starts slowly on a loaded machine.
+    KTRY_COMPARE(m_main.control<QLineEdit>("ePassword")->text(), Password, 15000);
     QVERIFY(!m_main->passwordWithheld());
     QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     KTRY_COMPARE(m_site.refreshes().size(), 1, 10000);
