@@ -474,7 +474,12 @@ void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll()
             last << run->outcome;
     }
     TestSupport::wait(loginDelayMs + 300); // answers still on their way count too
-    QCOMPARE(m_site.logins().size(), LoginGuard::MaxLogins);
+    // The windows sent three posts in all. The site saw no more; it may have seen one
+    // less, when the watchdog closed a window as it sent its last, which still counts.
+    QCOMPARE(m_main.runs().loginGuard().unconfirmed(), LoginGuard::MaxLogins);
+    const qsizetype atTheSite = m_site.logins().size();
+    QVERIFY2(atTheSite == LoginGuard::MaxLogins || atTheSite == LoginGuard::MaxLogins - 1,
+        qPrintable(QString::number(atTheSite)));
     // The last run's windows met the login page with the budget spent.
     QVERIFY2(last.contains(RunOutcome::LoginRefused), qPrintable(QString::number(int(last.first()))));
 }
