@@ -71,6 +71,9 @@ private:
         QList<qint64> scriptRunsAtMs;
         QList<bool> scriptResults;
         RunOutcome outcome = RunOutcome::None;
+        // What the window tells the run goes through this: a run that ends first (a test
+        // that failed while its window was still open) hears nothing more.
+        QObject listening;
     };
     void openWindow(Run &run);
     void waitClosed(Run &run, int timeoutMs);
@@ -117,12 +120,12 @@ void TestAutomation::openWindow(Run &run)
     disconnect(conn);
     QVERIFY(created);
     run.window = created;
-    connect(created, &TFweb::refreshScriptRun, this, [&run](bool ok) {
+    connect(created, &TFweb::refreshScriptRun, &run.listening, [&run](bool ok) {
         run.scriptRunsAtMs << run.clock.elapsed();
         run.scriptResults << ok;
     });
-    connect(created, &TFweb::ended, this, [&run](RunOutcome outcome) { run.outcome = outcome; });
-    connect(created, &QObject::destroyed, this, [&run] { run.closedAtMs = run.clock.elapsed(); });
+    connect(created, &TFweb::ended, &run.listening, [&run](RunOutcome outcome) { run.outcome = outcome; });
+    connect(created, &QObject::destroyed, &run.listening, [&run] { run.closedAtMs = run.clock.elapsed(); });
 }
 
 void TestAutomation::waitClosed(Run &run, int timeoutMs)
@@ -229,6 +232,7 @@ void TestAutomation::siteVariants_data()
         { "login page without ImageButton1",
             { .variant = "nobutton",
                 .byWatchdog = true,
+                .watchdogMs = 6000, // the boxes are read before it
                 .userField = "member01",
                 .passwordField = "pass-word",
                 .outcome = RunOutcome::TimedOut } },
@@ -261,6 +265,7 @@ void TestAutomation::siteVariants_data()
         { "login page on a foreign host",
             { .variant = "foreign",
                 .byWatchdog = true,
+                .watchdogMs = 6000, // the boxes are read before it
                 .userField = "<empty>",
                 .passwordField = "<empty>",
                 .outcome = RunOutcome::SiteUnreachable } },
@@ -353,7 +358,9 @@ void TestAutomation::siteVariants()
     const QString userField = QString::fromUtf8(row.userField);
     const QString passwordField = QString::fromUtf8(row.passwordField);
     if (!userField.isEmpty() || !passwordField.isEmpty()) {
-        TestSupport::wait(2000);
+        // The login page in, then time for the window's steps on it.
+        KTRY_VERIFY(run.window && fieldValue(run.window, QStringLiteral("p")) != QLatin1String("<none>"), watchdogMs);
+        TestSupport::wait(1000);
         QVERIFY(run.window);
         const auto expect = [](const QString &v) { return v == QLatin1String("<empty>") ? QString() : v; };
         QCOMPARE(fieldValue(run.window, QStringLiteral("u")), expect(userField));
