@@ -68,3 +68,23 @@ sandbox_for_root() {
         export QTWEBENGINE_DISABLE_SANDBOX=1
     fi
 }
+
+# Starts a private X server on a free display (it names the display on fd 5), its log in
+# FOLDER/xvfb.log; sets XVFB_PID (also when it fails) and exports DISPLAY. Fails, saying
+# why, when no display came.
+start_xvfb() {
+    local folder="$1" display="" _
+    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$folder/display" >"$folder/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 1 200); do
+        display="$(head -n 1 "$folder/display" 2>/dev/null || true)"
+        [ -n "$display" ] && break
+        sleep 0.1
+    done
+    if [ -z "$display" ]; then
+        echo "Xvfb did not start" >&2
+        cat "$folder/xvfb.log" >&2
+        return 1
+    fi
+    export DISPLAY=":$display"
+}

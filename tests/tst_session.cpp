@@ -51,20 +51,17 @@ void TestSession::cleanup()
 
 bool TestSession::managerSaid(const QByteArray &word, int timeoutMs)
 {
-    bool found = false;
-    TestSupport::waitUntil(
+    return TestSupport::waitUntil(
         [&] {
             m_said += m_manager.readAllStandardOutput();
-            const qsizetype at = found ? -1 : m_said.indexOf(word);
-            if (at >= 0) {
-                m_heard = m_said.left(at);
-                m_said.remove(0, at + word.size());
-                found = true;
-            }
-            return found;
+            const qsizetype at = m_said.indexOf(word);
+            if (at < 0)
+                return false;
+            m_heard = m_said.left(at);
+            m_said.remove(0, at + word.size());
+            return true;
         },
         timeoutMs);
-    return found;
 }
 
 void TestSession::sessionRequests_data()

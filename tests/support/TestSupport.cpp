@@ -49,16 +49,21 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     QTimer poll;
     QTimer deadline;
     deadline.setSingleShot(true);
+    bool met = false;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (condition())
+        if (condition()) {
+            met = true;
             loop.quit();
+        }
     });
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     poll.start(5);
     deadline.start(timeoutMs);
     loop.exec();
-    return condition();
+    // Once met, the condition is not asked again (it may consume what it found); at the
+    // deadline, once more.
+    return met || condition();
 }
 
 void wait(int ms)

@@ -22,7 +22,8 @@ void prepareEnvironment();
 
 // Waits, running the event loop, until `condition` holds or `timeoutMs` passed. QTest's
 // own waits sleep between rounds of events, which slows the web engine (its browser side
-// runs on this thread) by an order of magnitude; this one never sleeps.
+// runs on this thread) by an order of magnitude; this one never sleeps. Once `condition`
+// held it is not asked again, so it may consume what it looked for.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 // Runs the event loop for `ms` milliseconds.
 void wait(int ms);
