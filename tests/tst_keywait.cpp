@@ -115,8 +115,15 @@ void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
     TestSupport::wait(300);
     QCOMPARE(storedPassword(), sealed);
 
+    // The desktop's bus comes up first, without a keyring: the lookups that meet it find
+    // none, and the box stays empty.
+    QVERIFY(m_keyring.startBus(keyringOptions()));
+    TestSupport::wait(1000);
+    QCOMPARE(box->text(), QString());
+    QVERIFY(m_main->passwordWithheld());
+
     // The keyring comes up: the box fills by itself, and the next refresh logs in.
-    QVERIFY(m_keyring.start(keyringOptions()));
+    QVERIFY(m_keyring.startKeyring(keyringOptions()));
     // Room for a keyring that starts slowly on a loaded machine.
     KTRY_COMPARE(m_main.control<QLineEdit>("ePassword")->text(), Password, 15000);
     QVERIFY(!m_main->passwordWithheld());

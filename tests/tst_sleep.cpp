@@ -65,7 +65,7 @@ private:
 void TestSleep::initTestCase()
 {
     m_bus.start(QStringLiteral("dbus-daemon"),
-        { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--address=") + busAddress() });
+        TestSupport::privateBusArguments() << QStringLiteral("--address=") + busAddress());
     QVERIFY(m_bus.waitForStarted(5000));
     KTRY_VERIFY(QFile::exists(busAddress().section(QLatin1Char('='), 1)), 5000);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

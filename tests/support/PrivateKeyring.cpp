@@ -6,8 +6,13 @@
 
 bool PrivateKeyring::start(const Options &options)
 {
+    return startBus(options) && startKeyring(options);
+}
+
+bool PrivateKeyring::startBus(const Options &options)
+{
     stop();
-    QStringList busArguments { QStringLiteral("--session"), QStringLiteral("--nofork") };
+    QStringList busArguments = TestSupport::privateBusArguments();
     if (options.busAddress.isEmpty())
         busArguments << QStringLiteral("--print-address=1");
     else
@@ -19,12 +24,17 @@ bool PrivateKeyring::start(const Options &options)
         if (!TestSupport::waitUntil([&] { return m_bus.canReadLine(); }, 5000))
             return false;
         m_address = QString::fromLatin1(m_bus.readLine()).trimmed();
-    } else {
-        m_address = options.busAddress;
-        const QString path = m_address.section(QLatin1Char('='), 1).section(QLatin1Char(','), 0, 0);
-        if (!TestSupport::waitUntil([&] { return QFile::exists(path); }, 5000))
-            return false;
+        return true;
     }
+    m_address = options.busAddress;
+    const QString path = m_address.section(QLatin1Char('='), 1).section(QLatin1Char(','), 0, 0);
+    return TestSupport::waitUntil([&] { return QFile::exists(path); }, 5000);
+}
+
+bool PrivateKeyring::startKeyring(const Options &options)
+{
+    if (m_address.isEmpty() || m_keyring.state() != QProcess::NotRunning)
+        return false;
     const QString folder = options.dataFolder.isEmpty() ? m_folder.path() : options.dataFolder;
     m_keyring.setProcessEnvironment(environment());
     m_keyring.start(QStringLiteral(KESTROVA_KEYRING_SCRIPT), { folder, QString::fromUtf8(options.password) });

@@ -26,6 +26,10 @@ public:
 
     bool start() { return start(Options {}); }
     bool start(const Options &options);
+    // The two halves of start(): the bus alone (as a desktop's bus runs before its keyring
+    // comes up), then the keyring on it.
+    bool startBus(const Options &options);
+    bool startKeyring(const Options &options);
     void stop();
 
     QString address() const { return m_address; }

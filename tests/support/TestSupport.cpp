@@ -173,6 +173,11 @@ QString privateBusAddress(const QString &name)
     return QStringLiteral("unix:path=") + folder.path() + QLatin1Char('/') + name;
 }
 
+QStringList privateBusArguments()
+{
+    return { QStringLiteral("--config-file=" KESTROVA_BUS_CONFIG), QStringLiteral("--nofork") };
+}
+
 bool waitForSecretService(const QString &busAddress, int timeoutMs)
 {
     return waitUntil(
