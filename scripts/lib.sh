@@ -88,3 +88,10 @@ start_xvfb() {
     fi
     export DISPLAY=":$display"
 }
+
+# Runs a command inside the private test desktop (scripts/desktop-session), on a session bus
+# of its own that starts no service by itself (scripts/private-bus.conf), in place of this
+# script.
+exec_in_test_desktop() {
+    exec dbus-run-session --config-file="$ROOT/scripts/private-bus.conf" -- "$ROOT/scripts/desktop-session" "$@"
+}

@@ -64,10 +64,7 @@ private:
 
 void TestSleep::initTestCase()
 {
-    m_bus.start(QStringLiteral("dbus-daemon"),
-        TestSupport::privateBusArguments() << QStringLiteral("--address=") + busAddress());
-    QVERIFY(m_bus.waitForStarted(5000));
-    KTRY_VERIFY(QFile::exists(busAddress().section(QLatin1Char('='), 1)), 5000);
+    QVERIFY(!TestSupport::startPrivateBus(m_bus, busAddress()).isEmpty());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress());
     m_logind.setProcessEnvironment(env);

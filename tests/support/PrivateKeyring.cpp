@@ -12,23 +12,8 @@ bool PrivateKeyring::start(const Options &options)
 bool PrivateKeyring::startBus(const Options &options)
 {
     stop();
-    QStringList busArguments = TestSupport::privateBusArguments();
-    if (options.busAddress.isEmpty())
-        busArguments << QStringLiteral("--print-address=1");
-    else
-        busArguments << QStringLiteral("--address=") + options.busAddress;
-    m_bus.start(QStringLiteral("dbus-daemon"), busArguments);
-    if (!m_bus.waitForStarted(5000))
-        return false;
-    if (options.busAddress.isEmpty()) {
-        if (!TestSupport::waitUntil([&] { return m_bus.canReadLine(); }, 5000))
-            return false;
-        m_address = QString::fromLatin1(m_bus.readLine()).trimmed();
-        return true;
-    }
-    m_address = options.busAddress;
-    const QString path = m_address.section(QLatin1Char('='), 1).section(QLatin1Char(','), 0, 0);
-    return TestSupport::waitUntil([&] { return QFile::exists(path); }, 5000);
+    m_address = TestSupport::startPrivateBus(m_bus, options.busAddress);
+    return !m_address.isEmpty();
 }
 
 bool PrivateKeyring::startKeyring(const Options &options)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QPixmap>
 #include <QProcess>
 #include <QSignalSpy>
@@ -173,9 +174,20 @@ QString privateBusAddress(const QString &name)
     return QStringLiteral("unix:path=") + folder.path() + QLatin1Char('/') + name;
 }
 
-QStringList privateBusArguments()
+QString startPrivateBus(QProcess &bus, const QString &address)
 {
-    return { QStringLiteral("--config-file=" KESTROVA_BUS_CONFIG), QStringLiteral("--nofork") };
+    QStringList arguments { QStringLiteral("--config-file=" KESTROVA_BUS_CONFIG), QStringLiteral("--nofork") };
+    arguments << (address.isEmpty() ? QStringLiteral("--print-address=1") : QStringLiteral("--address=") + address);
+    bus.start(QStringLiteral("dbus-daemon"), arguments);
+    if (!bus.waitForStarted(5000))
+        return {};
+    if (address.isEmpty()) {
+        if (!waitUntil([&] { return bus.canReadLine(); }, 5000))
+            return {};
+        return QString::fromLatin1(bus.readLine()).trimmed();
+    }
+    const QString path = address.section(QLatin1Char('='), 1).section(QLatin1Char(','), 0, 0);
+    return waitUntil([&] { return QFile::exists(path); }, 5000) ? address : QString();
 }
 
 bool waitForSecretService(const QString &busAddress, int timeoutMs)

@@ -54,11 +54,12 @@ QString iconProblem(const QIcon &icon);
 // test that must set its bus address before it starts (where no bus runs yet).
 QString privateBusAddress(const QString &name);
 
-// The arguments that run dbus-daemon in the foreground as a bus of the test's own: a
-// session bus that starts no service by itself, so that a name asked for before its
-// service runs is simply missing (no keyring of the machine's comes up in its place).
-// The caller adds where it listens (--address=… or --print-address=1).
-QStringList privateBusArguments();
+// Starts dbus-daemon in `bus` as a bus of the test's own, at `address` ("unix:path=…"), or
+// at a free address when it is empty: a session bus that starts no service by itself, so
+// that a name asked for before its service runs is simply missing (no keyring of the
+// machine's comes up in its place). Returns the bus's address once it takes connections,
+// "" when it did not start.
+QString startPrivateBus(QProcess &bus, const QString &address = {});
 
 // Waits until a Secret Service owns its name on the bus at `busAddress`.
 bool waitForSecretService(const QString &busAddress, int timeoutMs = 5000);
