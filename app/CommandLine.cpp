@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "TimeOfDay.h"
+
 #include <QSet>
 
 #include <climits>
@@ -47,7 +49,8 @@ namespace {
     }
 
     const QString WebEngineArgs = QStringLiteral("--webEngineArgs");
-    constexpr int MaxIntervalMinutes = 6000;
+    // Every interval the settings row can hold (the box takes more than its arrows do).
+    constexpr int MaxIntervalMinutes = TimeOfDay::MaxMinutes;
 
     std::optional<int> wholeNumber(const QString &text, int max)
     {

@@ -57,6 +57,13 @@ QString RefreshStatus::nextText(const std::optional<QDateTime> &next, bool stopp
     return QStringLiteral("下次刷新 %1 %2").arg(next->toString(QStringLiteral("M月d日")), time);
 }
 
+QString RefreshStatus::heldText(const QDateTime &until, const QDateTime &now)
+{
+    const QString time = until.toString(QStringLiteral("HH:mm"));
+    const QString when = now.date().daysTo(until.date()) > 0 ? QStringLiteral("明天 %1").arg(time) : time;
+    return QStringLiteral("登录已暂停至 %1，改口令后立即重试").arg(when);
+}
+
 QString RefreshStatus::toolTip(const QString &next, const QDateTime &now) const
 {
     return Hint + QLatin1Char('\n') + lastText(now) + QLatin1Char('\n') + next;

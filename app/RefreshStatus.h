@@ -27,6 +27,9 @@ public:
     // "下次刷新 14:33", "下次刷新 明天 08:30" (or with a date further on), "定时刷新已停止"
     // when the interval is 0, "下次刷新 不在时段内" when no tick lands in the daily window.
     static QString nextText(const std::optional<QDateTime> &next, bool stopped, const QDateTime &now);
+    // While the site's login budget is spent: "登录已暂停至 15:40，改口令后立即重试" (with
+    // 明天 when the moment is tomorrow). It takes the next refresh's place.
+    static QString heldText(const QDateTime &until, const QDateTime &now);
 
     // The tray icon's tooltip: the hint, then the two facts, a line each.
     QString toolTip(const QString &next, const QDateTime &now) const;

@@ -84,6 +84,10 @@ QString SingleInstance::folder(const QString &name)
         const QString shortFolder
             = QDir::tempPath() + QStringLiteral("/kestrova-refresher-") + QString::number(::geteuid());
         QDir().mkdir(shortFolder);
+        // The folder is the user's alone, whatever the umask made of it.
+        const QFileInfo info(shortFolder);
+        if (info.isDir() && !info.isSymLink() && ownedByUser(info))
+            keepToOwner(shortFolder, true);
         if (!QFileInfo(shortFolder).isSymLink() && isPrivateFolder(shortFolder))
             own = shortFolder;
     }

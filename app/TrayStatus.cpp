@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "DesktopNotifier.h"
 #include "Diagnostics.h"
+#include "LoginGuard.h"
 #include "RefreshRuns.h"
 #include "RefreshSchedule.h"
 #include "SysPublic.h"
@@ -36,6 +37,7 @@ TrayStatus::TrayStatus(
     , m_tray(tray)
     , m_label(label)
     , m_schedule(schedule)
+    , m_guard(runs.loginGuard())
     , m_icon(window->windowIcon())
     , m_autostart(Autostart::create(QCoreApplication::applicationFilePath()))
     , m_notifier(DesktopNotifier::create(tray))
@@ -81,6 +83,7 @@ TrayStatus::TrayStatus(
     connect(m_minute, &QTimer::timeout, this, &TrayStatus::update);
     connect(&runs, &RefreshRuns::runEnded, this, [this](const RunRecord &run) { record(run.outcome); });
     connect(&schedule, &RefreshSchedule::changed, this, &TrayStatus::update);
+    connect(&m_guard, &LoginGuard::changed, this, &TrayStatus::update);
 }
 
 TrayStatus::~TrayStatus() = default;
@@ -102,18 +105,26 @@ void TrayStatus::record(RunOutcome outcome)
     if (m_status.warns() != warned)
         m_tray.setIcon(m_status.warns() ? AppIcon::withWarning() : m_icon);
     update();
-    if (troubleBegins && m_notifyAction->isChecked()) {
+    // Logins held back are told once per hold, with the moment they go out again.
+    const std::optional<QDateTime> held = m_guard.heldUntil();
+    const bool holdBegins = held && !std::exchange(m_holdTold, true);
+    if ((troubleBegins || holdBegins) && m_notifyAction->isChecked()) {
         qCDebug(lcApp).noquote()
             << QStringLiteral("trouble begins: %1; the desktop is told").arg(RunOutcomes::text(outcome));
-        m_notifier->notify(QStringLiteral("Kestrova排名：%1").arg(RunOutcomes::text(outcome)),
-            RunOutcomes::advice(outcome) + QStringLiteral("。"));
+        const QString advice = held ? RefreshStatus::heldText(*held, Clock::now()) : RunOutcomes::advice(outcome);
+        m_notifier->notify(
+            QStringLiteral("Kestrova排名：%1").arg(RunOutcomes::text(outcome)), advice + QStringLiteral("。"));
     }
 }
 
 void TrayStatus::update()
 {
     const QDateTime now = Clock::now();
-    const QString nextText = RefreshStatus::nextText(m_schedule.nextRefresh(), m_schedule.stopped(), now);
+    // While the site's logins are held back, that is what the user needs to know next.
+    const std::optional<QDateTime> held = m_guard.heldUntil();
+    m_holdTold = m_holdTold && held;
+    const QString nextText = held ? RefreshStatus::heldText(*held, now)
+                                  : RefreshStatus::nextText(m_schedule.nextRefresh(), m_schedule.stopped(), now);
     const QString toolTip = m_status.toolTip(nextText, now);
     if (toolTip != m_tray.Hint())
         qCDebug(lcApp).noquote()
@@ -121,7 +132,7 @@ void TrayStatus::update()
     m_tray.setHint(toolTip);
     m_statusAction->setText(m_status.menuText(nextText, now));
     if (m_label)
-        m_label->setText(m_status.labelText(nextText, now));
+        m_label->setText(held ? nextText : m_status.labelText(nextText, now));
     // Again at the turn of the minute, when the times shown may change.
     m_minute->start(int(60000 - now.time().msecsSinceStartOfDay() % 60000) + 50);
 }

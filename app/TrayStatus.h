@@ -10,6 +10,7 @@
 
 class Autostart;
 class DesktopNotifier;
+class LoginGuard;
 class QAction;
 class QLabel;
 class QMenu;
@@ -56,6 +57,8 @@ private:
     TCoolTrayIcon &m_tray;
     QLabel *m_label;
     RefreshSchedule &m_schedule;
+    LoginGuard &m_guard;
+    bool m_holdTold = false; // the desktop was told of the logins held back now
     QIcon m_icon;
     RefreshStatus m_status;
     std::unique_ptr<Autostart> m_autostart;

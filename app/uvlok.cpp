@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Diagnostics.h"
 #include "HistoryWindow.h"
+#include "NetworkServiceWatcher.h"
 #include "RefreshRuns.h"
 #include "SleepWatcher.h"
 #include "SysPublic.h"
@@ -136,6 +137,12 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing,
     m_sleep = SleepWatcher::create();
     connect(m_sleep.get(), &SleepWatcher::wokeUp, m_schedule, &RefreshSchedule::wokeUp);
     m_schedule->watchNetwork();
+    // Once the network service has gone, nobody says the network is away: refreshes go.
+    m_networkService = NetworkServiceWatcher::create();
+    connect(m_networkService.get(), &NetworkServiceWatcher::serviceGone, m_schedule, [this] {
+        qCDebug(lcRefresh) << "the network service left; the network's state is unknown";
+        m_schedule->setReachability(QNetworkInformation::Reachability::Unknown);
+    });
     // A tick that opened no window still ended a run, for the status and the history.
     connect(m_schedule, &RefreshSchedule::skipped, this,
         [this](RunOutcome outcome) { m_runs.recordSkipped(RunTrigger::Scheduled, outcome); });
@@ -240,7 +247,9 @@ void TFMain::showHistory()
 CommandLine::RowValues TFMain::rowValues() const
 {
     CommandLine::RowValues values;
-    values.intervalMinutes = TimeOfDay::parseWholeNumber(eTime->text());
+    // The interval in effect, whatever the box holds right now (a value being typed, or
+    // one the schedule cannot take): a start from the autostart entry runs on it.
+    values.intervalMinutes = int(Timer1->Interval() / TimeOfDay::MinuteMs);
     values.start = DateTimePicker1->time();
     values.end = DateTimePicker2->time();
     values.hidden = CheckBox1->isChecked();

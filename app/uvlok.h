@@ -22,6 +22,7 @@ class QTimeEdit;
 class QWebEngineProfile;
 class RefreshRuns;
 
+class NetworkServiceWatcher;
 class SleepWatcher;
 class TApplicationEvents;
 class TCoolTrayIcon;
@@ -146,6 +147,7 @@ private:
     int m_trayWaitMs = 0;
     bool m_startingRow = false;
     std::unique_ptr<SleepWatcher> m_sleep;
+    std::unique_ptr<NetworkServiceWatcher> m_networkService;
     RefreshSchedule *m_schedule = nullptr;
     StoredPassword *m_storedPassword = nullptr;
 };

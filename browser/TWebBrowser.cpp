@@ -107,7 +107,7 @@ void TWebBrowser::onFrameCompleted(const QString &id, bool top, const QUrl &url)
         m_holdLimit->start();
         return;
     }
-    emitCompletion(url, m_topDocuments);
+    emitCompletion(url, m_topDocuments, top);
 }
 
 void TWebBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info)
@@ -137,15 +137,16 @@ void TWebBrowser::releaseHeldCompletion()
     if (!m_completionHeld)
         return;
     m_completionHeld = false;
-    emitCompletion(m_heldUrl, m_heldDocument);
+    emitCompletion(m_heldUrl, m_heldDocument, true);
 }
 
-void TWebBrowser::emitCompletion(const QUrl &url, int document)
+void TWebBrowser::emitCompletion(const QUrl &url, int document, bool top)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, url, document] {
+        [this, url, document, top] {
             m_completedDocument = document;
+            m_completedTopLevel = top;
             Q_EMIT OnDocumentComplete(url);
         },
         Qt::QueuedConnection);

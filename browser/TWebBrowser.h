@@ -52,6 +52,8 @@ public:
     // Which top-level document (counted from 1 as they begin) the completion being
     // reported belongs to: its frames' completions and its own share the number.
     int completedDocument() const { return m_completedDocument; }
+    // Whether the completion being reported is the top-level page's own (not a frame's).
+    bool completedTopLevel() const { return m_completedTopLevel; }
 
     // Renderer processes that ended abnormally under this browser (for diagnostics).
     int rendererFailures() const { return m_rendererFailures; }
@@ -71,7 +73,7 @@ private:
     void onFrameBegun(const QString &id, bool top, const QUrl &url);
     void onFrameCompleted(const QString &id, bool top, const QUrl &url);
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
-    void emitCompletion(const QUrl &url, int document);
+    void emitCompletion(const QUrl &url, int document, bool top);
     void releaseHeldCompletion();
 
     QPointer<UnattendedPage> m_page;
@@ -81,6 +83,7 @@ private:
     int m_rendererFailures = 0;
     int m_topDocuments = 0;
     int m_completedDocument = 0;
+    bool m_completedTopLevel = false;
     // The top-level page's load, as the engine tells it: its end (with the HTTP status)
     // comes a moment after the document reports complete, so that completion is held
     // until the end is known, for a second at most.

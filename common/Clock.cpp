@@ -28,6 +28,14 @@ qint64 Clock::sinceBootMs()
     return source().boot ? source().boot() : systemSinceBootMs();
 }
 
+QString Clock::bootId()
+{
+    if (source().bootId)
+        return source().bootId();
+    static const QString id = systemBootId();
+    return id;
+}
+
 void Clock::replace(Source s)
 {
     source() = std::move(s);

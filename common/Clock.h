@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 #include <QTime>
 
 #include <functional>
@@ -19,11 +20,15 @@ public:
     static QTime timeOfDay() { return now().time(); }
     static qint64 steadyMs();
     static qint64 sinceBootMs();
+    // What tells this boot of the machine from others ("" where the system has nothing
+    // for it): readings of sinceBootMs() compare only within one boot.
+    static QString bootId();
 
     struct Source {
         std::function<QDateTime()> wall;
         std::function<qint64()> steady;
         std::function<qint64()> boot;
+        std::function<QString()> bootId;
     };
     // Replaces the readings; a member left empty reads the system's, so an empty Source
     // gives the system's clock back.
@@ -32,4 +37,5 @@ public:
 private:
     // The system's clock that goes on through sleep (a platform file).
     static qint64 systemSinceBootMs();
+    static QString systemBootId();
 };

@@ -67,7 +67,7 @@ std::optional<int> intervalForMinutes(int minutes)
 {
     if (minutes < 0)
         return std::nullopt;
-    return std::min(minutes, MaxMinutes) * 60000;
+    return std::min(minutes, MaxMinutes) * MinuteMs;
 }
 
 } // namespace TimeOfDay

@@ -22,6 +22,9 @@ std::optional<int> parseWholeNumber(const QString &text);
 // of minutes that fits a 32-bit millisecond interval. Negative minutes have none.
 std::optional<int> intervalForMinutes(int minutes);
 
-inline constexpr int MaxMinutes = 35791; // 35791 * 60000 <= 2^31 - 1
+inline constexpr int MinuteMs = 60000;
+// The one range of the interval, in minutes: 0 (stopped) to the most a 32-bit millisecond
+// interval holds (35791 * 60000 <= 2^31 - 1).
+inline constexpr int MaxMinutes = 35791;
 
 } // namespace TimeOfDay

@@ -45,7 +45,12 @@ void RefreshSchedule::setDailyWindow(const QTime &start, const QTime &end)
 
 void RefreshSchedule::setInterval(int ms)
 {
+    // A new interval counts anew from now: a catch-up that was waiting is not due any more.
+    if (ms != m_timer.Interval())
+        m_catchUpPending = false;
     m_timer.setInterval(ms);
+    if (!stopped())
+        qCDebug(lcRefresh).noquote() << QStringLiteral("next scheduled tick at %1").arg(shown(m_timer.dueAt()));
     Q_EMIT changed();
 }
 
@@ -110,9 +115,10 @@ void RefreshSchedule::realign(bool forward)
 
 void RefreshSchedule::armFor(QDateTime due)
 {
-    // Never more than one interval from now: a clock stepped back skips no tick.
-    const QDateTime latest = Clock::now().addMSecs(m_timer.Interval());
-    if (due > latest && !m_catchUpPending)
+    // Never more than one interval from now (a catch-up: its settling time), so that a
+    // clock stepped back skips no tick and delays no catch-up.
+    const QDateTime latest = Clock::now().addMSecs(m_catchUpPending ? m_timing.settleMs : m_timer.Interval());
+    if (due > latest)
         due = latest;
     m_timer.armAt(due);
     qCDebug(lcRefresh).noquote() << QStringLiteral("next scheduled tick at %1").arg(shown(due));

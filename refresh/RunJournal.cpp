@@ -95,15 +95,20 @@ std::optional<RunRecord> RunJournal::decode(const QByteArray &line)
         return std::nullopt;
     run.trigger = *trigger;
     run.outcome = *outcome;
-    run.durationMs = qint64(o.value(QStringLiteral("ms")).toDouble());
+    // A duration that no run can have (a hand edit, another program's line) reads as none.
+    const double ms = o.value(QStringLiteral("ms")).toDouble();
+    run.durationMs = ms >= 0 && ms <= double(MaxDurationMs) ? qint64(ms) : 0;
     return run;
 }
 
 bool RunJournal::append(const RunRecord &run)
 {
     QFile file(m_path);
+    QString reason;
     bool ok = ensureFolder(QFileInfo(m_path).path())
         && file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered);
+    if (!ok)
+        reason = file.errorString();
     if (ok) {
         keepToOwner(m_path, false);
         QByteArray line = encode(run) + '\n';
@@ -115,6 +120,8 @@ bool RunJournal::append(const RunRecord &run)
         if (m_lines < 0 && file.seek(0))
             m_lines = file.readAll().count('\n');
         ok = file.write(line) == line.size() && file.flush();
+        if (!ok)
+            reason = file.errorString(); // the system's own words (a full disk…), gone once closed
         file.close();
         if (ok)
             m_lines += line.count('\n');
@@ -122,7 +129,7 @@ bool RunJournal::append(const RunRecord &run)
     if (!ok) {
         if (!m_warned)
             qCWarning(lcApp).noquote() << QStringLiteral("the run history cannot be written: %1 (%2)")
-                                              .arg(QDir::toNativeSeparators(m_path), file.errorString());
+                                              .arg(QDir::toNativeSeparators(m_path), reason);
         m_warned = true;
         return false;
     }

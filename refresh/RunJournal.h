@@ -23,6 +23,9 @@ struct RunRecord {
 class RunJournal {
 public:
     static constexpr int MaxRuns = 1000;
+    // Longer than any run lasts (a window lives a minute at most); a longer one in the
+    // file is not a run's.
+    static constexpr qint64 MaxDurationMs = 24LL * 3600 * 1000;
 
     // $XDG_STATE_HOME/kestrova-refresher/runs.log (~/.local/state/... without the
     // variable); %LOCALAPPDATA%\kestrova-refresher\runs.log on Windows.

@@ -6,12 +6,12 @@ LoginStep onLoginPage(const LoginPage &page)
 {
     if (!page.onRecruitmentSite)
         return LoginStep::Foreign;
+    if (page.postedThisRun)
+        return LoginStep::Refused;
     if (page.keyWithheld)
         return LoginStep::KeyWithheld;
     if (page.accountEmpty)
         return LoginStep::AccountEmpty;
-    if (page.submittedAlready)
-        return LoginStep::SubmittedAlready;
     if (page.allowedSubmissions <= 0)
         return LoginStep::HeldBack;
     return LoginStep::Submit;
@@ -21,7 +21,7 @@ RunOutcome outcome(const RunFacts &run)
 {
     if (run.scriptRan)
         return RunOutcome::Refreshed;
-    if (run.loginHeldBack)
+    if (run.loginRefused || run.loginHeldBack || run.refusedElsewhere)
         return RunOutcome::LoginRefused;
     if (run.keyWithheld)
         return RunOutcome::KeyUnavailable;

@@ -167,54 +167,74 @@ void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
     // Closing: whatever still completes is not acted on.
     if (m_closeReason)
         return;
+    // A frame proves nothing about the page it sits in (a banner on the login page, a
+    // notice on a member page): only the top-level page drives the run.
+    if (!WebBrowser1->completedTopLevel()) {
+        qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 completed %2: a frame").arg(m_run).arg(shown(URL));
+        return;
+    }
     const QString address = URL.toString();
     const bool onSite = m_sites.isRecruitmentSite(URL);
     m_facts.sitePageCompleted = m_facts.sitePageCompleted || onSite;
     if (address.contains(LoginMarker, Qt::CaseSensitive)) {
-        handleLoginPage(URL);
+        handleLoginPage(URL, onSite);
         return;
     }
 
     // A member page: run the site's refresh; once it ran, close 10 s later.
     qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 completed %2: member page").arg(m_run).arg(shown(URL));
-    // Past the login page after a submission: the account is good, and the budget of
-    // unconfirmed submissions is whole again.
-    if (onSite && m_logins > 0)
-        m_guard.clear();
+    const bool afterLogin = m_logins > 0;
     QPointer<TFweb> self(this);
-    WebBrowser1->execScript(RefreshScript, QStringLiteral("JavaScript"), [self](const DomResult &result) {
-        if (!self)
-            return;
-        qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 refresh script: %2")
-                                            .arg(self->m_run)
-                                            .arg(result.ok ? QStringLiteral("ran") : result.error);
-        if (result.ok) {
-            self->m_facts.scriptRan = true;
-            self->Timer1->setEnabled(true);
-        } else {
-            self->m_facts.scriptFailed = true;
-        }
-        Q_EMIT self->refreshScriptRun(result.ok);
-    });
+    WebBrowser1->execScript(
+        RefreshScript, QStringLiteral("JavaScript"), [self, afterLogin, onSite](const DomResult &result) {
+            if (!self)
+                return;
+            qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 refresh script: %2")
+                                                .arg(self->m_run)
+                                                .arg(result.ok ? QStringLiteral("ran") : result.error);
+            if (result.ok) {
+                self->m_facts.scriptRan = true;
+                // The site's own page ran its refresh after the submission: the login was
+                // good, and the budget of unconfirmed submissions is whole again.
+                if (afterLogin && onSite)
+                    self->m_guard.confirmed();
+                self->Timer1->setEnabled(true);
+            } else {
+                self->m_facts.scriptFailed = true;
+                // Neither the login page nor a member page after the submission: the
+                // site's own page of refusal.
+                self->m_facts.refusedElsewhere = self->m_facts.refusedElsewhere || afterLogin;
+            }
+            Q_EMIT self->refreshScriptRun(result.ok);
+        });
 }
 
-void TFweb::handleLoginPage(const QUrl &URL)
+void TFweb::handleLoginPage(const QUrl &URL, bool onSite)
 {
     const QString what = QStringLiteral("window %1 completed %2: login page").arg(m_run).arg(shown(URL));
     // The account goes only to the recruitment site's own pages: the page that receives
     // it checks its own host before anything is typed.
-    const bool onSite = m_main && m_sites.isRecruitmentSite(URL);
+    onSite = onSite && m_main;
     const QString user = onSite ? m_main->userText() : QString();
     const QString password = onSite ? m_main->passwordText() : QString();
     RunRules::LoginPage page;
     page.onRecruitmentSite = onSite;
+    page.postedThisRun = m_logins > 0;
     page.keyWithheld = onSite && m_main->passwordWithheld();
     page.accountEmpty = user.isEmpty() || password.isEmpty();
-    page.submittedAlready = WebBrowser1->completedDocument() == m_lastSubmittedDocument;
-    page.allowedSubmissions = m_guard.allowedSubmissions(user, password);
+    page.allowedSubmissions = onSite ? m_guard.allowedSubmissions(user, password) : 0;
     switch (RunRules::onLoginPage(page)) {
     case RunRules::LoginStep::Foreign:
         qCDebug(lcRefresh).noquote() << what + QStringLiteral(" on a foreign host; nothing typed");
+        return;
+    case RunRules::LoginStep::Refused:
+        // The site answered this run's submission with its login page: the account was
+        // refused. Nothing more is sent in this run, and there is nothing to wait for.
+        m_facts.loginRefused = true;
+        qCDebug(lcRefresh).noquote() << what
+                + QStringLiteral(" again after this run's login; refused (%1 logins unconfirmed)")
+                      .arg(m_guard.unconfirmed());
+        closeFor("the login was refused");
         return;
     case RunRules::LoginStep::KeyWithheld:
         m_facts.keyWithheld = true;
@@ -225,9 +245,6 @@ void TFweb::handleLoginPage(const QUrl &URL)
         qCDebug(lcRefresh).noquote() << what
                 + QStringLiteral("; the user name or password box is empty, nothing typed");
         return;
-    case RunRules::LoginStep::SubmittedAlready:
-        qCDebug(lcRefresh).noquote() << what + QStringLiteral("; this page was submitted already");
-        return;
     case RunRules::LoginStep::HeldBack:
         // The site did not take the account (or has not answered yet) as often as the
         // budget allows: held back until the hour has passed.
@@ -235,12 +252,13 @@ void TFweb::handleLoginPage(const QUrl &URL)
         qCDebug(lcRefresh).noquote() << what
                 + QStringLiteral("; %1 logins unconfirmed, nothing typed until an hour after the last")
                       .arg(m_guard.unconfirmed());
+        closeFor("logins are held back");
         return;
     case RunRules::LoginStep::Submit:
         break;
     }
     ++m_logins;
-    m_lastSubmittedDocument = WebBrowser1->completedDocument();
+    // Counted (and kept on disk) before anything goes out.
     m_guard.submitted(user, password);
     qCDebug(lcRefresh).noquote() << what
             + QStringLiteral("; login %1 of at most %2 unconfirmed")

@@ -50,8 +50,6 @@ public:
 
     // A number that tells this window's diagnostics from those of the others.
     int runNumber() const { return m_run; }
-    // Login forms submitted so far.
-    int loginsSubmitted() const { return m_logins; }
 
     void setVisible(bool visible) override;
 
@@ -74,7 +72,7 @@ private:
     void WebBrowser1NavigateError(const QUrl &URL, int StatusCode);
 
     void closeFor(const char *reason);
-    void handleLoginPage(const QUrl &URL);
+    void handleLoginPage(const QUrl &URL, bool onSite);
     // How the run would end if it ended now by its timers.
     RunOutcome outcome() const;
 
@@ -83,8 +81,7 @@ private:
     LoginGuard &m_guard;
     bool m_offScreen = false;
     int m_run = 0;
-    int m_logins = 0;
-    int m_lastSubmittedDocument = 0;
+    int m_logins = 0; // login forms submitted in this run (one at most)
     const char *m_closeReason = nullptr;
     // What the run has met so far, for its outcome.
     RunRules::RunFacts m_facts;

@@ -30,7 +30,7 @@ const QString Password = QStringLiteral("pass-word");
 // One way the site can look, and what a refresh run must make of it.
 struct SiteVariant {
     const char *variant = "";
-    int logins = 0; // -1: at least one
+    int logins = 0;
     bool loginHadUser = false; // of the first login
     int refreshes = 0;
     bool byWatchdog = false;
@@ -80,6 +80,10 @@ private:
     // What the site was asked for during the run, for a failure's message.
     QString siteLog(const Run &run) const;
     QString fieldValue(TFweb *window, const QString &name);
+    // The shapes of a site that refuses: "plain" sends its login page back, "banner" also
+    // holds a frame of its own on the login page, "failpage" answers a refusal with a page
+    // of its own elsewhere.
+    void installRefusingShape(const QString &shape);
 
     Site m_site;
     MainWindowFixture m_main;
@@ -105,6 +109,7 @@ void TestAutomation::cleanup()
     m_main.runs().loginGuard().clear();
     m_site.setLoginDelay(0);
     m_site.setLoginStatus(0);
+    installRefusingShape(QStringLiteral("plain"));
     // Every case starts logged out.
     m_main.runs().profile()->cookieStore()->deleteAllCookies();
     TestSupport::wait(200);
@@ -151,6 +156,12 @@ QString TestAutomation::fieldValue(TFweb *window, const QString &name)
         QStringLiteral("(function(){ var e = document.getElementsByName(%1)[0]; return e ? e.value : '<none>'; })()")
             .arg(QStringLiteral("'") + name + QStringLiteral("'")))
         .toString();
+}
+
+void TestAutomation::installRefusingShape(const QString &shape)
+{
+    m_site.setLoginBanner(shape == QLatin1String("banner"));
+    m_site.setRefusalPageElsewhere(shape == QLatin1String("failpage"));
 }
 
 void TestAutomation::oneManualRefreshDoesTheWholeJob_data()
@@ -224,11 +235,13 @@ void TestAutomation::alreadyLoggedInRefreshesOnTheFirstPage()
 void TestAutomation::siteVariants_data()
 {
     QTest::addColumn<SiteVariant>("row");
-    // The site answers a form without "u" with its full login page, which then succeeds.
     const QList<QPair<const char *, SiteVariant>> rows = {
         { "login marker in lower case", { .variant = "lowercase", .refreshes = 1 } },
         { "login marker in the query", { .variant = "query", .logins = 1, .loginHadUser = true, .refreshes = 1 } },
-        { "login page without u", { .variant = "nouser", .logins = -1, .refreshes = 1 } },
+        // The site answers a form without "u" with its full login page: a refusal, and one
+        // post is all a run sends.
+        { "login page without u",
+            { .variant = "nouser", .logins = 1, .atOnce = true, .outcome = RunOutcome::LoginRefused } },
         { "login page without ImageButton1",
             { .variant = "nobutton",
                 .byWatchdog = true,
@@ -238,7 +251,8 @@ void TestAutomation::siteVariants_data()
                 .outcome = RunOutcome::TimedOut } },
         { "member page without AjaxMethod",
             { .variant = "noajax", .byWatchdog = true, .outcome = RunOutcome::NoRefreshFunction } },
-        { "member page with two frames", { .variant = "frames", .refreshes = 3 } },
+        // Frames never run the refresh script: the top-level page does, once.
+        { "member page with two frames", { .variant = "frames", .refreshes = 1 } },
         { "login page with two login frames: one submission",
             { .variant = "loginframes", .logins = 1, .loginHadUser = true, .refreshes = 1 } },
         // A blank login is a failed login to the site: none goes out.
@@ -246,12 +260,25 @@ void TestAutomation::siteVariants_data()
         { "empty password box",
             { .variant = "emptypassword", .byWatchdog = true, .outcome = RunOutcome::AccountEmpty } },
         { "training channel", { .variant = "training", .refreshes = 1 } },
-        { "failed login stops after three",
+        // One post per run: the login page that comes back is the refusal, known at once.
+        { "refused login ends the run at once",
             { .variant = "wrongpassword",
-                .logins = 3,
+                .logins = 1,
+                .loginHadUser = true,
+                .atOnce = true,
+                .outcome = RunOutcome::LoginRefused } },
+        { "refused login, a frame on the login page",
+            { .variant = "banner",
+                .logins = 1,
+                .loginHadUser = true,
+                .atOnce = true,
+                .outcome = RunOutcome::LoginRefused } },
+        // The site's own refusal page, neither the login page nor a member page.
+        { "refused login answered by a page elsewhere",
+            { .variant = "failpage",
+                .logins = 1,
                 .loginHadUser = true,
                 .byWatchdog = true,
-                .watchdogMs = 6000, // three logins first
                 .outcome = RunOutcome::LoginRefused } },
         // An error page is not the site: no script runs on it, and the window goes at once.
         { "site answers 503", { .variant = "503", .atOnce = true, .outcome = RunOutcome::SiteUnreachable } },
@@ -327,6 +354,9 @@ void TestAutomation::siteVariants()
         m_main.control<QCheckBox>("CheckBox2")->setChecked(true);
     } else if (variant == QLatin1String("wrongpassword")) {
         m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
+    } else if (variant == QLatin1String("banner") || variant == QLatin1String("failpage")) {
+        installRefusingShape(variant);
+        m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
     } else if (variant == QLatin1String("foreign")) {
         startAt(m_site.url(Site::Foreign, QStringLiteral("/cLogin.aspx")).toString());
         m_site.page(Site::Foreign, QStringLiteral("/cLogin.aspx"), page({}, Site::loginForm()));
@@ -385,11 +415,7 @@ void TestAutomation::siteVariants()
         const qint64 afterFirst = run.closedAtMs - run.scriptRunsAtMs.first();
         QVERIFY2(afterFirst >= 1450 && afterFirst < 2500, qPrintable(QString::number(afterFirst)));
     }
-    if (row.logins < 0) {
-        QVERIFY2(m_site.logins().size() >= -row.logins, qPrintable(QString::number(m_site.logins().size())));
-    } else {
-        QCOMPARE(m_site.logins().size(), row.logins);
-    }
+    QCOMPARE(m_site.logins().size(), row.logins);
     if (!m_site.logins().isEmpty())
         QCOMPARE(m_site.logins().first().hadUserField, row.loginHadUser);
     for (const Site::Login &login : m_site.logins()) {
@@ -409,9 +435,9 @@ void TestAutomation::siteVariants()
 
 void TestAutomation::aRefusedPasswordGoesOutOnceAnHourAtMost()
 {
-    // The site's lockout policy must never trip: after a run in which the site refused the
-    // password, that password goes out once an hour at most, one submission per run.
-    // The hour is measured on the clock that goes on through sleep; the test moves it.
+    // The site's lockout policy must never trip: one post per run, three unconfirmed in
+    // all, then that password goes out once an hour at most. The hour is measured on the
+    // clock that goes on through sleep; the test moves it.
     qint64 now = Clock::sinceBootMs();
     Clock::Source moved;
     moved.boot = [&now] { return now; };
@@ -421,54 +447,64 @@ void TestAutomation::aRefusedPasswordGoesOutOnceAnHourAtMost()
         m_main.runs().loginGuard().clear();
     });
     m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
-    m_main.runs().setTiming({ 500, 2500 });
+    m_main.runs().setTiming({ 500, 6000 });
     const auto runOnce = [&](int minutesLater) {
         now += minutesLater * 60000LL;
         m_site.clearRecords();
         Run run;
         openWindow(run);
-        waitClosed(run, 6000);
-        return std::make_pair(int(m_site.logins().size()), run.outcome);
+        waitClosed(run, 12000);
+        // Refused or held back, the window goes at once: nothing is left to wait for.
+        return std::make_tuple(int(m_site.logins().size()), run.outcome, run.closedAtMs < 6000 - 50);
     };
-    using Result = std::pair<int, RunOutcome>;
-    QCOMPARE(runOnce(0), Result(3, RunOutcome::LoginRefused)); // refused three times
-    QCOMPARE(runOnce(10), Result(0, RunOutcome::LoginRefused)); // held back
-    QCOMPARE(runOnce(30), Result(0, RunOutcome::LoginRefused));
-    QCOMPARE(runOnce(21), Result(1, RunOutcome::LoginRefused)); // an hour after the last: one try
-    QCOMPARE(runOnce(59), Result(0, RunOutcome::LoginRefused));
+    using Result = std::tuple<int, RunOutcome, bool>;
+    QCOMPARE(runOnce(0), Result(1, RunOutcome::LoginRefused, true)); // one post per run
+    QCOMPARE(runOnce(0), Result(1, RunOutcome::LoginRefused, true));
+    QCOMPARE(runOnce(0), Result(1, RunOutcome::LoginRefused, true)); // the third
+    QCOMPARE(runOnce(10), Result(0, RunOutcome::LoginRefused, true)); // held back
+    QCOMPARE(runOnce(30), Result(0, RunOutcome::LoginRefused, true));
+    QCOMPARE(runOnce(21), Result(1, RunOutcome::LoginRefused, true)); // an hour after the last: one try
+    QCOMPARE(runOnce(59), Result(0, RunOutcome::LoginRefused, true));
 
     // A changed password box is worth a try at once, and a good login ends the holding back.
     m_main.control<QLineEdit>("ePassword")->setText(Password);
-    QCOMPARE(runOnce(1), Result(1, RunOutcome::Refreshed));
+    QCOMPARE(runOnce(1), Result(1, RunOutcome::Refreshed, true));
+    QCOMPARE(m_main.runs().loginGuard().unconfirmed(), 0);
     m_main.runs().profile()->cookieStore()->deleteAllCookies();
     TestSupport::wait(100);
-    QCOMPARE(runOnce(1), Result(1, RunOutcome::Refreshed));
+    QCOMPARE(runOnce(1), Result(1, RunOutcome::Refreshed, true));
 }
 
 void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll_data()
 {
+    QTest::addColumn<QString>("shape"); // how the site refuses (installRefusingShape)
     QTest::addColumn<int>("windowsAtOnce");
-    QTest::addColumn<int>("runs");
     QTest::addColumn<int>("loginDelayMs"); // how long the site takes to answer a login
 
-    // However many windows, however slow the site: one budget of three unconfirmed posts.
-    QTest::newRow("two windows at once") << 2 << 1 << 0;
-    QTest::newRow("a refusal slower than the watchdog allows, two runs") << 1 << 2 << 1000;
-    QTest::newRow("three windows at once, slow answers") << 3 << 1 << 600;
+    // However many windows, however slow the site, whatever its pages: one budget of three
+    // unconfirmed posts.
+    QTest::newRow("one window a run") << "plain" << 1 << 0;
+    QTest::newRow("two windows at once") << "plain" << 2 << 0;
+    QTest::newRow("a refusal slower than the watchdog allows") << "plain" << 1 << 3000;
+    QTest::newRow("three windows at once, slow answers") << "plain" << 3 << 600;
+    QTest::newRow("a frame on the login page") << "banner" << 1 << 0;
+    QTest::newRow("a refusal page elsewhere") << "failpage" << 1 << 0;
+    QTest::newRow("a refusal page elsewhere, two windows at once") << "failpage" << 2 << 0;
 }
 
 void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll()
 {
+    QFETCH(QString, shape);
     QFETCH(int, windowsAtOnce);
-    QFETCH(int, runs);
     QFETCH(int, loginDelayMs);
+    installRefusingShape(shape);
     m_site.setLoginDelay(loginDelayMs);
     m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
     m_main.runs().setTiming({ 500, 2500 });
     QList<RunOutcome> last;
-    // The runs the row names, and more until a run meets the budget spent: how many posts
-    // fit in one run's watchdog depends on the machine's speed, and the budget does not.
-    for (int r = 0; r < runs || (!last.contains(RunOutcome::LoginRefused) && r < runs + 4); ++r) {
+    int runs = 0;
+    // Runs until one meets the budget spent, and one more: nothing more goes out.
+    for (int heldRuns = 0; heldRuns < 2 && runs < 8; ++runs) {
         std::vector<std::unique_ptr<Run>> open;
         for (int w = 0; w < windowsAtOnce; ++w) {
             open.push_back(std::make_unique<Run>());
@@ -479,14 +515,16 @@ void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll()
         last.clear();
         for (const auto &run : open)
             last << run->outcome;
+        if (m_main.runs().loginGuard().heldUntil())
+            ++heldRuns;
+        QVERIFY2(m_site.logins().size() <= LoginGuard::MaxLogins, qPrintable(siteLog(*open.front())));
     }
     TestSupport::wait(loginDelayMs + 300); // answers still on their way count too
-    // The windows sent three posts in all. The site saw no more; it may have seen one
-    // less, when the watchdog closed a window as it sent its last, which still counts.
+    // The windows sent three posts in all. The site saw no more; it may have seen fewer,
+    // when the watchdog closed a window as it sent its post, which still counts.
     QCOMPARE(m_main.runs().loginGuard().unconfirmed(), LoginGuard::MaxLogins);
     const qsizetype atTheSite = m_site.logins().size();
-    QVERIFY2(atTheSite == LoginGuard::MaxLogins || atTheSite == LoginGuard::MaxLogins - 1,
-        qPrintable(QString::number(atTheSite)));
+    QVERIFY2(atTheSite <= LoginGuard::MaxLogins && atTheSite >= 1, qPrintable(QString::number(atTheSite)));
     // The last run's windows met the login page with the budget spent.
     QVERIFY2(last.contains(RunOutcome::LoginRefused), qPrintable(QString::number(int(last.first()))));
 }

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -29,6 +30,7 @@
 
 #include <csignal>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using Site = StandInSite;
@@ -66,6 +68,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void theJournalKeepsWholeLines();
     void aWriterKilledMidWayLeavesItReadable();
+    void aFileThatCannotGrowIsSaidAsTheSystemSaysIt();
+    void linesWithOddValuesStillRead();
     void runsGoToTheHistoryAndTroubleIsToldOnce();
     void historyOnTheCommandLine();
 
@@ -182,6 +186,42 @@ RunOutcome TestHistory::runOnce(const std::function<void()> &open)
     TestSupport::waitUntil([&] { return outcome != RunOutcome::None; }, 15000);
     disconnect(conn);
     return outcome;
+}
+
+void TestHistory::aFileThatCannotGrowIsSaidAsTheSystemSaysIt()
+{
+    // A file that may not grow (as on a full disk): the warning gives the system's reason.
+    QTemporaryDir dir;
+    RunJournal journal(dir.filePath(QStringLiteral("runs.log")));
+    RunRecord run;
+    run.started = QDateTime(QDate(2026, 12, 14), QTime(9, 0));
+    run.outcome = RunOutcome::Refreshed;
+    rlimit before {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 0;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto restore = qScopeGuard([&] {
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+    });
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("the run history cannot be written: .*runs.log \\(File too large\\)")));
+    QVERIFY(!journal.append(run));
+}
+
+void TestHistory::linesWithOddValuesStillRead()
+{
+    // A duration no run can have reads as none, never as an undefined conversion.
+    const std::optional<RunRecord> run
+        = RunJournal::decode(R"({"at":"2026-12-14T09:00:00.000+01:00","by":"定时","outcome":"已刷新","ms":1e300})");
+    QVERIFY(run);
+    QCOMPARE(run->durationMs, 0);
+    QVERIFY2(RunJournal::describe(*run).endsWith(QLatin1String(" 0.0 s")), qPrintable(RunJournal::describe(*run)));
+    QCOMPARE(RunJournal::decode(R"({"at":"2026-12-14T09:00:00.000+01:00","by":"定时","outcome":"已刷新","ms":-5})")
+                 ->durationMs,
+        0);
 }
 
 void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Site = StandInSite;
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void aStartDuringTheEndRunsOnceTheFirstHasGone();
     void anEmptyLockDoesNotBlock();
     void startsAtOnceOverAStaleLockRunOnce();
+    void aLongHomeStillFindsTheRunningProgram_data();
     void aLongHomeStillFindsTheRunningProgram();
     void aRuntimeFolderOfAnotherUserIsNotUsed();
 
@@ -388,26 +391,47 @@ void TestInstance::startsAtOnceOverAStaleLockRunOnce()
         QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
         lock.close();
 
-        const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 400;
         std::vector<std::unique_ptr<QProcess>> helpers;
         for (int i = 0; i < starts; ++i) {
             helpers.push_back(std::make_unique<QProcess>());
             helpers.back()->setProcessEnvironment(env);
-            helpers.back()->start(QStringLiteral(KESTROVA_CLAIM_HELPER), { settings, QString::number(startAt) });
+            helpers.back()->start(QStringLiteral(KESTROVA_CLAIM_HELPER), { settings });
         }
+        // All of them up, then all told to claim at once; each holds what it got until
+        // every one has answered, however late the machine runs one of them.
+        for (const auto &helper : helpers)
+            QVERIFY(TestSupport::waitForOutput(*helper, "ready", 10000));
+        for (const auto &helper : helpers)
+            helper->write("go\n");
         QStringList answers;
         for (const auto &helper : helpers) {
+            QByteArray said;
+            QVERIFY(TestSupport::waitUntil(
+                [&] { return (said += helper->readAllStandardOutput()).contains('\n'); }, 10000));
+            answers << QString::fromLatin1(said).trimmed();
+        }
+        for (const auto &helper : helpers) {
+            helper->closeWriteChannel();
             QVERIFY(helper->waitForFinished(10000));
-            answers << QString::fromLatin1(helper->readAllStandardOutput()).trimmed();
         }
         QVERIFY2(answers.count(QStringLiteral("claimed")) == 1,
             qPrintable(QStringLiteral("round %1: %2").arg(round).arg(answers.join(QLatin1Char(',')))));
     }
 }
 
+void TestInstance::aLongHomeStillFindsTheRunningProgram_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::newRow("umask 022") << 022;
+    QTest::newRow("umask 002: folders group-writable") << 002;
+}
+
 void TestInstance::aLongHomeStillFindsTheRunningProgram()
 {
+    QFETCH(int, mask);
     // No runtime folder, and a cache folder so deep that a socket there could not be bound.
+    const mode_t before = ::umask(mode_t(mask)); // inherited by the programs started here
+    const auto restoreMask = qScopeGuard([before] { ::umask(before); });
     QTemporaryDir temporary;
     ProgramRunner first;
     first.setSites(m_site.config());

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void manualRefreshOpensOneWindowPerClick();
     void trainingChannelIsReadWhenShown();
     void settingsRowStartsFromTheCommandLine();
+    void everyIntervalTheBoxTakesStartsAgain_data();
+    void everyIntervalTheBoxTakesStartsAgain();
     void failingHandlersAreDropped();
     void qtTextsInChinese();
 
@@ -209,6 +211,33 @@ void TestMainWindow::settingsRowStartsFromTheCommandLine()
     QVERIFY(m_main.control<QCheckBox>("CheckBox2")->isChecked());
     QCOMPARE(m_main->rowValues().arguments(),
         (QStringList { "--interval", "0", "--from", "08:30:00", "--to", "20:15:00", "--training" }));
+}
+
+void TestMainWindow::everyIntervalTheBoxTakesStartsAgain_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("minutes"); // the interval in effect, which the next start gets
+    QTest::newRow("past the arrows") << "7000" << 7000;
+    QTest::newRow("hexadecimal") << "0x1F40" << 8000;
+    QTest::newRow("past 32-bit milliseconds: the longest") << "99999" << 35791;
+    QTest::newRow("negative: the interval before") << "-5" << 30;
+    QTest::newRow("a trailing blank: the interval before") << "30 " << 30;
+    QTest::newRow("stopped") << "0" << 0;
+}
+
+void TestMainWindow::everyIntervalTheBoxTakesStartsAgain()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, minutes);
+    auto *eTime = m_main.control<QLineEdit>("eTime");
+    eTime->setText(QStringLiteral("30"));
+    eTime->setText(typed);
+    // What the autostart entry carries, the next start takes, and runs on the same interval.
+    const CommandLine::Parsed next
+        = CommandLine::parse(QStringList { QStringLiteral("kestrova-refresher") } + m_main->rowValues().arguments());
+    QCOMPARE(next.action, CommandLine::Parsed::Action::Run);
+    QCOMPARE(next.row.intervalMinutes, std::optional<int>(minutes));
+    QCOMPARE(m_main.control<TTimer>("Timer1")->Interval(), minutes * 60000);
 }
 
 void TestMainWindow::failingHandlersAreDropped()

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void closingARefreshWindowFromTheTrayKeepsTheProgram();
     void closingTheMainWindowEndsItWithRefreshWindowsOpen();
     void diagnosticsOnlyWhenAskedAndNeverThePassword();
+    void aWrongPasswordCostsThreePostsOverAnyStarts_data();
+    void aWrongPasswordCostsThreePostsOverAnyStarts();
 
 private:
     Site m_site;
@@ -128,6 +130,45 @@ void TestProgram::diagnosticsOnlyWhenAskedAndNeverThePassword()
                 qPrintable(
                     QStringLiteral("%1 missing in:\n%2").arg(QLatin1String(line), ours.join(QLatin1Char('\n')))));
     }
+    m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
+}
+
+void TestProgram::aWrongPasswordCostsThreePostsOverAnyStarts_data()
+{
+    QTest::addColumn<bool>("sigkill");
+    QTest::newRow("ended between runs (SIGTERM)") << false;
+    QTest::newRow("killed between runs (SIGKILL)") << true;
+}
+
+void TestProgram::aWrongPasswordCostsThreePostsOverAnyStarts()
+{
+    // An autostart at every login, or a crash loop: the budget of three unconfirmed
+    // logins holds across starts, however the program ended.
+    QFETCH(bool, sigkill);
+    m_site.installRecruitmentSite(QStringLiteral("member01"), QStringLiteral("right-password"));
+    m_site.clearRecords();
+    ProgramRunner program;
+    program.setSites(m_site.config());
+    program.setSetting(QStringLiteral("UserName"), QStringLiteral("member01"));
+    program.setSetting(QStringLiteral("PSW"), QStringLiteral("wrong-password"));
+    program.setEnvironment(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrova.refresh.debug=true"));
+    for (int start = 1; start <= 5; ++start) {
+        QVERIFY2(program.start(), qPrintable(program.errorOutput()));
+        program.click(program.mainWindow(), 16 + 37, 8 + 12); // 手动
+        // The run ends at once: refused, or held back (the output runs on over the starts).
+        KTRY_COMPARE(program.errorOutput().count(QLatin1String("closed (the login was refused)"))
+                + program.errorOutput().count(QLatin1String("closed (logins are held back)")),
+            start, 15000);
+        QVERIFY2(m_site.logins().size() == std::min(start, 3),
+            qPrintable(QStringLiteral("start %1: %2 posts").arg(start).arg(m_site.logins().size())));
+        if (sigkill) {
+            program.kill();
+        } else {
+            program.terminate();
+            QCOMPARE(program.waitForExit(15000), 0);
+        }
+    }
+    QCOMPARE(m_site.logins().size(), 3);
     m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
 }
 

@@ -38,6 +38,7 @@ void TestRefreshSchedule::rules_data()
     //   sleep MS      the machine sleeps MS (the wall clock jumps) and the system says it woke
     //   jump MS       the wall clock jumps MS (negative: back) and the schedule looks by itself
     //   unnoticed MS  the wall clock jumps MS and nobody says so
+    //   interval MS   the settings row's interval changes to MS
     //   offline, online, unknown   the network's reachability
     //   due MS        the next tick is due MS from now by the wall clock (within a slack)
     //   runs TEXT     the ticks so far: S scheduled, C catch-up, O offline (no window), "-" none
@@ -68,6 +69,14 @@ void TestRefreshSchedule::rules_data()
     QTest::newRow("offline across the end of the daily window: no catch-up outside it")
         << QTime(17, 29, 58) << steps("offline;wait 1650;runs O;wait 1500;runs O;online;wait 400;runs O");
     QTest::newRow("reachability unknown: ticks as usual") << noon << steps("unknown;wait 1650;runs S");
+    // A clock corrected back after a resume (NTP, the RTC) delays no catch-up.
+    QTest::newRow("a clock set back an hour while the catch-up waits")
+        << noon << steps("wait 250;sleep 60000;due 200;jump -3600000;due 200;wait 350;runs C");
+    QTest::newRow("a clock set back an hour while the catch-up waits, seen by the tick")
+        << noon << steps("wait 250;sleep 60000;unnoticed -3600000;wait 350;runs -;wait 300;runs C");
+    // A new interval counts from now: the next tick is an ordinary one.
+    QTest::newRow("an interval change while the catch-up waits")
+        << noon << steps("wait 250;sleep 60000;interval 1400;due 1400;wait 1550;runs S");
 }
 
 void TestRefreshSchedule::rules()
@@ -103,6 +112,8 @@ void TestRefreshSchedule::rules()
             schedule.checkClock();
         } else if (verb == QLatin1String("unnoticed")) {
             TestClock::jump(ms);
+        } else if (verb == QLatin1String("interval")) {
+            schedule.setInterval(int(ms));
         } else if (verb == QLatin1String("offline")) {
             schedule.setReachability(QNetworkInformation::Reachability::Disconnected);
         } else if (verb == QLatin1String("online")) {

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void runOutcome_data();
     void runOutcome();
     void loginBudgetIsShared();
+    void loginBudgetOutlivesTheProgram_data();
+    void loginBudgetOutlivesTheProgram();
     void qtOptionsReachQt_data();
     void qtOptionsReachQt();
     void rowOptions_data();
@@ -355,9 +357,9 @@ void TestRules::nextRefresh()
 void TestRules::loginStep_data()
 {
     QTest::addColumn<bool>("onSite");
+    QTest::addColumn<bool>("posted");
     QTest::addColumn<bool>("keyWithheld");
     QTest::addColumn<bool>("empty");
-    QTest::addColumn<bool>("submittedAlready");
     QTest::addColumn<int>("allowed");
     QTest::addColumn<int>("step");
     using S = RunRules::LoginStep;
@@ -366,25 +368,27 @@ void TestRules::loginStep_data()
     QTest::newRow("budget spent") << true << false << false << false << 0 << int(S::HeldBack);
     QTest::newRow("a foreign host wins over all") << false << true << true << true << 0 << int(S::Foreign);
     QTest::newRow("no key: nothing typed, whatever the budget")
-        << true << true << true << false << 0 << int(S::KeyWithheld);
-    QTest::newRow("empty box") << true << false << true << false << 3 << int(S::AccountEmpty);
-    QTest::newRow("a second frame of a submitted page")
-        << true << false << false << true << 3 << int(S::SubmittedAlready);
+        << true << false << true << true << 0 << int(S::KeyWithheld);
+    QTest::newRow("empty box") << true << false << false << true << 3 << int(S::AccountEmpty);
+    // One post per run: the login page after it is the site's refusal, whatever is left.
+    QTest::newRow("the login page came back after this run's post")
+        << true << true << false << false << 3 << int(S::Refused);
+    QTest::newRow("came back, with the box emptied meanwhile") << true << true << false << true << 2 << int(S::Refused);
 }
 
 void TestRules::loginStep()
 {
     QFETCH(bool, onSite);
+    QFETCH(bool, posted);
     QFETCH(bool, keyWithheld);
     QFETCH(bool, empty);
-    QFETCH(bool, submittedAlready);
     QFETCH(int, allowed);
     QFETCH(int, step);
     RunRules::LoginPage page;
     page.onRecruitmentSite = onSite;
+    page.postedThisRun = posted;
     page.keyWithheld = keyWithheld;
     page.accountEmpty = empty;
-    page.submittedAlready = submittedAlready;
     page.allowedSubmissions = allowed;
     QCOMPARE(int(RunRules::onLoginPage(page)), step);
 }
@@ -397,10 +401,18 @@ void TestRules::runOutcome_data()
                                     << "网站打不开";
     QTest::newRow("a site page, nothing else") << "site"
                                                << "超时";
-    QTest::newRow("refreshed wins over everything") << "ran held key empty site failed"
+    QTest::newRow("refreshed wins over everything") << "ran held refused elsewhere key empty site failed"
                                                     << "已刷新";
     QTest::newRow("held back") << "held key empty site failed"
                                << "登录被拒";
+    // After this run's post: the login page again, or a page that is neither the login
+    // page nor a member page (the site's own refusal page), is a refusal.
+    QTest::newRow("the login page came back") << "refused site"
+                                              << "登录被拒";
+    QTest::newRow("a refusal page elsewhere") << "elsewhere site failed"
+                                              << "登录被拒";
+    QTest::newRow("a refusal page, then a member page") << "elsewhere site failed ran"
+                                                        << "已刷新";
     QTest::newRow("no key") << "key empty site"
                             << "口令未取到";
     QTest::newRow("empty box") << "empty site"
@@ -425,6 +437,8 @@ void TestRules::runOutcome()
     RunRules::RunFacts run;
     run.scriptRan = f.contains(QLatin1String("ran"));
     run.loginHeldBack = f.contains(QLatin1String("held"));
+    run.loginRefused = f.contains(QLatin1String("refused"));
+    run.refusedElsewhere = f.contains(QLatin1String("elsewhere"));
     run.keyWithheld = f.contains(QLatin1String("key"));
     run.accountEmpty = f.contains(QLatin1String("empty"));
     run.sitePageCompleted = f.contains(QLatin1String("site"));
@@ -437,31 +451,116 @@ void TestRules::loginBudgetIsShared()
 {
     // One budget for every window: submissions count until a member page confirms the
     // login or a box changes; spent, one goes out an hour after the last, on the clock
-    // that goes on through sleep (the wall clock is not looked at).
+    // that goes on through sleep (within one boot, the wall clock is not looked at).
     qint64 boot = 1000000;
     Clock::Source moved;
     moved.boot = [&boot] { return boot; };
+    moved.bootId = [] { return QStringLiteral("boot-1"); };
     moved.wall = [] { return QDateTime(QDate(2026, 12, 14), QTime(12, 0, 0)); };
     Clock::replace(moved);
     const auto restore = qScopeGuard([] { Clock::replace({}); });
+    QTemporaryDir dir;
     const QString user = QStringLiteral("member01"), wrong = QStringLiteral("wrong");
-    LoginGuard guard;
+    LoginGuard guard(dir.filePath(QStringLiteral("logins.json")));
     QCOMPARE(guard.allowedSubmissions(user, wrong), LoginGuard::MaxLogins);
     guard.submitted(user, wrong); // window one
     guard.submitted(user, wrong); // window two, at the same time
     QCOMPARE(guard.allowedSubmissions(user, wrong), 1);
     guard.submitted(user, wrong);
     QCOMPARE(guard.allowedSubmissions(user, wrong), 0);
+    QCOMPARE(guard.heldUntil(), QDateTime(QDate(2026, 12, 14), QTime(13, 0, 0)));
     boot += LoginGuard::RefusedRetryMs - 1;
     QCOMPARE(guard.allowedSubmissions(user, wrong), 0);
     boot += 1;
     QCOMPARE(guard.allowedSubmissions(user, wrong), 1);
+    QVERIFY(!guard.heldUntil());
     guard.submitted(user, wrong);
     QCOMPARE(guard.allowedSubmissions(user, wrong), 0); // the next an hour after this one
     // Another account (a changed box clears the budget in the program, too) has its own.
     QCOMPARE(guard.allowedSubmissions(user, QStringLiteral("right")), LoginGuard::MaxLogins);
     guard.clear();
     QCOMPARE(guard.allowedSubmissions(user, wrong), LoginGuard::MaxLogins);
+}
+
+void TestRules::loginBudgetOutlivesTheProgram_data()
+{
+    QTest::addColumn<QString>("bootAfter"); // the boot id the next start sees ("" none known)
+    QTest::addColumn<qint64>("bootMsAfter"); // the boot clock at the next start
+    QTest::addColumn<int>("wallMinutesAfter"); // the wall clock at the next start, from the last post
+    QTest::addColumn<int>("heldMinutes"); // how long the next start still holds logins back
+
+    // The last post at 12:00, boot clock 50 min in; a restart or a kill, then:
+    QTest::newRow("restart 10 min later") << "boot-1" << qint64(60) << 10 << 50;
+    QTest::newRow("restart, the clock set back 3 h") << "boot-1" << qint64(60) << -170 << 50;
+    QTest::newRow("restart, the clock set forward 3 h") << "boot-1" << qint64(60) << 190 << 50;
+    QTest::newRow("restart after a 2 h sleep") << "boot-1" << qint64(170) << 120 << 0;
+    QTest::newRow("reboot 20 min later") << "boot-2" << qint64(5) << 20 << 40;
+    QTest::newRow("reboot 2 h later") << "boot-2" << qint64(5) << 120 << 0;
+    // A clock behind the last post: the hour counts again from the start, never shorter.
+    QTest::newRow("reboot, the clock 3 h behind") << "boot-2" << qint64(5) << -180 << 60;
+    // Where the system names no boot, the shorter of the two clocks counts.
+    QTest::newRow("no boot id, 20 min on both") << "" << qint64(70) << 20 << 40;
+    QTest::newRow("no boot id, a reboot: boot clock behind") << "" << qint64(5) << 120 << 0;
+    QTest::newRow("no boot id, the clock set back") << "" << qint64(70) << 5 << 55;
+}
+
+void TestRules::loginBudgetOutlivesTheProgram()
+{
+    QFETCH(QString, bootAfter);
+    QFETCH(qint64, bootMsAfter);
+    QFETCH(int, wallMinutesAfter);
+    QFETCH(int, heldMinutes);
+    const QDateTime posted(QDate(2026, 12, 14), QTime(12, 0, 0));
+    qint64 boot = 50 * 60000;
+    QString bootId = bootAfter.isEmpty() ? QString() : QStringLiteral("boot-1");
+    QDateTime wall = posted;
+    Clock::Source moved;
+    moved.boot = [&boot] { return boot; };
+    moved.bootId = [&bootId] { return bootId; };
+    moved.wall = [&wall] { return wall; };
+    Clock::replace(moved);
+    const auto restore = qScopeGuard([] { Clock::replace({}); });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("state/logins.json"));
+    const QString user = QStringLiteral("member01"), wrong = QStringLiteral("wrong-pass-3141");
+    {
+        LoginGuard first(path);
+        for (int i = 0; i < LoginGuard::MaxLogins; ++i)
+            first.submitted(user, wrong);
+        QCOMPARE(first.allowedSubmissions(user, wrong), 0);
+    } // killed or quit: the state was written with each post
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray kept = file.readAll();
+    QVERIFY2(!kept.contains("wrong") && !kept.contains("3141") && !kept.contains("member01"), kept.constData());
+#ifndef Q_OS_WIN
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    QVERIFY(!(file.permissions() & others));
+#endif
+
+    bootId = bootAfter;
+    boot = bootMsAfter * 60000;
+    wall = posted.addSecs(wallMinutesAfter * 60);
+    LoginGuard next(path);
+    QCOMPARE(next.unconfirmed(), LoginGuard::MaxLogins);
+    // The stored password (the box unchanged) is the account the count is for.
+    QCOMPARE(next.allowedSubmissions(user, QStringLiteral("whatever was stored")), heldMinutes > 0 ? 0 : 1);
+    if (heldMinutes > 0) {
+        QCOMPARE(next.heldUntil(), wall.addSecs(heldMinutes * 60));
+        boot += heldMinutes * 60000 - 1000;
+        wall = wall.addSecs(heldMinutes * 60 - 1);
+        QCOMPARE(next.allowedSubmissions(user, wrong), 0);
+        boot += 1000;
+        wall = wall.addSecs(1);
+        QCOMPARE(next.allowedSubmissions(user, wrong), 1);
+    }
+    // Another user name is another account.
+    QCOMPARE(next.allowedSubmissions(QStringLiteral("member02"), wrong), LoginGuard::MaxLogins);
+    // A clear is kept too.
+    next.clear();
+    QCOMPARE(LoginGuard(path).unconfirmed(), 0);
 }
 
 void TestRules::qtOptionsReachQt_data()
@@ -496,7 +595,10 @@ void TestRules::rowOptions_data()
         "--training" } << "5|09:00:00|18:30:00|1|1";
     QTest::newRow("with =") << QStringList { "--interval=0", "--from=07:15:30" } << "0|07:15:30|-|0|0";
     QTest::newRow("beside --minimized") << QStringList { "--minimized", "--interval", "30" } << "30|-|-|0|0";
-    QTest::newRow("interval past the arrows") << QStringList { "--interval", "6001" } << "refused: not an interval";
+    // One range for the box and the command line: whatever interval the row can hold.
+    QTest::newRow("interval past the arrows") << QStringList { "--interval", "6001" } << "6001|-|-|0|0";
+    QTest::newRow("the longest interval") << QStringList { "--interval", "35791" } << "35791|-|-|0|0";
+    QTest::newRow("past 32-bit milliseconds") << QStringList { "--interval", "35792" } << "refused: not an interval";
     QTest::newRow("negative interval") << QStringList { "--interval", "-5" } << "refused: not an interval";
     QTest::newRow("interval in words") << QStringList { "--interval", "ten" } << "refused: not an interval";
     QTest::newRow("no time") << QStringList { "--from", "25:00" } << "refused: not a time of day";

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -22,11 +23,22 @@
 class TestSandbox : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void quietWithTheSandboxOn_data();
     void quietWithTheSandboxOn();
 };
 
+void TestSandbox::quietWithTheSandboxOn_data()
+{
+    QTest::addColumn<bool>("withModule");
+    QTest::newRow("as a package installs it") << true;
+    // A copy of the program away from its module loads nothing from the build tree into
+    // the engine's helpers, whatever lies there.
+    QTest::newRow("a copy without its warm-up module") << false;
+}
+
 void TestSandbox::quietWithTheSandboxOn()
 {
+    QFETCH(bool, withModule);
     const passwd *nobody = ::getpwnam("nobody");
     if (::geteuid() != 0 || !nobody || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("running as another user needs root, the user nobody and setpriv");
@@ -48,7 +60,8 @@ void TestSandbox::quietWithTheSandboxOn()
     const QString warmup = QDir(bin).filePath(QStringLiteral(KESTROVA_WARMUP_RELATIVE));
     QVERIFY(QDir().mkpath(bin) && QDir().mkpath(QFileInfo(warmup).path()));
     QVERIFY(QFile::copy(QStringLiteral(KESTROVA_PROGRAM), bin + QStringLiteral("/kestrova-refresher")));
-    QVERIFY(QFile::copy(QStringLiteral(KESTROVA_WARMUP_BUILD_PATH), warmup));
+    if (withModule)
+        QVERIFY(QFile::copy(QStringLiteral(KESTROVA_WARMUP_BUILD_PATH), warmup));
 
     // Its home, with the stand-in site's hosts in its settings.
     const QString home = root.filePath(QStringLiteral("home"));
@@ -74,6 +87,8 @@ void TestSandbox::quietWithTheSandboxOn()
             QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"), QStringLiteral("PATH=/usr/bin:/bin"),
             QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"),
             QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=") + qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"),
+            // The diagnostics say which warm-up the helpers get.
+            withModule ? QStringLiteral("KESTROVA_TEST=1") : QStringLiteral("QT_LOGGING_RULES=kestrova.app.debug=true"),
             bin + QStringLiteral("/kestrova-refresher") });
     QVERIFY(program.waitForStarted(5000));
     const qint64 pid = program.processId(); // setpriv and env hand their process on to the program
@@ -82,6 +97,12 @@ void TestSandbox::quietWithTheSandboxOn()
     QVERIFY(program.waitForFinished(15000));
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
     QCOMPARE(program.exitCode(), 0);
+    if (!withModule) {
+        QVERIFY2(errors.contains(QLatin1String("no font configuration warm-up")), qPrintable(errors));
+        QVERIFY2(
+            !errors.contains(QFileInfo(QStringLiteral(KESTROVA_WARMUP_BUILD_PATH)).fileName()), qPrintable(errors));
+        return;
+    }
     QVERIFY2(!errors.contains(QLatin1String("Fontconfig")), qPrintable(errors));
     QVERIFY2(errors.trimmed().isEmpty(), qPrintable(errors));
 }

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void aWakeBeforeTheTickWasDueGivesNone();
     void offlineTicksOpenNothingAndOneCatchUpFollows();
     void theProgramTicksAtTheTimeShownAcrossSleeps();
+    void refreshesComeBackWhenTheNetworkServiceLeaves();
 
 private:
     void say(const char *word);
@@ -223,7 +224,12 @@ void TestSleep::theProgramTicksAtTheTimeShownAcrossSleeps()
     const QString due = programNow().addSecs(4 * 60).toString(QStringLiteral("HH:mm"));
     const QString shown = QStringLiteral("下次刷新 ") + due;
     KTRY_VERIFY(program.errorOutput().contains(QStringLiteral("status: Kestrova排名 | 尚未刷新 | ") + shown), 5000);
-    const QDateTime dueAt = QDateTime(programNow().date(), QTime::fromString(due, QStringLiteral("HH:mm")));
+    // The due time to the second, as the schedule armed it.
+    const QString armed = QStringLiteral("next scheduled tick at ");
+    const QString log = program.errorOutput();
+    const QDateTime dueAt = QDateTime::fromString(
+        log.mid(log.lastIndexOf(armed) + armed.size(), 19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QVERIFY2(dueAt.isValid() && dueAt.toString(QStringLiteral("HH:mm")) == due, qPrintable(log.right(800)));
 
     // A two-minute sleep that logind tells of.
     say("sleep");
@@ -243,12 +249,36 @@ void TestSleep::theProgramTicksAtTheTimeShownAcrossSleeps()
     QVERIFY2(program.errorOutput().mid(program.errorOutput().lastIndexOf(QLatin1String("status: "))).contains(shown),
         qPrintable(program.errorOutput().right(600)));
     KTRY_VERIFY(program.errorOutput().contains(QLatin1String("opened: scheduled")), 20000);
+    // The bound the design gives: a jump nobody announces is seen within one clock check
+    // (5 s in the program), and the tick is then armed for its wall-clock time; plus the
+    // second for which faketime keeps its offset.
     const qint64 late = dueAt.msecsTo(programNow());
-    QVERIFY2(qAbs(late) <= 5000, qPrintable(QStringLiteral("the tick came %1 ms after %2").arg(late).arg(due)));
+    constexpr qint64 boundMs = RefreshSchedule::Timing {}.clockCheckMs + 1000;
+    QVERIFY2(qAbs(late) <= boundMs,
+        qPrintable(QStringLiteral("the tick came %1 ms after %2").arg(late).arg(dueAt.toString(Qt::ISODate))));
     TestSupport::wait(2000);
     QCOMPARE(program.errorOutput().count(QLatin1String("opened: ")), 1);
     program.terminate();
     QCOMPARE(program.waitForExit(10000), 0);
+}
+
+void TestSleep::refreshesComeBackWhenTheNetworkServiceLeaves()
+{
+    // NetworkManager says "disconnected", then goes away (stopped, or crashed): nobody
+    // says so any more, and the ticks refresh as usual again.
+    TTimer *timer = m_main.control<TTimer>("Timer1");
+    network(20);
+    timer->setInterval(1000);
+    KTRY_COMPARE(m_main->status().lastOutcome(), RunOutcome::Offline, 5000);
+    QVERIFY(m_main.opened.isEmpty());
+    timer->setInterval(60000);
+    TestSupport::stopProcess(m_networkManager);
+    // The catch-up for the offline ticks, a settling time after the service left.
+    KTRY_COMPARE(refreshes(), 1, 10000);
+    m_main.runs().setTiming({ 100, 5000 });
+    timer->setInterval(1500);
+    KTRY_VERIFY(refreshes() >= 2, 15000);
+    QCOMPARE(m_main->status().lastOutcome(), RunOutcome::Refreshed);
 }
 
 int main(int argc, char *argv[])

@@ -6,6 +6,7 @@
 
 #include "AppIcon.h"
 #include "Clock.h"
+#include "LoginGuard.h"
 #include "MainWindowFixture.h"
 #include "RefreshSchedule.h"
 #include "StandInSite.h"
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void outcomesShowWhereATrayUserLooks();
     void nextRefreshFollowsTheSettings();
+    void loginsHeldBackAreSaidWithTheirEnd();
 
 private:
     QString toolTip() const { return m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->toolTip(); }
@@ -193,6 +195,32 @@ void TestStatus::nextRefreshFollowsTheSettings()
     m_main.control<QTimeEdit>("DateTimePicker1")->setTime(QTime(18, 0, 0));
     m_main.control<QTimeEdit>("DateTimePicker2")->setTime(QTime(8, 0, 0));
     QVERIFY2(toolTip().endsWith(QStringLiteral("\n下次刷新 不在时段内")), qPrintable(toolTip()));
+}
+
+void TestStatus::loginsHeldBackAreSaidWithTheirEnd()
+{
+    // The site refused the password three times: until the hour is over, the tray and the
+    // label say that logins wait, until when, and what ends the wait at once.
+    const QDateTime wall(QDate(2026, 12, 14), QTime(14, 40, 0));
+    Clock::Source moved;
+    moved.wall = [wall] { return wall; };
+    Clock::replace(moved);
+    const auto restore = qScopeGuard([this] {
+        Clock::replace({});
+        m_main.runs().loginGuard().clear();
+    });
+    m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("refused"));
+    for (int i = 0; i < LoginGuard::MaxLogins; ++i)
+        m_main.runs().loginGuard().submitted(User, QStringLiteral("refused"));
+    const QString held = QStringLiteral("登录已暂停至 15:40，改口令后立即重试");
+    QVERIFY2(toolTip().endsWith(QLatin1Char('\n') + held), qPrintable(toolTip()));
+    QVERIFY2(m_main.control<QAction>("ActionStatus")->text().endsWith(held),
+        qPrintable(m_main.control<QAction>("ActionStatus")->text()));
+    QCOMPARE(m_main.control<QLabel>("StatusLabel")->text(), held);
+    // A new password is tried at once: the wait is over.
+    m_main.control<QLineEdit>("ePassword")->setText(Password);
+    QVERIFY2(toolTip().contains(QStringLiteral("下次刷新")), qPrintable(toolTip()));
+    QVERIFY(!m_main.control<QLabel>("StatusLabel")->text().contains(QStringLiteral("暂停")));
 }
 
 KESTROVA_TEST_MAIN(TestStatus)

@@ -12,11 +12,16 @@ void prepare(bool sandboxOn)
 {
     if (!sandboxOn)
         return; // without the sandbox the helpers read /etc/fonts themselves
-    // Installed beside the program's own library folder; in a build tree, where it was built.
+    // Installed beside the program's own library folder; where it was built only for a
+    // program that runs from the build tree itself. A copy elsewhere never loads a file
+    // from the build machine's folder, which others may be able to write.
     const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    QStringList candidates { QDir(programDir).filePath(QStringLiteral(KESTROVA_WARMUP_RELATIVE)) };
+    const QString buildRoot = QFileInfo(QStringLiteral(KESTROVA_BUILD_ROOT)).canonicalFilePath();
+    if (!buildRoot.isEmpty() && (programDir + QLatin1Char('/')).startsWith(buildRoot + QLatin1Char('/')))
+        candidates << QStringLiteral(KESTROVA_WARMUP_BUILD_PATH);
     QString warmup;
-    for (const QString &candidate : { QDir(programDir).filePath(QStringLiteral(KESTROVA_WARMUP_RELATIVE)),
-             QStringLiteral(KESTROVA_WARMUP_BUILD_PATH) }) {
+    for (const QString &candidate : std::as_const(candidates)) {
         if (QFileInfo(candidate).isFile()) {
             warmup = QFileInfo(candidate).canonicalFilePath();
             break;
@@ -26,6 +31,8 @@ void prepare(bool sandboxOn)
         qCDebug(lcApp) << "no font configuration warm-up for the web engine's helpers";
         return;
     }
+    qCDebug(lcApp).noquote()
+        << QStringLiteral("font configuration warm-up for the web engine's helpers: %1").arg(warmup);
     // Only the processes started from now on get it: the engine's helpers.
     const QByteArray existing = qgetenv("LD_PRELOAD");
     qputenv("LD_PRELOAD", existing.isEmpty() ? QFile::encodeName(warmup) : existing + ' ' + QFile::encodeName(warmup));

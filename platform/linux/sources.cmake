@@ -13,5 +13,6 @@ set(PLATFORM_APP_SOURCES
 set(PLATFORM_APPCORE_SOURCES
     XdgAutostart.h XdgAutostart.cpp # the XDG autostart entry (Autostart)
     SleepWatcher_logind.cpp # logind's PrepareForSleep (SleepWatcher)
+    NetworkServiceWatcher_nm.cpp # NetworkManager's name on the system bus (NetworkServiceWatcher)
     TerminationWatcher_unix.cpp # SIGTERM, SIGINT, SIGHUP (TerminationWatcher)
 )

@@ -15,5 +15,6 @@ set(PLATFORM_APPCORE_SOURCES
     RunKeyAutostart.h RunKeyAutostart.cpp # the per-user Run key (Autostart)
     MessageWindow.h MessageWindow.cpp # a hidden top-level window for the system's messages
     SleepWatcher_win.cpp # WM_POWERBROADCAST (SleepWatcher)
+    NetworkServiceWatcher_win.cpp # nothing leaves (NetworkServiceWatcher)
     TerminationWatcher_win.cpp # WM_QUERYENDSESSION, WM_ENDSESSION (TerminationWatcher)
 )

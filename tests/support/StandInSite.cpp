@@ -185,6 +185,7 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
     route(Hr, QStringLiteral("/cLogin.aspx"), [this](const Request &r) {
         if (r.method != "POST")
             return Response::html(QStringLiteral("<html><head><title>login</title></head><body>") + loginForm()
+                + (m_loginBanner ? QStringLiteral("<iframe src=\"/Login/banner.aspx\"></iframe>") : QString())
                 + QStringLiteral("</body></html>"));
         Login login;
         login.user = r.form.value(QStringLiteral("u"));
@@ -200,7 +201,8 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
             return trouble;
         }
         if (!login.accepted) {
-            Response refusal = Response::redirect(QStringLiteral("/cLogin.aspx?err=1"));
+            Response refusal = Response::redirect(
+                m_refusalElsewhere ? QStringLiteral("/Login/LoginFail.aspx") : QStringLiteral("/cLogin.aspx?err=1"));
             refusal.delayMs = m_loginDelayMs;
             return refusal;
         }
@@ -217,6 +219,9 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
         return Response::html(QStringLiteral("<html><head><title>member</title>") + memberScript()
             + QStringLiteral("</head><body><p>member page</p></body></html>"));
     });
+    page(Hr, QStringLiteral("/Login/banner.aspx"), QStringLiteral("<html><body>公告</body></html>"));
+    page(Hr, QStringLiteral("/Login/LoginFail.aspx"),
+        QStringLiteral("<html><head><title>登录失败</title></head><body>用户名或密码错误</body></html>"));
     const auto ajax = [this](const Request &r) {
         Refresh refresh { r.host, r.sessionUser, r.query.toString(), r.atMs };
         m_refreshes.append(refresh);

@@ -98,6 +98,11 @@ public:
     // The login form's POST is recorded, then answered with this HTTP status and an error
     // text (a site in trouble); 0 answers as the site does.
     void setLoginStatus(int status) { m_loginStatus = status; }
+    // Shapes of a real site: the login page holds a frame of the site's own
+    // ("/Login/banner.aspx"); a refused login is sent to a page of its own
+    // ("/Login/LoginFail.aspx", 200, "用户名或密码错误") instead of the login page.
+    void setLoginBanner(bool on) { m_loginBanner = on; }
+    void setRefusalPageElsewhere(bool on) { m_refusalElsewhere = on; }
 
     QList<Request> requests() const { return m_requests; }
     QList<Request> requestsTo(Host host, const QString &path) const;
@@ -128,6 +133,8 @@ private:
     QString m_password;
     int m_loginDelayMs = 0;
     int m_loginStatus = 0;
+    bool m_loginBanner = false;
+    bool m_refusalElsewhere = false;
     QList<Request> m_requests;
     QList<Login> m_logins;
     QList<Refresh> m_refreshes;
