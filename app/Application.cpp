@@ -1,14 +1,12 @@
 #include "Application.h"
 
+#include "HeapTrim.h"
+
 #include <QLibraryInfo>
 #include <QSessionManager>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -47,9 +45,7 @@ void Application::trimHeapSoon()
 
 void Application::trimHeap()
 {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
+    HeapTrim::giveBack();
 }
 
 void Application::setExceptionHandler(ExceptionHandler handler)

@@ -8,4 +8,7 @@ namespace EngineHelpers {
 // `sandboxOn`: the engine's sandbox is on (it is off as root, or when asked).
 void prepare(bool sandboxOn);
 
+// The engine refuses to run with its sandbox on for this user (root, on Linux).
+bool sandboxRefused();
+
 } // namespace EngineHelpers

@@ -59,8 +59,12 @@ QString RefreshStatus::nextText(const std::optional<QDateTime> &next, bool stopp
 
 QString RefreshStatus::heldText(const QDateTime &until, const QDateTime &now)
 {
-    const QString time = until.toString(QStringLiteral("HH:mm"));
-    const QString when = now.date().daysTo(until.date()) > 0 ? QStringLiteral("明天 %1").arg(time) : time;
+    // The minute shown is never before the moment: a retry at the time shown goes.
+    QDateTime shown = until;
+    if (shown.time().second() != 0 || shown.time().msec() != 0)
+        shown = shown.addMSecs(60000 - shown.time().second() * 1000 - shown.time().msec());
+    const QString time = shown.toString(QStringLiteral("HH:mm"));
+    const QString when = now.date().daysTo(shown.date()) > 0 ? QStringLiteral("明天 %1").arg(time) : time;
     return QStringLiteral("登录已暂停至 %1，改口令后立即重试").arg(when);
 }
 

@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include "Diagnostics.h"
+#include "InstancePlace.h"
 #include "SysPublic.h"
 
 #include <QCryptographicHash>
@@ -12,46 +13,15 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
 const QByteArray ShowRequest = "show\n";
-const QString SocketSuffix = QStringLiteral(".socket");
 const QByteArray Answer = "ok\n";
 // A lock whose content cannot be read and that is older than this is stale.
 constexpr qint64 UnreadableLockAgeMs = 5000;
-
-// Whether `path` belongs to this user (another user's file there is not to be trusted).
-bool ownedByUser(const QFileInfo &info)
-{
-#ifdef Q_OS_UNIX
-    return info.ownerId() == ::geteuid();
-#else
-    Q_UNUSED(info);
-    return true;
-#endif
-}
-
-// A folder that this user owns and nobody else may write into.
-bool isPrivateFolder(const QString &dir)
-{
-    const QFileInfo info(dir);
-    if (dir.isEmpty() || !info.isDir() || !ownedByUser(info))
-        return false;
-#ifdef Q_OS_UNIX
-    const QFile::Permissions others = QFile::WriteGroup | QFile::WriteOther;
-    return !(info.permissions() & others);
-#else
-    return true;
-#endif
-}
 
 } // namespace
 
@@ -62,50 +32,12 @@ QString SingleInstance::baseName(const QString &settingsFolder)
     return QStringLiteral("kestrova-refresher-") + QString::fromLatin1(hash);
 }
 
-QString SingleInstance::folder(const QString &name)
-{
-    // Never a shared folder such as /tmp, where another user could plant a lock or a
-    // socket under a name anyone can compute: the session's runtime folder where it is the
-    // user's alone, else a private folder in the user's cache (not Qt's fallback under
-    // /tmp, which another user may have made first).
-#ifdef Q_OS_UNIX
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-#else
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-#endif
-    if (isPrivateFolder(runtime))
-        return runtime;
-    QString own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-        + QStringLiteral("/kestrova-refresher/run");
-#ifdef Q_OS_UNIX
-    // A socket's path has room for 107 bytes only. Below a long home folder, a folder of
-    // the user's own in the temporary folder instead, where nobody else may write.
-    if (QFile::encodeName(own + QLatin1Char('/') + name + SocketSuffix).size() > 107) {
-        const QString shortFolder
-            = QDir::tempPath() + QStringLiteral("/kestrova-refresher-") + QString::number(::geteuid());
-        QDir().mkdir(shortFolder);
-        // The folder is the user's alone, whatever the umask made of it.
-        const QFileInfo info(shortFolder);
-        if (info.isDir() && !info.isSymLink() && ownedByUser(info))
-            keepToOwner(shortFolder, true);
-        if (!QFileInfo(shortFolder).isSymLink() && isPrivateFolder(shortFolder))
-            own = shortFolder;
-    }
-#else
-    Q_UNUSED(name);
-#endif
-    if (QDir().mkpath(own))
-        keepToOwner(own, true);
-    return own;
-}
-
 SingleInstance::SingleInstance(const QString &settingsFolder, QObject *parent)
     : QObject(parent)
 {
     const QString name = baseName(settingsFolder);
-    const QString base = folder(name) + QLatin1Char('/') + name;
-    m_lockPath = base + QStringLiteral(".lock");
-    m_socketPath = base + SocketSuffix;
+    m_lockPath = InstancePlace::lockPath(name);
+    m_socketPath = InstancePlace::socketName(name);
 }
 
 SingleInstance::~SingleInstance()
@@ -157,7 +89,7 @@ void SingleInstance::removeUnusableLock()
     QString host, app;
     const bool readable = probe.getLockInfo(&pid, &host, &app);
     const bool old = existing.lastModified().msecsTo(QDateTime::currentDateTime()) > UnreadableLockAgeMs;
-    if (!ownedByUser(existing) || (!readable && old))
+    if (!InstancePlace::ownedByUser(m_lockPath) || (!readable && old))
         QFile::remove(m_lockPath);
 }
 
@@ -210,8 +142,7 @@ SingleInstance::HandOver SingleInstance::handOver(int timeoutMs)
 bool SingleInstance::askToShow(int timeoutMs)
 {
     // Only a socket of this user's own is asked.
-    const QFileInfo socketFile(m_socketPath);
-    if (!socketFile.exists() || !ownedByUser(socketFile))
+    if (!InstancePlace::ownSocket(m_socketPath))
         return false;
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;

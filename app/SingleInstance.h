@@ -46,8 +46,6 @@ Q_SIGNALS:
     void activationRequested();
 
 private:
-    // The folder the lock and socket named `name` live in.
-    static QString folder(const QString &name);
     // Removes a lock that is another user's, or unreadable and a few seconds old.
     void removeUnusableLock();
     bool askToShow(int timeoutMs);

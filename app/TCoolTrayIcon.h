@@ -17,6 +17,9 @@ class QWidget;
 class TCoolTrayIcon : public QObject {
     Q_OBJECT
 public:
+    // How long a start in the tray waits for the desktop's panel to come.
+    static constexpr int DefaultTrayWaitMs = 10000;
+
     explicit TCoolTrayIcon(QWidget *owner);
     ~TCoolTrayIcon() override;
 
@@ -26,7 +29,6 @@ public:
     void setIconVisible(bool visible);
     bool IconVisible() const { return m_visible; }
     void setMinimizeToTray(bool on) { m_minimizeToTray = on; }
-    bool MinimizeToTray() const { return m_minimizeToTray; }
     // The menu the icon offers (a right click, or the only action some tray hosts have).
     void setContextMenu(QMenu *menu);
     // Hides the owner and shows the icon, as a minimise does; false where no tray exists.
@@ -34,7 +36,7 @@ public:
     // At start: to the tray. Started with the session, the program may be up before the
     // desktop's panel: where no tray comes within `waitMs`, the owner starts minimised,
     // without taking the focus.
-    void sendToTrayWhenReady(int waitMs = 10000);
+    void sendToTrayWhenReady(int waitMs = DefaultTrayWaitMs);
     // Brings the owner back from the tray or the minimised state; does nothing while it is
     // showing normally.
     void restore();

@@ -8,8 +8,10 @@
 #include "LoginGuard.h"
 #include "RefreshRuns.h"
 #include "RefreshSchedule.h"
+#include "Settings.h"
 #include "SysPublic.h"
 #include "TCoolTrayIcon.h"
+#include "TimeOfDay.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -19,12 +21,10 @@
 
 namespace {
 // The stored value of 出错时通知: "0" is off; anything else, or nothing, is on.
-const QString NotifySetting = QStringLiteral("Notify");
-
 bool notifyChosen()
 {
     try {
-        return LoadSetting(NotifySetting) != QLatin1String("0");
+        return LoadSetting(Settings::Notify.key()) != QLatin1String("0");
     } catch (const SettingError &) {
         return true;
     }
@@ -33,7 +33,7 @@ bool notifyChosen()
 
 TrayStatus::TrayStatus(
     QWidget *window, TCoolTrayIcon &tray, QLabel *label, RefreshRuns &runs, RefreshSchedule &schedule)
-    : QObject(window)
+    : QObject()
     , m_tray(tray)
     , m_label(label)
     , m_schedule(schedule)
@@ -66,7 +66,7 @@ TrayStatus::TrayStatus(
     m_notifyAction->setCheckable(true);
     m_notifyAction->setChecked(notifyChosen());
     connect(m_notifyAction, &QAction::toggled, this,
-        [](bool on) { SaveSetting(NotifySetting, on ? QStringLiteral("1") : QStringLiteral("0")); });
+        [](bool on) { SaveSetting(Settings::Notify.key(), on ? QStringLiteral("1") : QStringLiteral("0")); });
     m_menu->addSeparator();
     QAction *quit = m_menu->addAction(QStringLiteral("退出"), this, &TrayStatus::quitRequested);
     quit->setObjectName(QStringLiteral("ActionQuit"));
@@ -134,5 +134,5 @@ void TrayStatus::update()
     if (m_label)
         m_label->setText(held ? nextText : m_status.labelText(nextText, now));
     // Again at the turn of the minute, when the times shown may change.
-    m_minute->start(int(60000 - now.time().msecsSinceStartOfDay() % 60000) + 50);
+    m_minute->start(int(TimeOfDay::MinuteMs - now.time().msecsSinceStartOfDay() % TimeOfDay::MinuteMs) + 50);
 }

@@ -36,7 +36,6 @@ public:
     ~TrayStatus() override;
 
     const RefreshStatus &status() const { return m_status; }
-    QMenu *menu() const { return m_menu; }
 
     // Shows the status now.
     void update();

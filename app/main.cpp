@@ -3,7 +3,7 @@
 #include "Diagnostics.h"
 #include "EngineHelpers.h"
 #include "PlatformChoice.h"
-#include "RefreshRuns.h"
+#include "Refresher.h"
 #include "RunJournal.h"
 #include "SingleInstance.h"
 #include "SysPublic.h"
@@ -14,10 +14,6 @@
 
 #include <cstdio>
 #include <vector>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -44,15 +40,6 @@ void say(const QString &text)
 void complain(const QString &text)
 {
     std::fputs(QStringLiteral("kestrova-refresher: %1\n").arg(text).toLocal8Bit().constData(), stderr);
-}
-
-bool runsAsRoot()
-{
-#ifdef Q_OS_UNIX
-    return geteuid() == 0;
-#else
-    return false;
-#endif
 }
 
 } // namespace
@@ -85,7 +72,7 @@ int main(int argc, char *argv[])
     }
     const bool sandboxOff = CommandLine::sandboxOff(
         command, qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
-    if (runsAsRoot() && !sandboxOff) {
+    if (EngineHelpers::sandboxRefused() && !sandboxOff) {
         complain(QStringLiteral("the web engine does not run as root with its sandbox on.\n"
                                 "Run the program as your own user, or as root with the sandbox off:\n"
                                 "    kestrova-refresher --no-sandbox"));
@@ -160,15 +147,9 @@ int main(int argc, char *argv[])
         QCoreApplication::quit();
     });
 
-    // The refresh runs outlive the main window, whose boxes their windows read; the main
-    // window ends the windows still open as it goes, and the runs' profile goes last.
-    RefreshRuns runs;
-    TFMain mainWindow(runs);
-    mainWindow.startFrom(command.row);
-    QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow, &TFMain::bringBack);
-    if (command.minimized)
-        mainWindow.startInTray();
-    else
-        mainWindow.show();
+    // The program's parts and its main window (Refresher puts them together).
+    Refresher program;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &program, &Refresher::bringBack);
+    program.start(command.row, command.minimized);
     return app.exec();
 }

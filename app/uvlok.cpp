@@ -3,10 +3,8 @@
 #include "AppIcon.h"
 #include "Application.h"
 #include "Diagnostics.h"
-#include "HistoryWindow.h"
-#include "NetworkServiceWatcher.h"
-#include "RefreshRuns.h"
-#include "SleepWatcher.h"
+#include "Settings.h"
+#include "StoredPassword.h"
 #include "SysPublic.h"
 #include "TApplicationEvents.h"
 #include "TCoolTrayIcon.h"
@@ -15,8 +13,6 @@
 #include "TUpDown.h"
 #include "TWebBrowser.h"
 #include "TimeOfDay.h"
-#include "TrayStatus.h"
-#include "WebProfile.h"
 #include "WindowGeometry.h"
 
 #include <QCheckBox>
@@ -27,7 +23,6 @@
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
-#include <QWebEngineProfile>
 
 TFMain *FMain = nullptr;
 
@@ -45,17 +40,9 @@ W *place(W *widget, const char *name, int left, int top, int width, int height)
 
 } // namespace
 
-TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, QWidget *parent)
-    : TFMain(runs, sites, Timing {}, parent)
-{
-}
-
-TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing, QWidget *parent)
+TFMain::TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, QWidget *parent)
     : QWidget(parent)
-    , m_runs(runs)
-    , m_sites(sites)
-    , m_paneProfile(WebProfile::offTheRecord())
-    , m_trayWaitMs(timing.trayWaitMs)
+    , m_storedPassword(password)
 {
     FMain = this;
     setWindowTitle(Title);
@@ -73,7 +60,7 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing,
     Label3 = place(new QLabel(QStringLiteral("间隔时间"), Panel1), "Label3", 112, 19, 57, 13);
     eTime = place(new QLineEdit(QString::number(DefaultIntervalMinutes), Panel1), "eTime", 176, 16, 65, 21);
     UpDown1 = place(new TUpDown(Panel1), "UpDown1", 241, 16, 16, 21);
-    UpDown1->setRange(1, 6000);
+    UpDown1->setRange(1, ArrowsMaxMinutes);
     UpDown1->setAssociate(eTime);
     UpDown1->setPosition(DefaultIntervalMinutes);
     CheckBox1 = place(new QCheckBox(QStringLiteral("隐蔽"), Panel1), "CheckBox1", 496, 16, 65, 17);
@@ -99,7 +86,7 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing,
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto *paneLayout = new QVBoxLayout(Panel2);
     paneLayout->setContentsMargins(1, 1, 1, 1);
-    WebBrowser1 = new TWebBrowser(m_paneProfile.get(), Panel2);
+    WebBrowser1 = new TWebBrowser(paneProfile, Panel2);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     paneLayout->addWidget(WebBrowser1);
 
@@ -126,53 +113,24 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing,
     CoolTrayIcon1->setObjectName(QStringLiteral("CoolTrayIcon1"));
     CoolTrayIcon1->setMinimizeToTray(true);
 
-    // The rules of the scheduled refresh: due times by the wall clock, sleep, the network.
-    m_schedule = new RefreshSchedule(*Timer1, this);
-    m_schedule->setTiming(timing.schedule);
-    const auto dailyWindowChange
-        = [this] { m_schedule->setDailyWindow(DateTimePicker1->time(), DateTimePicker2->time()); };
-    dailyWindowChange();
-    connect(DateTimePicker1, &QTimeEdit::timeChanged, this, dailyWindowChange);
-    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, dailyWindowChange);
-    m_sleep = SleepWatcher::create();
-    connect(m_sleep.get(), &SleepWatcher::wokeUp, m_schedule, &RefreshSchedule::wokeUp);
-    m_schedule->watchNetwork();
-    // Once the network service has gone, nobody says the network is away: refreshes go.
-    m_networkService = NetworkServiceWatcher::create();
-    connect(m_networkService.get(), &NetworkServiceWatcher::serviceGone, m_schedule, [this] {
-        qCDebug(lcRefresh) << "the network service left; the network's state is unknown";
-        m_schedule->setReachability(QNetworkInformation::Reachability::Unknown);
-    });
-    // A tick that opened no window still ended a run, for the status and the history.
-    connect(m_schedule, &RefreshSchedule::skipped, this,
-        [this](RunOutcome outcome) { m_runs.recordSkipped(RunTrigger::Scheduled, outcome); });
-
     connect(Button1, &QPushButton::clicked, this, &TFMain::Button1Click);
     connect(Panel1, &TPanel::OnClick, this, &TFMain::Panel1Click);
     connect(Timer1, &TTimer::OnTimer, this, &TFMain::Timer1Timer);
     connect(eTime, &QLineEdit::textChanged, this, &TFMain::eTimeChange);
-    // What the tray says and offers.
-    m_trayStatus = new TrayStatus(this, *CoolTrayIcon1, StatusLabel, m_runs, *m_schedule);
-    connect(m_trayStatus, &TrayStatus::showRequested, this, &TFMain::bringBack);
-    connect(m_trayStatus, &TrayStatus::refreshRequested, this, &TFMain::Button1Click);
-    connect(m_trayStatus, &TrayStatus::historyRequested, this, &TFMain::showHistory);
-    connect(m_trayStatus, &TrayStatus::quitRequested, this, [this] {
-        // As the window's close button does, also while the window sits in the tray.
-        close();
-        QCoreApplication::quit();
-    });
-    // The autostart entry carries what the row holds.
-    connect(eTime, &QLineEdit::textChanged, this, &TFMain::rowChanged);
-    connect(DateTimePicker1, &QTimeEdit::timeChanged, this, &TFMain::rowChanged);
-    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, &TFMain::rowChanged);
-    connect(CheckBox1, &QCheckBox::toggled, this, &TFMain::rowChanged);
-    connect(CheckBox2, &QCheckBox::toggled, this, &TFMain::rowChanged);
-    rowChanged();
+    const auto dailyWindowChange
+        = [this] { Q_EMIT dailyWindowChanged(DateTimePicker1->time(), DateTimePicker2->time()); };
+    connect(DateTimePicker1, &QTimeEdit::timeChanged, this, dailyWindowChange);
+    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, dailyWindowChange);
+    connect(eTime, &QLineEdit::textChanged, this, &TFMain::emitRowChanged);
+    connect(DateTimePicker1, &QTimeEdit::timeChanged, this, &TFMain::emitRowChanged);
+    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, &TFMain::emitRowChanged);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TFMain::emitRowChanged);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TFMain::emitRowChanged);
     connect(ePassword, &QLineEdit::textChanged, this, &TFMain::ePasswordChange);
-    // Another user name is another account: the login budget starts whole for it.
+    // Another user name is another account.
     connect(eUser, &QLineEdit::textChanged, this, [this] {
         if (!m_loadingSettings)
-            m_runs.loginGuard().clear();
+            Q_EMIT accountChanged();
     });
     eUser->installEventFilter(this);
     ePassword->installEventFilter(this);
@@ -181,21 +139,13 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing,
     connect(WebBrowser1, &TWebBrowser::OnDocumentComplete, this, &TFMain::WebBrowser1DocumentComplete);
 
     setOuterGeometry(this, QRect(248, 149, 654, 219));
-    m_storedPassword = new StoredPassword(this);
-    m_storedPassword->setRetryInterval(timing.keyRetryMs);
-    m_storedPassword->setSealDelay(timing.sealDelayMs);
-    connect(m_storedPassword, &StoredPassword::opened, this, [this](const QString &password) {
+    connect(&m_storedPassword, &StoredPassword::opened, this, [this](const QString &password) {
         // The key came after start: the box fills, unless the user has typed meanwhile.
         if (!ePassword->text().isEmpty())
             return;
         m_loadingSettings = true;
         ePassword->setText(password);
         m_loadingSettings = false;
-    });
-    // Once the last refresh window has gone, the heap it used is handed back.
-    connect(&m_runs, &RefreshRuns::allEnded, this, [] {
-        if (Application *app = Application::instance())
-            app->trimHeapSoon();
     });
 
     // Failures while loading the settings end the loading there, as in any handler.
@@ -205,14 +155,11 @@ TFMain::TFMain(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing,
         m_loadingSettings = false;
         ApplicationEvents1Exception(std::current_exception());
     }
-    m_trayStatus->update();
 }
 
 TFMain::~TFMain()
 {
-    // The refresh windows read this window's boxes: they go first. Then the pane's page,
-    // before its profile.
-    m_runs.endAll();
+    // The pane's page goes before its profile.
     delete WebBrowser1;
     WebBrowser1 = nullptr;
     if (FMain == this)
@@ -229,19 +176,9 @@ void TFMain::bringBack()
     activateWindow();
 }
 
-void TFMain::startInTray()
+void TFMain::startInTray(int trayWaitMs)
 {
-    CoolTrayIcon1->sendToTrayWhenReady(m_trayWaitMs);
-}
-
-void TFMain::showHistory()
-{
-    // The user asked for it: it may take the focus.
-    if (!m_history)
-        m_history = new HistoryWindow(m_runs, this);
-    m_history->show();
-    m_history->raise();
-    m_history->activateWindow();
+    CoolTrayIcon1->sendToTrayWhenReady(trayWaitMs);
 }
 
 CommandLine::RowValues TFMain::rowValues() const
@@ -272,19 +209,13 @@ void TFMain::startFrom(const CommandLine::RowValues &values)
     CheckBox1->setChecked(values.hidden);
     CheckBox2->setChecked(values.training);
     m_startingRow = false;
-    rowChanged();
+    Q_EMIT rowChanged();
 }
 
-void TFMain::rowChanged()
+void TFMain::emitRowChanged()
 {
-    if (m_startingRow)
-        return;
-    m_trayStatus->setStartArguments(rowValues().arguments());
-}
-
-const RefreshStatus &TFMain::status() const
-{
-    return m_trayStatus->status();
+    if (!m_startingRow)
+        Q_EMIT rowChanged();
 }
 
 QString TFMain::userText() const
@@ -300,6 +231,11 @@ QString TFMain::passwordText() const
 bool TFMain::trainingChannelChecked() const
 {
     return CheckBox2->isChecked();
+}
+
+bool TFMain::hiddenChecked() const
+{
+    return CheckBox1->isChecked();
 }
 
 void TFMain::setVisible(bool visible)
@@ -334,7 +270,7 @@ bool TFMain::eventFilter(QObject *watched, QEvent *event)
         if (watched == eUser && left)
             eUserExit();
         else if (watched == ePassword)
-            m_storedPassword->left(); // also when switching away: typing has ended
+            m_storedPassword.left(); // also when switching away: typing has ended
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -345,65 +281,54 @@ void TFMain::FormCreate()
     m_loadingSettings = true;
     // Each value on its own: one that cannot be read costs no other.
     try {
-        eUser->setText(LoadSetting(QStringLiteral("UserName")));
+        eUser->setText(LoadSetting(Settings::UserName.key()));
     } catch (const SettingError &) {
         qCDebug(lcApp) << "the stored user name is not text; taken as none";
     }
     // The key is asked for now, so that a keyring's unlock prompt comes at start and never
     // in the middle of typing.
-    ePassword->setText(m_storedPassword->load());
+    ePassword->setText(m_storedPassword.load());
     m_loadingSettings = false;
 }
 
 bool TFMain::passwordWithheld() const
 {
-    return m_storedPassword->withheld(ePassword->text());
+    return m_storedPassword.withheld(ePassword->text());
 }
 
 void TFMain::FormShow()
 {
-    WebBrowser1->Navigate(m_sites.informationPage());
-}
-
-TFweb *TFMain::openRefreshWindow(RunTrigger trigger)
-{
-    TFweb *window = m_runs.open(this, m_sites, trigger, trigger != RunTrigger::Manual && CheckBox1->isChecked());
-    Q_EMIT refreshWindowOpened(window);
-    return window;
+    WebBrowser1->Navigate(m_informationPage);
 }
 
 void TFMain::Button1Click()
 {
-    openRefreshWindow(RunTrigger::Manual);
+    Q_EMIT refreshRequested(RunTrigger::Manual);
 }
 
 void TFMain::Timer1Timer()
 {
-    if (const std::optional<RunTrigger> trigger = m_schedule->ticked())
-        openRefreshWindow(*trigger);
+    Q_EMIT timerTicked();
 }
 
 void TFMain::Panel1Click()
 {
-    // A tick at once, inside the daily window.
-    if (m_schedule->inDailyWindow())
-        openRefreshWindow(RunTrigger::Scheduled);
+    Q_EMIT panelClicked();
 }
 
 void TFMain::eTimeChange()
 {
+    // A box that holds no interval the schedule can take leaves the interval as it was.
     const std::optional<int> minutes = TimeOfDay::parseWholeNumber(eTime->text());
     if (!minutes)
         return;
-    const std::optional<int> interval = TimeOfDay::intervalForMinutes(*minutes);
-    if (!interval)
-        return;
-    m_schedule->setInterval(*interval);
+    if (const std::optional<int> interval = TimeOfDay::intervalForMinutes(*minutes))
+        Q_EMIT intervalChanged(*interval);
 }
 
 void TFMain::eUserExit()
 {
-    SaveSetting(QStringLiteral("UserName"), eUser->text());
+    SaveSetting(Settings::UserName.key(), eUser->text());
 }
 
 void TFMain::ePasswordChange()
@@ -412,9 +337,9 @@ void TFMain::ePasswordChange()
         return;
     // Sealed and stored once typing pauses or the box is left: only the sealed form is
     // ever written.
-    m_storedPassword->edited(ePassword->text());
+    m_storedPassword.edited(ePassword->text());
     // A new password is worth a try, even right after the site refused the old one.
-    m_runs.loginGuard().clear();
+    Q_EMIT accountChanged();
 }
 
 void TFMain::CoolTrayIcon1DblClick()

@@ -2,60 +2,104 @@
 
 #include "CommandLine.h"
 #include "MainForm.h"
-#include "RefreshSchedule.h"
-#include "RefreshStatus.h"
 #include "RunTrigger.h"
-#include "SiteConfig.h"
-#include "StoredPassword.h"
 
-#include <QPointer>
+#include <QTime>
+#include <QUrl>
 #include <QWidget>
 
-#include <memory>
-
-class HistoryWindow;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimeEdit;
 class QWebEngineProfile;
-class RefreshRuns;
-
-class NetworkServiceWatcher;
-class SleepWatcher;
+class StoredPassword;
 class TApplicationEvents;
 class TCoolTrayIcon;
-class TFweb;
 class TPanel;
-class TrayStatus;
 class TTimer;
 class TUpDown;
 class TWebBrowser;
 
-// The main window: the settings row, the manual refresh, the scheduled refresh, the tray
-// icon and the information pane. Its controls hold the live settings; refresh windows read
-// them when they need them.
+// The main window: the settings row, the manual refresh, the interval timer, the tray icon
+// and the information pane. Its controls hold the live settings (refresh windows read them
+// when they need them) and carry their design names as object names; its handlers pass the
+// work on to the program's parts (Refresher puts them together).
 class TFMain : public QWidget, public MainForm {
     Q_OBJECT
 public:
     static const QString Title;
     // The interval the settings row starts with, in minutes.
     static constexpr int DefaultIntervalMinutes = 10;
+    // The interval arrows' range (the box itself takes any interval the schedule can hold).
+    static constexpr int ArrowsMaxMinutes = 6000;
 
-    // The waits of the window's parts (tests shorten them).
-    struct Timing {
-        int keyRetryMs = StoredPassword::DefaultRetryMs;
-        int sealDelayMs = StoredPassword::DefaultSealDelayMs;
-        RefreshSchedule::Timing schedule;
-        int trayWaitMs = 10000; // at a start in the tray, how long a tray may take to come
-    };
-
-    // Refresh windows are made by `runs`, which must outlive the window. The window is the
-    // one main window: FMain while it lives.
-    explicit TFMain(RefreshRuns &runs, const SiteConfig &sites = SiteConfig::load(), QWidget *parent = nullptr);
-    TFMain(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing, QWidget *parent = nullptr);
+    // `password` keeps the password box's value between runs; `paneProfile` is the
+    // information pane's. Both must outlive the window. The window is the one main
+    // window: FMain while it lives.
+    TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, QWidget *parent = nullptr);
     ~TFMain() override;
+
+    // MainForm
+    QString userText() const override;
+    QString passwordText() const override;
+    bool trainingChannelChecked() const override;
+    bool passwordWithheld() const override;
+    // 隐蔽: scheduled refresh windows go out of sight.
+    bool hiddenChecked() const;
+
+    // What the program's parts work with: the interval timer, the tray icon, the status
+    // label, the pane's page.
+    TTimer &timer1() const { return *Timer1; }
+    TCoolTrayIcon &trayIcon() const { return *CoolTrayIcon1; }
+    QLabel *statusLabel() const { return StatusLabel; }
+    void setInformationPage(const QUrl &url) { m_informationPage = url; }
+
+    void setVisible(bool visible) override;
+
+    // Brings the window back from the tray or the minimised state, or raises it where it
+    // is shown already (a later start of the program asks for this).
+    void bringBack();
+    // Starts in the tray: the icon is shown and the window is not (where no tray comes
+    // within `trayWaitMs`, the window starts minimised instead, without the focus).
+    void startInTray(int trayWaitMs);
+
+    // The settings row's values (the interval: the one in effect), as the command line
+    // gives them; those given replace the row's values.
+    CommandLine::RowValues rowValues() const;
+    void startFrom(const CommandLine::RowValues &values);
+
+Q_SIGNALS:
+    // 手动: a refresh at once.
+    void refreshRequested(RunTrigger trigger);
+    // The interval timer ticked, or the settings panel was clicked (a tick at once).
+    void timerTicked();
+    void panelClicked();
+    // The settings row: a new interval (ms), a new daily window, any value of the row.
+    void intervalChanged(int ms);
+    void dailyWindowChanged(const QTime &start, const QTime &end);
+    void rowChanged();
+    // The user changed the user name or the password box (not the program filling them).
+    void accountChanged();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void Button1Click();
+    void Timer1Timer();
+    void Panel1Click();
+    void eTimeChange();
+    void eUserExit();
+    void ePasswordChange();
+    void CoolTrayIcon1DblClick();
+    void ApplicationEvents1Exception(std::exception_ptr error);
+    void WebBrowser1DocumentComplete(const QUrl &URL);
+    void emitRowChanged();
 
     TPanel *Panel1;
     QPushButton *Button1;
@@ -75,81 +119,14 @@ public:
     TTimer *Timer1;
     TApplicationEvents *ApplicationEvents1;
     TCoolTrayIcon *CoolTrayIcon1;
-
     // How refreshing goes: the last run and the next one, in free space of the settings
     // row (the tray icon's tooltip and menu say the same while the window is away).
     QLabel *StatusLabel;
 
-    // MainForm
-    QString userText() const override;
-    QString passwordText() const override;
-    bool trainingChannelChecked() const override;
-    bool passwordWithheld() const override;
-
-    void setVisible(bool visible) override;
-
-    // Brings the window back from the tray or the minimised state, or raises it where it
-    // is shown already (a later start of the program asks for this).
-    void bringBack();
-    // Opens 最近记录 (or raises it where it is open already).
-    void showHistory();
-
-    // The settings row's values, as the command line gives them; those given replace the
-    // row's defaults.
-    CommandLine::RowValues rowValues() const;
-    void startFrom(const CommandLine::RowValues &values);
-
-    // Starts in the tray: the icon is shown and the window is not (where no tray comes
-    // within the tray wait, the window starts minimised instead, without the focus).
-    void startInTray();
-
-    // How refreshing goes, as the tray says it.
-    const RefreshStatus &status() const;
-    // The scheduled refresh's rules: due times, sleep, the network.
-    RefreshSchedule &schedule() const { return *m_schedule; }
-
-    RefreshRuns &runs() const { return m_runs; }
-    // The hosts the next refresh windows and the pane use (tests change them).
-    void setSites(const SiteConfig &sites) { m_sites = sites; }
-    // The information pane's own off-the-record profile.
-    QWebEngineProfile *paneProfile() const { return m_paneProfile.get(); }
-
-Q_SIGNALS:
-    // A refresh window was created and shown.
-    void refreshWindowOpened(TFweb *window);
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void FormCreate();
-    void FormShow();
-    void Button1Click();
-    void Timer1Timer();
-    void Panel1Click();
-    void eTimeChange();
-    void eUserExit();
-    void ePasswordChange();
-    void CoolTrayIcon1DblClick();
-    void ApplicationEvents1Exception(std::exception_ptr error);
-    void WebBrowser1DocumentComplete(const QUrl &URL);
-
-    TFweb *openRefreshWindow(RunTrigger trigger);
-    void rowChanged();
-
-    RefreshRuns &m_runs;
-    SiteConfig m_sites;
-    std::unique_ptr<QWebEngineProfile> m_paneProfile;
+    StoredPassword &m_storedPassword;
+    QUrl m_informationPage;
     bool m_loadingSettings = false;
-    TrayStatus *m_trayStatus = nullptr;
-    QPointer<HistoryWindow> m_history;
-    int m_trayWaitMs = 0;
     bool m_startingRow = false;
-    std::unique_ptr<SleepWatcher> m_sleep;
-    std::unique_ptr<NetworkServiceWatcher> m_networkService;
-    RefreshSchedule *m_schedule = nullptr;
-    StoredPassword *m_storedPassword = nullptr;
 };
 
 // The one main window.

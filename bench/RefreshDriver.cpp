@@ -62,7 +62,7 @@ bool RefreshDriver::start()
 TFweb *RefreshDriver::recordOpening(const std::function<void()> &open)
 {
     TFweb *opened = nullptr;
-    auto conn = connect(m_main.get(), &TFMain::refreshWindowOpened, this, [&opened](TFweb *w) { opened = w; });
+    auto conn = connect(&m_main.program(), &Refresher::refreshWindowOpened, this, [&opened](TFweb *w) { opened = w; });
     open();
     disconnect(conn);
     // Over thousands of runs, only the windows still open are kept.

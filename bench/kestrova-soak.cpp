@@ -125,6 +125,7 @@ int main(int argc, char *argv[])
         for (int run = 0; run < runs; ++run) {
             TestSupport::waitUntil([&] { return driver.openWindows() < concurrency; }, 3 * watchdogMs);
             current = variantFor(run);
+            const qsizetype asked = driver.site().requestsTo(StandInSite::Hr, QStringLiteral("/")).size();
             // Half the runs come from the schedule in hidden mode, half from the button.
             TFweb *w = nullptr;
             if (run % 2) {
@@ -151,8 +152,11 @@ int main(int argc, char *argv[])
                         ++crashed;
                 });
             }
-            // Let the window's first request see its variant before the next one is chosen.
-            TestSupport::wait(250);
+            // The window's first request sees its variant before the next one is chosen: the
+            // next waits for that request, however late a loaded machine sends it.
+            TestSupport::waitUntil(
+                [&] { return driver.site().requestsTo(StandInSite::Hr, QStringLiteral("/")).size() > asked; },
+                3 * watchdogMs);
         }
         const bool allClosed = driver.waitAllClosed(watchdogMs + 5000);
         TestSupport::wait(5000);

@@ -1,5 +1,6 @@
 #include "TWebBrowser.h"
 
+#include "Diagnostics.h"
 #include "DomScripts.h"
 #include "UnattendedPage.h"
 
@@ -38,8 +39,11 @@ TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent)
     connect(m_holdLimit, &QTimer::timeout, this, &TWebBrowser::releaseHeldCompletion);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
         [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-            if (status != QWebEnginePage::NormalTerminationStatus)
+            if (status != QWebEnginePage::NormalTerminationStatus) {
                 ++m_rendererFailures;
+                qCDebug(lcRefresh) << "the page's renderer ended abnormally:" << status << "(" << m_rendererFailures
+                                   << "so far under this browser)";
+            }
             // Nothing in the dead renderer will report again; the next Navigate starts afresh.
             m_loadingFrames.clear();
             m_navigating = false;

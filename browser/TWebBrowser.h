@@ -55,7 +55,7 @@ public:
     // Whether the completion being reported is the top-level page's own (not a frame's).
     bool completedTopLevel() const { return m_completedTopLevel; }
 
-    // Renderer processes that ended abnormally under this browser (for diagnostics).
+    // Renderer processes that ended abnormally under this browser (the diagnostics say each).
     int rendererFailures() const { return m_rendererFailures; }
 
 Q_SIGNALS:

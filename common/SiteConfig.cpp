@@ -1,5 +1,6 @@
 #include "SiteConfig.h"
 
+#include "Settings.h"
 #include "SysPublic.h"
 
 namespace {
@@ -96,20 +97,20 @@ bool sameHost(const QUrl &url, const QString &host)
 
 SiteConfig SiteConfig::defaults()
 {
-    return { QStringLiteral("hr.kestrova.com"), QStringLiteral("www.kestrova.com"), QStringLiteral("www.vlok.net") };
+    return { Settings::HrHost.fallback(), Settings::MainHost.fallback(), Settings::PublisherHost.fallback() };
 }
 
 SiteConfig SiteConfig::load()
 {
     SiteConfig c = defaults();
-    const auto take = [](const char *key, QString &into) {
-        const QString v = readConfigValue(QLatin1String(key)).trimmed();
+    const auto take = [](const Settings::Key &key, QString &into) {
+        const QString v = readConfigValue(key.key()).trimmed();
         if (!v.isEmpty())
             into = v;
     };
-    take("HRHost", c.hrHost);
-    take("MainHost", c.mainHost);
-    take("PublisherHost", c.publisherHost);
+    take(Settings::HrHost, c.hrHost);
+    take(Settings::MainHost, c.mainHost);
+    take(Settings::PublisherHost, c.publisherHost);
     return c;
 }
 

@@ -2,12 +2,13 @@
 
 #include "Diagnostics.h"
 #include "PasswordVault.h"
+#include "Settings.h"
 #include "SysPublic.h"
 
 #include <QTimer>
 
 namespace {
-const QString PasswordSetting = QStringLiteral("PSW");
+const QString PasswordSetting = Settings::Password.key();
 }
 
 StoredPassword::StoredPassword(QObject *parent)

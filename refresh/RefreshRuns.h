@@ -32,7 +32,6 @@ public:
 
     // The timings of windows made from now on (tests shorten them).
     void setTiming(TFweb::Timing timing) { m_timing = timing; }
-    TFweb::Timing timing() const { return m_timing; }
 
     // Makes a refresh window that reads the account from `main`, places it out of sight
     // when `hidden`, and shows it. The window then frees itself; `main` must outlive it

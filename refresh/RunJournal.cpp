@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -30,14 +29,7 @@ bool ensureFolder(const QString &folder)
 
 QString RunJournal::defaultPath()
 {
-#ifdef Q_OS_WIN
-    const QString state = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-#else
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || QDir::isRelativePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-#endif
-    return state + QLatin1Char('/') + FolderName + QLatin1Char('/') + FileName;
+    return stateFolder() + QLatin1Char('/') + FolderName + QLatin1Char('/') + FileName;
 }
 
 RunJournal::RunJournal(const QString &path)
@@ -74,8 +66,8 @@ QByteArray RunJournal::encode(const RunRecord &run)
     QJsonObject line;
     line.insert(
         QStringLiteral("at"), run.started.toOffsetFromUtc(run.started.offsetFromUtc()).toString(Qt::ISODateWithMs));
-    line.insert(QStringLiteral("by"), RunTriggers::text(run.trigger));
-    line.insert(QStringLiteral("outcome"), RunOutcomes::text(run.outcome));
+    line.insert(QStringLiteral("by"), RunTriggers::id(run.trigger));
+    line.insert(QStringLiteral("outcome"), RunOutcomes::id(run.outcome));
     line.insert(QStringLiteral("ms"), run.durationMs);
     return QJsonDocument(line).toJson(QJsonDocument::Compact);
 }
@@ -89,8 +81,8 @@ std::optional<RunRecord> RunJournal::decode(const QByteArray &line)
     const QJsonObject o = document.object();
     RunRecord run;
     run.started = QDateTime::fromString(o.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
-    const auto trigger = RunTriggers::fromText(o.value(QStringLiteral("by")).toString());
-    const auto outcome = RunOutcomes::fromText(o.value(QStringLiteral("outcome")).toString());
+    const auto trigger = RunTriggers::fromStored(o.value(QStringLiteral("by")).toString());
+    const auto outcome = RunOutcomes::fromStored(o.value(QStringLiteral("outcome")).toString());
     if (!run.started.isValid() || !trigger || !outcome)
         return std::nullopt;
     run.trigger = *trigger;

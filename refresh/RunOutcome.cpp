@@ -1,5 +1,9 @@
 #include "RunOutcome.h"
 
+#include <QStringList>
+
+#include <iterator>
+
 namespace RunOutcomes {
 
 QString text(RunOutcome outcome)
@@ -51,13 +55,44 @@ QString advice(RunOutcome outcome)
     return {};
 }
 
-std::optional<RunOutcome> fromText(const QString &text)
+QString id(RunOutcome outcome)
 {
-    for (const RunOutcome outcome :
-        { RunOutcome::Refreshed, RunOutcome::LoginRefused, RunOutcome::KeyUnavailable, RunOutcome::AccountEmpty,
-            RunOutcome::SiteUnreachable, RunOutcome::NoRefreshFunction, RunOutcome::TimedOut, RunOutcome::Offline }) {
-        if (RunOutcomes::text(outcome) == text)
-            return outcome;
+    switch (outcome) {
+    case RunOutcome::None:
+        return {};
+    case RunOutcome::Refreshed:
+        return QStringLiteral("refreshed");
+    case RunOutcome::LoginRefused:
+        return QStringLiteral("login-refused");
+    case RunOutcome::KeyUnavailable:
+        return QStringLiteral("key-unavailable");
+    case RunOutcome::AccountEmpty:
+        return QStringLiteral("account-empty");
+    case RunOutcome::SiteUnreachable:
+        return QStringLiteral("site-unreachable");
+    case RunOutcome::NoRefreshFunction:
+        return QStringLiteral("no-refresh-function");
+    case RunOutcome::TimedOut:
+        return QStringLiteral("timed-out");
+    case RunOutcome::Offline:
+        return QStringLiteral("offline");
+    }
+    return {};
+}
+
+std::optional<RunOutcome> fromStored(const QString &stored)
+{
+    // The words are those the history stored before it stored identifiers; they are never
+    // to be reworded here, whatever the status shows.
+    static const QStringList earlierWords { QStringLiteral("已刷新"), QStringLiteral("登录被拒"),
+        QStringLiteral("口令未取到"), QStringLiteral("未填写账号"), QStringLiteral("网站打不开"),
+        QStringLiteral("页面无刷新功能"), QStringLiteral("超时"), QStringLiteral("网络未连接") };
+    const RunOutcome outcomes[]
+        = { RunOutcome::Refreshed, RunOutcome::LoginRefused, RunOutcome::KeyUnavailable, RunOutcome::AccountEmpty,
+              RunOutcome::SiteUnreachable, RunOutcome::NoRefreshFunction, RunOutcome::TimedOut, RunOutcome::Offline };
+    for (int i = 0; i < int(std::size(outcomes)); ++i) {
+        if (RunOutcomes::id(outcomes[i]) == stored || earlierWords.at(i) == stored)
+            return outcomes[i];
     }
     return std::nullopt;
 }

@@ -25,8 +25,10 @@ namespace RunOutcomes {
 QString text(RunOutcome outcome);
 // What the user can do about it, in the README's words ("" where nothing is to be done).
 QString advice(RunOutcome outcome);
-// The outcome whose words these are.
-std::optional<RunOutcome> fromText(const QString &text);
+// The outcome's identifier, as the run history stores it: it never changes with the words.
+QString id(RunOutcome outcome);
+// The outcome of a stored identifier, or of the words that lines written before stored.
+std::optional<RunOutcome> fromStored(const QString &stored);
 // Outcomes that only the user can mend: they are told at once.
 inline bool needsUser(RunOutcome outcome)
 {

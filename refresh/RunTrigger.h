@@ -27,11 +27,29 @@ inline QString text(RunTrigger trigger)
     return {};
 }
 
-inline std::optional<RunTrigger> fromText(const QString &text)
+// The trigger's identifier, as the run history stores it: it never changes with the words.
+inline QString id(RunTrigger trigger)
 {
-    for (const RunTrigger trigger : { RunTrigger::Manual, RunTrigger::Scheduled, RunTrigger::CatchUp }) {
-        if (RunTriggers::text(trigger) == text)
-            return trigger;
+    switch (trigger) {
+    case RunTrigger::Manual:
+        return QStringLiteral("manual");
+    case RunTrigger::Scheduled:
+        return QStringLiteral("scheduled");
+    case RunTrigger::CatchUp:
+        return QStringLiteral("catch-up");
+    }
+    return {};
+}
+
+// The trigger of a stored identifier, or of the words that lines written before stored
+// (never to be reworded here, whatever the history shows).
+inline std::optional<RunTrigger> fromStored(const QString &stored)
+{
+    const RunTrigger triggers[] = { RunTrigger::Manual, RunTrigger::Scheduled, RunTrigger::CatchUp };
+    const char16_t *earlierWords[] = { u"手动", u"定时", u"补刷" };
+    for (int i = 0; i < 3; ++i) {
+        if (RunTriggers::id(triggers[i]) == stored || stored == QStringView(earlierWords[i]))
+            return triggers[i];
     }
     return std::nullopt;
 }

@@ -118,7 +118,7 @@ void TestAutomation::cleanup()
 void TestAutomation::openWindow(Run &run)
 {
     TFweb *created = nullptr;
-    auto conn = connect(m_main.get(), &TFMain::refreshWindowOpened, this, [&](TFweb *w) { created = w; });
+    auto conn = connect(&m_main.program(), &Refresher::refreshWindowOpened, this, [&](TFweb *w) { created = w; });
     run.clock.start();
     run.siteMsAtOpen = m_site.elapsedMs();
     QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);

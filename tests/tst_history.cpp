@@ -213,6 +213,21 @@ void TestHistory::aFileThatCannotGrowIsSaidAsTheSystemSaysIt()
 
 void TestHistory::linesWithOddValuesStillRead()
 {
+    // Lines carry identifiers, never the words shown; lines written before, with the
+    // words, still read.
+    RunRecord written;
+    written.started = QDateTime(QDate(2026, 12, 14), QTime(9, 0));
+    written.trigger = RunTrigger::CatchUp;
+    written.outcome = RunOutcome::LoginRefused;
+    const QByteArray line = RunJournal::encode(written);
+    QVERIFY2(line.contains(R"("by":"catch-up")") && line.contains(R"("outcome":"login-refused")"), line.constData());
+    QCOMPARE(RunJournal::decode(line)->outcome, RunOutcome::LoginRefused);
+    const std::optional<RunRecord> old
+        = RunJournal::decode(R"({"at":"2026-12-14T09:00:00.000+01:00","by":"补刷","outcome":"网络未连接","ms":0})");
+    QVERIFY(old);
+    QCOMPARE(old->trigger, RunTrigger::CatchUp);
+    QCOMPARE(old->outcome, RunOutcome::Offline);
+
     // A duration no run can have reads as none, never as an undefined conversion.
     const std::optional<RunRecord> run
         = RunJournal::decode(R"({"at":"2026-12-14T09:00:00.000+01:00","by":"定时","outcome":"已刷新","ms":1e300})");

@@ -83,7 +83,7 @@ void TestKeyWait::initTestCase()
 void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
 {
     // Start without any Secret Service.
-    TFMain::Timing timing;
+    Refresher::Timing timing;
     timing.keyRetryMs = 300;
     timing.sealDelayMs = 100;
     QVERIFY(m_main.open(m_site.config(), timing));
@@ -98,7 +98,7 @@ void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
     TestSupport::wait(1500);
     QCOMPARE(m_site.logins().size(), 0);
     // The run ends by its watchdog, and says why where a tray user looks.
-    KTRY_COMPARE(m_main->status().lastOutcome(), RunOutcome::KeyUnavailable, 5000);
+    KTRY_COMPARE(m_main.program().status().lastOutcome(), RunOutcome::KeyUnavailable, 5000);
     QVERIFY(m_main.control<QAction>("ActionStatus")->text().startsWith(QStringLiteral("上次刷新 ")));
     QVERIFY(m_main.control<QAction>("ActionStatus")->text().contains(QStringLiteral(" 口令未取到，")));
     QVERIFY(!storedPassword().isEmpty());

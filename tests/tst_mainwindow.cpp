@@ -204,7 +204,7 @@ void TestMainWindow::settingsRowStartsFromTheCommandLine()
                                QStringLiteral("--to"), QStringLiteral("20:15"), QStringLiteral("--training") })
             .row);
     QCOMPARE(m_main.control<QLineEdit>("eTime")->text(), QStringLiteral("0"));
-    QVERIFY(m_main->schedule().stopped());
+    QVERIFY(m_main.program().schedule().stopped());
     QCOMPARE(m_main.control<QTimeEdit>("DateTimePicker1")->time(), QTime(8, 30));
     QCOMPARE(m_main.control<QTimeEdit>("DateTimePicker2")->time(), QTime(20, 15));
     QVERIFY(!m_main.control<QCheckBox>("CheckBox1")->isChecked());

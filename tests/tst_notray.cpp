@@ -41,11 +41,12 @@ void TestNoTray::aStartInTheTrayEndsMinimisedWithoutTheFocus()
     QVERIFY(QTest::qWaitForWindowActive(&work));
     typing->setFocus();
 
-    TFMain::Timing timing;
+    Refresher::Timing timing;
     timing.trayWaitMs = 600;
     auto runs = std::make_unique<RefreshRuns>();
-    TFMain main(*runs, m_site.config(), timing);
-    main.startInTray();
+    Refresher program(*runs, m_site.config(), timing);
+    TFMain &main = program.window();
+    program.start({}, true);
     TestSupport::wait(300);
     QVERIFY(!main.isVisible()); // still waiting for a tray
     KTRY_VERIFY(main.isVisible(), 3000);

@@ -165,7 +165,7 @@ void TestPane::paneDoesNotCarryTheMembersLogin()
         QVERIFY(!r.cookies.contains(QStringLiteral("SID")));
         QVERIFY(r.sessionUser.isEmpty());
     }
-    QVERIFY(m_main->paneProfile()->isOffTheRecord());
+    QVERIFY(m_main.program().paneProfile()->isOffTheRecord());
     QVERIFY(!m_main.runs().profile()->isOffTheRecord());
     m_main.runs().profile()->cookieStore()->deleteAllCookies();
     m_site.page(Site::Publisher, QStringLiteral("/htm.htm"),

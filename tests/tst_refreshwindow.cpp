@@ -91,15 +91,20 @@ void TestRefreshWindow::watchdogClosesARunWhosePageNeverArrives()
     const int watchdogMs = 3000;
     m_main.runs().setTiming({ 1000, watchdogMs });
 
+    // The clock starts before the window exists: the window must not be gone before it
+    // shows the watchdog's time, however long a loaded machine takes to make the window.
     QElapsedTimer clock;
     clock.start();
     QPointer<TFweb> w = openRefreshWindow();
     QVERIFY(w);
-    TestSupport::wait(watchdogMs - 200);
-    QVERIFY2(w, "closed before its time was up");
-    QVERIFY(!w->Timer1->Enabled());
-    KTRY_VERIFY(!w, 2000);
-    QVERIFY(clock.elapsed() >= watchdogMs - 10);
+    bool byWatchdog = false;
+    bool scriptTimer = false;
+    connect(w->Timer2, &TTimer::OnTimer, this, [&] { byWatchdog = true; });
+    connect(w->Timer1, &TTimer::OnTimer, this, [&] { scriptTimer = true; });
+    KTRY_VERIFY(!w, watchdogMs + 10000);
+    QVERIFY2(clock.elapsed() >= watchdogMs - 10, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(byWatchdog);
+    QVERIFY(!scriptTimer);
     QCOMPARE(TestSupport::countWindows("TFweb"), 0);
 }
 

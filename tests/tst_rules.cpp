@@ -685,7 +685,7 @@ void TestRules::troubleIsToldOncePerSpell()
     QString got;
     const QDateTime at(QDate(2026, 12, 14), QTime(12, 0));
     for (const QString &word : outcomes.split(QLatin1Char(' ')))
-        got += status.record(RunOutcomes::fromText(word).value(), at) ? QLatin1Char('1') : QLatin1Char('0');
+        got += status.record(RunOutcomes::fromStored(word).value(), at) ? QLatin1Char('1') : QLatin1Char('0');
     QCOMPARE(got, told);
 }
 

@@ -41,7 +41,7 @@ private Q_SLOTS:
     void aBrokenFileIsSaidOnceAndTheBoxesKeepTheirValues();
 
 private:
-    void startMain(const TFMain::Timing &timing = {});
+    void startMain(const Refresher::Timing &timing = {});
     void stopMain();
     QString iniPath() const { return m_dir->path() + QStringLiteral("/vlok/vlok.ini"); }
     QString iniText() const;
@@ -81,7 +81,7 @@ void TestSettings::cleanup()
     m_dir.reset();
 }
 
-void TestSettings::startMain(const TFMain::Timing &timing)
+void TestSettings::startMain(const Refresher::Timing &timing)
 {
     QVERIFY(m_main.open(m_sites, timing));
     m_main->activateWindow();
@@ -129,7 +129,7 @@ void TestSettings::firstStartCreatesNothing()
 
 void TestSettings::passwordIsSealedWhenTypingPausesOrTheBoxIsLeft()
 {
-    TFMain::Timing timing;
+    Refresher::Timing timing;
     timing.sealDelayMs = 300;
     startMain(timing);
     m_main.control<QLineEdit>("ePassword")->setFocus();

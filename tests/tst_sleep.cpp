@@ -93,7 +93,7 @@ void TestSleep::cleanupTestCase()
 void TestSleep::init()
 {
     TestClock::setTimeOfDay(QTime(12, 0, 0)); // inside 08:30–17:30
-    TFMain::Timing timing;
+    Refresher::Timing timing;
     timing.schedule = { .settleMs = 300, .clockCheckMs = 5000, .jumpToleranceMs = 2000 };
     QVERIFY(m_main.open(m_site.config(), timing));
     m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("member01"));
@@ -172,11 +172,11 @@ void TestSleep::offlineTicksOpenNothingAndOneCatchUpFollows()
     TTimer *timer = m_main.control<TTimer>("Timer1");
     network(20); // disconnected
     timer->setInterval(1000); // the minute, shortened
-    KTRY_COMPARE(m_main->status().lastOutcome(), RunOutcome::Offline, 5000);
+    KTRY_COMPARE(m_main.program().status().lastOutcome(), RunOutcome::Offline, 5000);
     TestSupport::wait(1200); // a second offline tick
     QVERIFY(m_main.opened.isEmpty());
-    QVERIFY(m_main->status().lastText(Clock::now()).endsWith(QStringLiteral("网络未连接")));
-    QVERIFY(!m_main->status().warns()); // being offline is not the program failing
+    QVERIFY(m_main.program().status().lastText(Clock::now()).endsWith(QStringLiteral("网络未连接")));
+    QVERIFY(!m_main.program().status().warns()); // being offline is not the program failing
     timer->setInterval(60000);
 
     network(70); // back: one catch-up after the settling time
@@ -269,7 +269,7 @@ void TestSleep::refreshesComeBackWhenTheNetworkServiceLeaves()
     TTimer *timer = m_main.control<TTimer>("Timer1");
     network(20);
     timer->setInterval(1000);
-    KTRY_COMPARE(m_main->status().lastOutcome(), RunOutcome::Offline, 5000);
+    KTRY_COMPARE(m_main.program().status().lastOutcome(), RunOutcome::Offline, 5000);
     QVERIFY(m_main.opened.isEmpty());
     timer->setInterval(60000);
     TestSupport::stopProcess(m_networkManager);
@@ -278,7 +278,7 @@ void TestSleep::refreshesComeBackWhenTheNetworkServiceLeaves()
     m_main.runs().setTiming({ 100, 5000 });
     timer->setInterval(1500);
     KTRY_VERIFY(refreshes() >= 2, 15000);
-    QCOMPARE(m_main->status().lastOutcome(), RunOutcome::Refreshed);
+    QCOMPARE(m_main.program().status().lastOutcome(), RunOutcome::Refreshed);
 }
 
 int main(int argc, char *argv[])

@@ -116,12 +116,12 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
             [&] {
                 SiteConfig sites = m_site.config();
                 sites.hrHost = QStringLiteral("127.0.0.1:%1").arg(closedPort);
-                m_main->setSites(sites);
+                m_main.program().setSites(sites);
             },
             QStringLiteral("网站打不开"), true },
         { "a member page without the refresh script",
             [&] {
-                m_main->setSites(m_site.config());
+                m_main.program().setSites(m_site.config());
                 m_main.control<QLineEdit>("ePassword")->setText(Password);
                 m_site.route(Site::Hr, QStringLiteral("/"), [](const Site::Request &) {
                     return Site::Response::redirect(QStringLiteral("/member/plain.aspx"));
@@ -146,7 +146,7 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
         QPointer<TFweb> alive(window);
         KTRY_VERIFY(!alive, 8000);
         const QString tip = toolTip();
-        const QString time = m_main->status().lastText(Clock::now()).section(QLatin1Char(' '), 1, 1);
+        const QString time = m_main.program().status().lastText(Clock::now()).section(QLatin1Char(' '), 1, 1);
         QVERIFY2(tip.startsWith(QStringLiteral("Kestrova排名\n上次刷新 %1 %2\n下次刷新 ").arg(time, step.outcome)),
             qPrintable(QStringLiteral("%1: %2 (before: %3)").arg(QLatin1String(step.what), tip, before)));
         QVERIFY2(m_main.control<QAction>("ActionStatus")
@@ -169,7 +169,7 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
     const QString label = m_main.control<QLabel>("StatusLabel")->text();
     TestClock::jump(24 * 3600 * 1000LL);
     const auto restore = qScopeGuard([] { TestClock::restore(); });
-    m_main->schedule().checkClock();
+    m_main.program().schedule().checkClock();
     QVERIFY2(toolTip().startsWith(QStringLiteral("Kestrova排名\n上次刷新 昨天 ")), qPrintable(toolTip()));
     QCOMPARE(m_main.control<QLabel>("StatusLabel")->text(),
         QString(label).replace(QStringLiteral("上次 "), QStringLiteral("上次 昨天 ")));

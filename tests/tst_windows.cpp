@@ -9,12 +9,16 @@
 #include "PasswordVault.h"
 #include "RunKeyAutostart.h"
 #include "SettingsStore.h"
+#include "SingleInstance.h"
 #include "SleepWatcher.h"
 #include "SysPublic.h"
 #include "TerminationWatcher.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -23,7 +27,10 @@
 
 #include <dpapi.h>
 
+#include <atomic>
+#include <cstdio>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -95,6 +102,8 @@ private Q_SLOTS:
     void oneWakePerResume_data();
     void oneWakePerResume();
     void endOfTheSession();
+    void aSecondStartFindsTheFirst();
+    void aLockLeftByAKilledProgramIsTakenOver();
 };
 
 void TestWindows::cleanup()
@@ -264,5 +273,59 @@ void TestWindows::endOfTheSession()
     QCOMPARE(ending.first().first().toInt(), TerminationWatcher::SessionEnd);
 }
 
-QTEST_GUILESS_MAIN(TestWindows)
+void TestWindows::aSecondStartFindsTheFirst()
+{
+    // The first start holds the lock and listens on its pipe; a second one finds the lock
+    // taken, asks the first to show itself through the pipe, and is answered.
+    QTemporaryDir settings;
+    SingleInstance first(settings.path());
+    QVERIFY(first.claim());
+    QSignalSpy asked(&first, &SingleInstance::activationRequested);
+    std::atomic<int> second { -1 };
+    std::unique_ptr<QThread> start(QThread::create([&] {
+        SingleInstance later(settings.path());
+        second = later.claim() ? 100 : int(later.handOver(8000));
+    }));
+    start->start();
+    QVERIFY(asked.wait(10000));
+    QVERIFY(start->wait(10000));
+    QCOMPARE(second.load(), int(SingleInstance::HandOver::Shown));
+}
+
+void TestWindows::aLockLeftByAKilledProgramIsTakenOver()
+{
+    // A program that holds the lock is killed: the next start takes the lock over.
+    QTemporaryDir settings;
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--claim-and-wait"), settings.path() });
+    QVERIFY2(holder.waitForStarted(10000), qPrintable(holder.errorString()));
+    QByteArray said;
+    while (!said.contains('\n') && holder.waitForReadyRead(10000))
+        said += holder.readAllStandardOutput();
+    QCOMPARE(said.trimmed(), QByteArray("claimed"));
+    {
+        SingleInstance meanwhile(settings.path());
+        QVERIFY(!meanwhile.claim()); // held while the holder runs
+    }
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+    SingleInstance next(settings.path());
+    QVERIFY(next.claim());
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // A start of the program reduced to its claim, for the lock a killed program leaves:
+    // claims the instance of the folder given, says so, and waits to be killed.
+    if (argc == 3 && std::string_view(argv[1]) == "--claim-and-wait") {
+        SingleInstance instance(QString::fromLocal8Bit(argv[2]));
+        std::printf("%s\n", instance.claim() ? "claimed" : "taken");
+        std::fflush(stdout);
+        return app.exec();
+    }
+    TestWindows test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_windows.moc"

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace EngineHelpers {
 
 void prepare(bool sandboxOn)
@@ -36,6 +38,11 @@ void prepare(bool sandboxOn)
     // Only the processes started from now on get it: the engine's helpers.
     const QByteArray existing = qgetenv("LD_PRELOAD");
     qputenv("LD_PRELOAD", existing.isEmpty() ? QFile::encodeName(warmup) : existing + ' ' + QFile::encodeName(warmup));
+}
+
+bool sandboxRefused()
+{
+    return ::geteuid() == 0;
 }
 
 } // namespace EngineHelpers

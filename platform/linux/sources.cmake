@@ -7,6 +7,7 @@ set(PLATFORM_COMMON_SOURCES
 )
 set(PLATFORM_APP_SOURCES
     EngineHelpers_linux.cpp # the font configuration warm-up for the engine's helpers (EngineHelpers)
+    HeapTrim_glibc.cpp # malloc_trim (HeapTrim)
     DesktopNotifier_fdo.cpp # org.freedesktop.Notifications (DesktopNotifier)
     TrayHost_dbus.cpp # StatusNotifierItem hosts (TrayHost)
 )
@@ -14,5 +15,6 @@ set(PLATFORM_APPCORE_SOURCES
     XdgAutostart.h XdgAutostart.cpp # the XDG autostart entry (Autostart)
     SleepWatcher_logind.cpp # logind's PrepareForSleep (SleepWatcher)
     NetworkServiceWatcher_nm.cpp # NetworkManager's name on the system bus (NetworkServiceWatcher)
+    InstancePlace_unix.cpp # the runtime folder, or a private one (InstancePlace)
     TerminationWatcher_unix.cpp # SIGTERM, SIGINT, SIGHUP (TerminationWatcher)
 )

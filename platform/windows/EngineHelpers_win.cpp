@@ -7,4 +7,10 @@ void prepare(bool)
 {
 }
 
+// An administrator's engine still runs with its sandbox.
+bool sandboxRefused()
+{
+    return false;
+}
+
 } // namespace EngineHelpers

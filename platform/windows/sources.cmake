@@ -8,6 +8,7 @@ set(PLATFORM_COMMON_SOURCES
 )
 set(PLATFORM_APP_SOURCES
     EngineHelpers_win.cpp # nothing to prepare (EngineHelpers)
+    HeapTrim_win.cpp # HeapCompact (HeapTrim)
     DesktopNotifier_tray.cpp # the tray icon's balloon (DesktopNotifier)
     TrayHost_win.cpp # the notification area (TrayHost)
 )
@@ -16,5 +17,6 @@ set(PLATFORM_APPCORE_SOURCES
     MessageWindow.h MessageWindow.cpp # a hidden top-level window for the system's messages
     SleepWatcher_win.cpp # WM_POWERBROADCAST (SleepWatcher)
     NetworkServiceWatcher_win.cpp # nothing leaves (NetworkServiceWatcher)
+    InstancePlace_win.cpp # local application data and a named pipe (InstancePlace)
     TerminationWatcher_win.cpp # WM_QUERYENDSESSION, WM_ENDSESSION (TerminationWatcher)
 )

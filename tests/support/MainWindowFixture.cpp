@@ -15,17 +15,18 @@ RefreshRuns &MainWindowFixture::runs()
     return *m_runs;
 }
 
-bool MainWindowFixture::open(const SiteConfig &sites, const TFMain::Timing &timing)
+bool MainWindowFixture::open(const SiteConfig &sites, const Refresher::Timing &timing)
 {
     close();
-    m_main = std::make_unique<TFMain>(runs(), sites, timing);
-    QObject::connect(m_main.get(), &TFMain::refreshWindowOpened, m_main.get(), [this](TFweb *w) { opened.append(w); });
-    m_main->show();
-    return QTest::qWaitForWindowExposed(m_main.get());
+    m_program = std::make_unique<Refresher>(runs(), sites, timing);
+    QObject::connect(
+        m_program.get(), &Refresher::refreshWindowOpened, m_program.get(), [this](TFweb *w) { opened.append(w); });
+    get()->show();
+    return QTest::qWaitForWindowExposed(get());
 }
 
 void MainWindowFixture::close()
 {
     opened.clear();
-    m_main.reset();
+    m_program.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RefreshRuns.h"
+#include "Refresher.h"
 #include "SiteConfig.h"
 #include "Uweb.h"
 #include "uvlok.h"
@@ -10,10 +11,10 @@
 
 #include <memory>
 
-// The main window as the program has it, on refresh runs that outlive it: created and
-// shown; the refresh windows it opens are recorded. Closing it ends its refresh windows,
-// as the program does at exit; the runs (and their profile, with its cookies) stay until
-// the fixture goes.
+// The program as main() puts it together, on refresh runs that outlive it: its main window
+// created and shown; the refresh windows it opens are recorded. Closing it ends its refresh
+// windows, as the program does at exit; the runs (and their profile, with its cookies) stay
+// until the fixture goes.
 class MainWindowFixture {
 public:
     MainWindowFixture() = default;
@@ -22,25 +23,28 @@ public:
     MainWindowFixture &operator=(const MainWindowFixture &) = delete;
 
     // False when the window did not come up on the screen.
-    bool open(const SiteConfig &sites, const TFMain::Timing &timing = {});
+    bool open(const SiteConfig &sites, const Refresher::Timing &timing = {});
     void close();
 
-    TFMain *get() const { return m_main.get(); }
+    // The main window.
+    TFMain *get() const { return m_program ? &m_program->window() : nullptr; }
+    // The program's parts.
+    Refresher &program() const { return *m_program; }
     // A control of the window, found by its object name (as named in the window's design).
     template<typename T>
     T *control(const char *name) const
     {
-        T *found = m_main ? m_main->findChild<T *>(QLatin1String(name)) : nullptr;
+        T *found = m_program ? get()->findChild<T *>(QLatin1String(name)) : nullptr;
         Q_ASSERT_X(found, "MainWindowFixture::control", name);
         return found;
     }
     RefreshRuns &runs();
-    TFMain *operator->() const { return m_main.get(); }
-    explicit operator bool() const { return bool(m_main); }
+    TFMain *operator->() const { return get(); }
+    explicit operator bool() const { return bool(m_program); }
 
     QList<QPointer<TFweb>> opened;
 
 private:
     std::unique_ptr<RefreshRuns> m_runs;
-    std::unique_ptr<TFMain> m_main;
+    std::unique_ptr<Refresher> m_program;
 };

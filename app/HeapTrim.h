@@ -1,0 +1,6 @@
+#pragma once
+
+// Hands the heap that was freed back to the system (platform/<system>/).
+namespace HeapTrim {
+void giveBack();
+}

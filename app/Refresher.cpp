@@ -1,0 +1,165 @@
+#include "Refresher.h"
+
+#include "Application.h"
+#include "Diagnostics.h"
+#include "HistoryWindow.h"
+#include "NetworkServiceWatcher.h"
+#include "RefreshRuns.h"
+#include "SleepWatcher.h"
+#include "TrayStatus.h"
+#include "Uweb.h"
+#include "WebProfile.h"
+#include "uvlok.h"
+
+#include <QCoreApplication>
+#include <QWebEngineProfile>
+
+Refresher::Refresher()
+    : m_ownRuns(std::make_unique<RefreshRuns>())
+    , m_runs(*m_ownRuns)
+    , m_sites(SiteConfig::load())
+{
+    build(Timing {});
+}
+
+Refresher::Refresher(RefreshRuns &runs, const SiteConfig &sites)
+    : Refresher(runs, sites, Timing {})
+{
+}
+
+Refresher::Refresher(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing)
+    : m_runs(runs)
+    , m_sites(sites)
+{
+    build(timing);
+}
+
+void Refresher::build(const Timing &timing)
+{
+    m_trayWaitMs = timing.trayWaitMs;
+    m_paneProfile = WebProfile::offTheRecord();
+
+    // The password box's value between runs, sealed.
+    m_storedPassword = new StoredPassword(this);
+    m_storedPassword->setRetryInterval(timing.keyRetryMs);
+    m_storedPassword->setSealDelay(timing.sealDelayMs);
+
+    // The main window, which loads the user name and the password as it is made.
+    m_window = std::make_unique<TFMain>(*m_storedPassword, m_paneProfile.get());
+    TFMain &form = *m_window;
+    form.setInformationPage(m_sites.informationPage());
+
+    // The scheduled refresh: due times by the wall clock, sleep, the network. Its timer is
+    // the window's Timer1.
+    m_schedule = new RefreshSchedule(form.timer1(), this);
+    m_schedule->setTiming(timing.schedule);
+    const CommandLine::RowValues row = form.rowValues();
+    m_schedule->setDailyWindow(*row.start, *row.end);
+    connect(&form, &TFMain::intervalChanged, m_schedule, &RefreshSchedule::setInterval);
+    connect(&form, &TFMain::dailyWindowChanged, m_schedule, &RefreshSchedule::setDailyWindow);
+    connect(&form, &TFMain::timerTicked, this, &Refresher::timerTicked);
+    connect(&form, &TFMain::panelClicked, this, &Refresher::panelClicked);
+    connect(&form, &TFMain::refreshRequested, this, &Refresher::openRefreshWindow);
+    m_sleep = SleepWatcher::create();
+    connect(m_sleep.get(), &SleepWatcher::wokeUp, m_schedule, &RefreshSchedule::wokeUp);
+    m_schedule->watchNetwork();
+    // Once the network service has gone, nobody says the network is away: refreshes go.
+    m_networkService = NetworkServiceWatcher::create();
+    connect(m_networkService.get(), &NetworkServiceWatcher::serviceGone, m_schedule, [this] {
+        qCDebug(lcRefresh) << "the network service left; the network's state is unknown";
+        m_schedule->setReachability(QNetworkInformation::Reachability::Unknown);
+    });
+    // A tick that opened no window still ended a run, for the status and the history.
+    connect(m_schedule, &RefreshSchedule::skipped, this,
+        [this](RunOutcome outcome) { m_runs.recordSkipped(RunTrigger::Scheduled, outcome); });
+
+    // A changed account is worth a try at once: the login budget starts whole for it.
+    connect(&form, &TFMain::accountChanged, &m_runs.loginGuard(), &LoginGuard::clear);
+
+    // What the tray says and offers; the autostart entry carries what the row holds.
+    m_tray = std::make_unique<TrayStatus>(&form, form.trayIcon(), form.statusLabel(), m_runs, *m_schedule);
+    connect(m_tray.get(), &TrayStatus::showRequested, this, &Refresher::bringBack);
+    connect(m_tray.get(), &TrayStatus::refreshRequested, this, [this] { openRefreshWindow(RunTrigger::Manual); });
+    connect(m_tray.get(), &TrayStatus::historyRequested, this, &Refresher::showHistory);
+    connect(m_tray.get(), &TrayStatus::quitRequested, this, [this] {
+        // As the window's close button does, also while the window sits in the tray.
+        m_window->close();
+        QCoreApplication::quit();
+    });
+    const auto rowChanged = [this] { m_tray->setStartArguments(m_window->rowValues().arguments()); };
+    connect(&form, &TFMain::rowChanged, this, rowChanged);
+    rowChanged();
+
+    // Once the last refresh window has gone, the heap it used is handed back.
+    connect(&m_runs, &RefreshRuns::allEnded, this, [] {
+        if (Application *app = Application::instance())
+            app->trimHeapSoon();
+    });
+    m_tray->update();
+}
+
+Refresher::~Refresher()
+{
+    // The refresh windows read the main window's boxes: they go first; then what the tray
+    // says, then the window (its pane's page before the pane's profile).
+    m_runs.endAll();
+    delete m_history.data();
+    m_tray.reset();
+    m_window.reset();
+}
+
+const RefreshStatus &Refresher::status() const
+{
+    return m_tray->status();
+}
+
+void Refresher::setSites(const SiteConfig &sites)
+{
+    m_sites = sites;
+    m_window->setInformationPage(m_sites.informationPage());
+}
+
+void Refresher::start(const CommandLine::RowValues &row, bool minimized)
+{
+    m_window->startFrom(row);
+    if (minimized)
+        m_window->startInTray(m_trayWaitMs);
+    else
+        m_window->show();
+}
+
+void Refresher::bringBack()
+{
+    m_window->bringBack();
+}
+
+void Refresher::showHistory()
+{
+    // The user asked for it: it may take the focus.
+    if (!m_history)
+        m_history = new HistoryWindow(m_runs, m_window.get());
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
+}
+
+TFweb *Refresher::openRefreshWindow(RunTrigger trigger)
+{
+    const bool hidden = trigger != RunTrigger::Manual && m_window->hiddenChecked();
+    TFweb *window = m_runs.open(m_window.get(), m_sites, trigger, hidden);
+    Q_EMIT refreshWindowOpened(window);
+    return window;
+}
+
+void Refresher::timerTicked()
+{
+    if (const std::optional<RunTrigger> trigger = m_schedule->ticked())
+        openRefreshWindow(*trigger);
+}
+
+void Refresher::panelClicked()
+{
+    // A tick at once, inside the daily window.
+    if (m_schedule->inDailyWindow())
+        openRefreshWindow(RunTrigger::Scheduled);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// Every value the program keeps in the per-user store (the INI file on Linux, the
+// registry on Windows; SysPublic reads and writes it): its key, what a missing value reads
+// as, and where it is set. The keys and the forms of their values are those of earlier
+// versions: a store written before keeps working.
+namespace Settings {
+
+struct Key {
+    const char *name;
+    const char *defaultValue;
+
+    QString key() const { return QString::fromLatin1(name); }
+    QString fallback() const { return QString::fromUtf8(defaultValue); }
+};
+
+// The account, from the main window's boxes.
+// 用户名: written when the focus leaves the box.
+inline constexpr Key UserName { "UserName", "" };
+// 口令, sealed (StoredPassword): written once typing pauses or the box is left. A clear
+// text left by an earlier installation is read as the password.
+inline constexpr Key Password { "PSW", "" };
+
+// The tray menu's 出错时通知: "0" off, anything else on.
+inline constexpr Key Notify { "Notify", "1" };
+
+// The hosts the program talks to (SiteConfig); read at start, never written. A missing or
+// empty value reads as the default.
+inline constexpr Key HrHost { "HRHost", "hr.kestrova.com" };
+inline constexpr Key MainHost { "MainHost", "www.kestrova.com" };
+inline constexpr Key PublisherHost { "PublisherHost", "www.vlok.net" };
+
+} // namespace Settings
