@@ -6,8 +6,10 @@
 #include "TTimer.h"
 #include "TimeOfDay.h"
 
+#include <QRandomGenerator>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -38,17 +40,79 @@ void RefreshSchedule::setTiming(Timing timing)
 
 void RefreshSchedule::setDailyWindow(const QTime &start, const QTime &end)
 {
-    m_start = start;
-    m_end = end;
+    m_window.start = start;
+    m_window.end = end;
+    redrawOutsideWindow();
+    Q_EMIT changed();
+}
+
+void RefreshSchedule::setDays(const RefreshDays &days)
+{
+    if (days == m_window.days)
+        return;
+    m_window.days = days;
+    redrawOutsideWindow();
+    Q_EMIT changed();
+}
+
+void RefreshSchedule::setSpread(int percent)
+{
+    percent = std::clamp(percent, 0, MaxSpreadPercent);
+    if (percent == m_spread)
+        return;
+    m_spread = percent;
+    // The wait under way is drawn again, from now.
+    if (!stopped()) {
+        if (m_spread > 0)
+            armDrawn(Clock::now());
+        else
+            armFor(Clock::now().addMSecs(m_timer.Interval()));
+    }
+    Q_EMIT changed();
+}
+
+void RefreshSchedule::pauseUntil(const QDateTime &until)
+{
+    m_pausedUntil = until;
+    qCDebug(lcRefresh).noquote() << (until.isValid() ? QStringLiteral("paused until %1").arg(shown(until))
+                                                     : QStringLiteral("not paused"));
+    Q_EMIT changed();
+}
+
+std::optional<QDateTime> RefreshSchedule::pausedUntil() const
+{
+    if (!m_pausedUntil.isValid() || m_pausedUntil <= Clock::now())
+        return std::nullopt;
+    return m_pausedUntil;
+}
+
+void RefreshSchedule::redrawOutsideWindow()
+{
+    // A drawn tick that the window no longer holds is drawn again, from now.
+    if (m_spread > 0 && !stopped() && !m_catchUpPending && !m_window.contains(m_timer.dueAt()))
+        armDrawn(Clock::now());
+}
+
+void RefreshSchedule::armDrawn(const QDateTime &from)
+{
+    const double draw = m_draw ? m_draw() : QRandomGenerator::global()->bounded(2.0) - 1.0;
+    const std::optional<QDateTime> due = NextRefresh::drawn(from, m_timer.Interval(), m_spread, draw, m_window);
+    if (!due)
+        return; // no day or time is in the window: the interval ticks on, and refreshes nothing
+    m_timer.armAt(*due);
+    qCDebug(lcRefresh).noquote() << QStringLiteral("next scheduled tick at %1 (drawn)").arg(shown(*due));
     Q_EMIT changed();
 }
 
 void RefreshSchedule::setInterval(int ms)
 {
     // A new interval counts anew from now: a catch-up that was waiting is not due any more.
-    if (ms != m_timer.Interval())
+    const bool changedInterval = ms != m_timer.Interval();
+    if (changedInterval)
         m_catchUpPending = false;
     m_timer.setInterval(ms);
+    if (changedInterval && m_spread > 0 && !stopped())
+        armDrawn(Clock::now());
     if (!stopped())
         qCDebug(lcRefresh).noquote() << QStringLiteral("next scheduled tick at %1").arg(shown(m_timer.dueAt()));
     Q_EMIT changed();
@@ -56,7 +120,7 @@ void RefreshSchedule::setInterval(int ms)
 
 bool RefreshSchedule::inDailyWindow() const
 {
-    return TimeOfDay::inDailyWindow(Clock::timeOfDay(), m_start, m_end);
+    return m_window.contains(Clock::now());
 }
 
 bool RefreshSchedule::stopped() const
@@ -68,9 +132,13 @@ std::optional<QDateTime> RefreshSchedule::nextRefresh() const
 {
     if (stopped())
         return std::nullopt;
+    const QDateTime due = m_timer.dueAt();
+    // With a spread, the tick drawn (always in the window).
+    if (m_spread > 0 && m_window.contains(due))
+        return due;
     // The ticks come at the due time, then every interval from it.
     const qint64 interval = m_timer.Interval();
-    return NextRefresh::after(m_timer.dueAt().addMSecs(-interval), interval, m_start, m_end, Clock::now());
+    return NextRefresh::after(due.addMSecs(-interval), interval, m_window, Clock::now());
 }
 
 qint64 RefreshSchedule::measureJump()
@@ -115,9 +183,11 @@ void RefreshSchedule::realign(bool forward)
 
 void RefreshSchedule::armFor(QDateTime due)
 {
-    // Never more than one interval from now (a catch-up: its settling time), so that a
-    // clock stepped back skips no tick and delays no catch-up.
-    const QDateTime latest = Clock::now().addMSecs(m_catchUpPending ? m_timing.settleMs : m_timer.Interval());
+    // Never more than one interval from now (a catch-up: its settling time; with a spread,
+    // the longest wait), so that a clock stepped back skips no tick and delays no catch-up.
+    const qint64 longest
+        = m_catchUpPending ? m_timing.settleMs : m_timer.Interval() + qint64(m_timer.Interval()) * m_spread / 100;
+    const QDateTime latest = Clock::now().addMSecs(longest);
     if (due > latest)
         due = latest;
     m_timer.armAt(due);
@@ -155,9 +225,17 @@ std::optional<RunTrigger> RefreshSchedule::ticked()
         armCatchUp();
         return std::nullopt;
     }
+    // The next wait, drawn anew.
+    if (m_spread > 0)
+        armDrawn(now);
     Q_EMIT changed();
     if (!inDailyWindow())
         return std::nullopt;
+    if (const std::optional<QDateTime> until = pausedUntil()) {
+        qCDebug(lcRefresh).noquote()
+            << QStringLiteral("scheduled tick while paused until %1: no window").arg(shown(*until));
+        return std::nullopt;
+    }
     if (m_reachability == QNetworkInformation::Reachability::Disconnected) {
         qCDebug(lcRefresh) << "scheduled tick while the network is disconnected: no window";
         m_missedOffline = true;

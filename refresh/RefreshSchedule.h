@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NextRefresh.h"
+#include "RefreshDays.h"
 #include "RunOutcome.h"
 #include "RunTrigger.h"
 
@@ -8,6 +10,7 @@
 #include <QObject>
 #include <QTime>
 
+#include <functional>
 #include <optional>
 
 class QTimer;
@@ -23,7 +26,10 @@ class TTimer;
 //   that the network is back), never a second one for the same due time;
 // - a backward step of the clock (an NTP correction) neither fires a tick before its due
 //   time nor leaves more than one interval to the next;
-// - a tick refreshes only inside the daily window [start, end];
+// - a tick refreshes only inside the daily window [start, end], on a day that is on;
+// - with a spread (随机浮动), each wait is drawn anew within interval × (1 ± spread), and a
+//   drawn tick always lies in the daily window on a day that is on (NextRefresh::drawn);
+// - while paused (暂停), no tick refreshes and none is recorded, until the pause ends;
 // - a scheduled tick while the network is disconnected opens no window: its outcome is
 //   Offline, and one catch-up comes a settling time after the network is back;
 // - the next refresh the status shows comes from the same due time as the tick.
@@ -36,12 +42,26 @@ public:
         int jumpToleranceMs = 2000; // a smaller difference is no jump
     };
 
+    static constexpr int MaxSpreadPercent = 50;
+
     explicit RefreshSchedule(TTimer &timer, QObject *parent = nullptr);
 
     // The settling time and the clock checks (tests shorten them).
     void setTiming(Timing timing);
     void setDailyWindow(const QTime &start, const QTime &end);
+    void setDays(const RefreshDays &days);
+    RefreshDays days() const { return m_window.days; }
+    // Now lies in the daily window, on a day that is on.
     bool inDailyWindow() const;
+    // The spread of each wait, in percent of the interval (0 to 50); `draw` gives numbers
+    // from -1 to 1 (tests give their own; random by default).
+    void setSpread(int percent);
+    int spread() const { return m_spread; }
+    void setDraw(std::function<double()> draw) { m_draw = std::move(draw); }
+    // Paused until `until` (an invalid time ends the pause at once).
+    void pauseUntil(const QDateTime &until);
+    // The end of the pause, while one lasts.
+    std::optional<QDateTime> pausedUntil() const;
     // The timer's interval (the settings row's minutes), with the timer's own restart rules.
     void setInterval(int ms);
 
@@ -80,12 +100,17 @@ private:
     // Arms the next tick for `due`, or an interval from now where that is sooner.
     void armFor(QDateTime due);
     void armCatchUp();
+    // With a spread: the next tick drawn from `from`.
+    void armDrawn(const QDateTime &from);
+    void redrawOutsideWindow();
 
     TTimer &m_timer;
     Timing m_timing;
     QTimer *m_clockCheck = nullptr;
-    QTime m_start = QTime(0, 0, 0);
-    QTime m_end = QTime(23, 59, 59);
+    NextRefresh::Window m_window;
+    int m_spread = 0;
+    std::function<double()> m_draw;
+    QDateTime m_pausedUntil;
     QDateTime m_lastWall;
     qint64 m_lastSteady = 0;
     bool m_catchUpPending = false;

@@ -39,6 +39,11 @@ void TestRefreshSchedule::rules_data()
     //   jump MS       the wall clock jumps MS (negative: back) and the schedule looks by itself
     //   unnoticed MS  the wall clock jumps MS and nobody says so
     //   interval MS   the settings row's interval changes to MS
+    //   draws A,B,..  the spread's next draws (-1 to 1), in order
+    //   spread P      the spread becomes P percent
+    //   days LIST     the days that are on ("1-5"; today is the test clock's own day)
+    //   pause MS      paused for MS from now (0: the pause ends)
+    //   next D HH:MM:SS   the next refresh shown is D days from today at that time
     //   offline, online, unknown   the network's reachability
     //   due MS        the next tick is due MS from now by the wall clock (within a slack)
     //   runs TEXT     the ticks so far: S scheduled, C catch-up, O offline (no window), "-" none
@@ -74,6 +79,23 @@ void TestRefreshSchedule::rules_data()
         << noon << steps("wait 250;sleep 60000;due 200;jump -3600000;due 200;wait 350;runs C");
     QTest::newRow("a clock set back an hour while the catch-up waits, seen by the tick")
         << noon << steps("wait 250;sleep 60000;unnoticed -3600000;wait 350;runs -;wait 300;runs C");
+    // A spread: each wait drawn anew, within the interval ± the spread.
+    QTest::newRow("a spread: each wait drawn anew")
+        << noon << steps("draws 1,-1,0;spread 50;due 2250;wait 2400;runs S;due 750;wait 900;runs SS;due 1350");
+    QTest::newRow("a spread that ends: back to the interval")
+        << noon << steps("draws -1;spread 50;due 750;spread 0;due 1500");
+    QTest::newRow("a drawn tick past the window's end goes to tomorrow's start")
+        << QTime(17, 29, 59) << steps("draws 1;spread 50;next 1 08:30:00;wait 2500;runs -");
+    QTest::newRow("a sleep with a spread: one catch-up, then a drawn wait")
+        << noon << steps("draws 0,1;spread 50;wait 250;sleep 60000;due 200;wait 350;runs C;due 2250");
+    // Days that are off: no run, and the next refresh shown is on the next day that is on.
+    QTest::newRow("today is off") << noon << steps("days today-off;wait 1650;runs -;next 1 08:30:00");
+    QTest::newRow("today is off, with a spread")
+        << noon << steps("draws 0.5;days today-off;spread 10;next 1 08:30:00;wait 1650;runs -");
+    // Paused: ticks come, nothing runs and nothing is recorded; then as before.
+    QTest::newRow("paused, then resumed")
+        << noon << steps("pause 60000;offline;wait 1650;runs -;pause 0;online;wait 1500;runs S");
+    QTest::newRow("a pause that runs out") << noon << steps("pause 2000;wait 1650;runs -;wait 1500;runs S");
     // A new interval counts from now: the next tick is an ordinary one.
     QTest::newRow("an interval change while the catch-up waits")
         << noon << steps("wait 250;sleep 60000;interval 1400;due 1400;wait 1550;runs S");
@@ -88,6 +110,8 @@ void TestRefreshSchedule::rules()
     RefreshSchedule schedule(timer);
     schedule.setTiming({ .settleMs = SettleMs, .clockCheckMs = 60000, .jumpToleranceMs = 100 });
     schedule.setDailyWindow(QTime(8, 30, 0), QTime(17, 30, 0));
+    QList<double> draws;
+    schedule.setDraw([&draws] { return draws.isEmpty() ? 0.0 : draws.takeFirst(); });
     QString runs;
     connect(&timer, &TTimer::OnTimer, &schedule, [&] {
         if (const std::optional<RunTrigger> trigger = schedule.ticked())
@@ -114,6 +138,24 @@ void TestRefreshSchedule::rules()
             TestClock::jump(ms);
         } else if (verb == QLatin1String("interval")) {
             schedule.setInterval(int(ms));
+        } else if (verb == QLatin1String("draws")) {
+            for (const QString &d : arg.split(QLatin1Char(',')))
+                draws.append(d.toDouble());
+        } else if (verb == QLatin1String("spread")) {
+            schedule.setSpread(int(ms));
+        } else if (verb == QLatin1String("days")) {
+            const int today = Clock::now().date().dayOfWeek();
+            schedule.setDays(arg == QLatin1String("today-off") ? RefreshDays::everyDay().with(today, false)
+                                                               : *RefreshDays::parse(arg));
+        } else if (verb == QLatin1String("pause")) {
+            schedule.pauseUntil(ms > 0 ? Clock::now().addMSecs(ms) : QDateTime());
+        } else if (verb == QLatin1String("next")) {
+            const std::optional<QDateTime> next = schedule.nextRefresh();
+            QVERIFY2(next, qPrintable(step));
+            const QString got = QStringLiteral("%1 %2")
+                                    .arg(Clock::now().date().daysTo(next->date()))
+                                    .arg(next->time().toString(QStringLiteral("HH:mm:ss")));
+            QCOMPARE(got, arg);
         } else if (verb == QLatin1String("offline")) {
             schedule.setReachability(QNetworkInformation::Reachability::Disconnected);
         } else if (verb == QLatin1String("online")) {

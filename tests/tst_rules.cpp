@@ -7,6 +7,7 @@
 #include "LoginGuard.h"
 #include "NextRefresh.h"
 #include "PlatformChoice.h"
+#include "RefreshDays.h"
 #include "RefreshStatus.h"
 #include "RunRules.h"
 #include "SiteConfig.h"
@@ -39,6 +40,10 @@ private Q_SLOTS:
     void recruitmentSite();
     void nextRefresh_data();
     void nextRefresh();
+    void drawnRefresh_data();
+    void drawnRefresh();
+    void refreshDays_data();
+    void refreshDays();
     void loginStep_data();
     void loginStep();
     void runOutcome_data();
@@ -287,46 +292,88 @@ void TestRules::recruitmentSite()
         hrHost.startsWith(QLatin1String("https")) ? QStringLiteral("https") : QStringLiteral("http"));
 }
 
+namespace {
+const QTimeZone &berlin()
+{
+    // Berlin's clocks went forward at 02:00 on 2026-03-29 and back at 03:00 on 2026-10-25.
+    static const QTimeZone zone("Europe/Berlin");
+    return zone;
+}
+
+QDateTime inBerlin(const QString &text)
+{
+    QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    t.setTimeZone(berlin());
+    return t;
+}
+
+QString berlinText(const std::optional<QDateTime> &t)
+{
+    return t ? t->toTimeZone(berlin()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+} // namespace
+
 void TestRules::nextRefresh_data()
 {
-    // Times in Berlin, where the clocks went forward at 02:00 on 2026-03-29.
     QTest::addColumn<QString>("lastTick");
     QTest::addColumn<qint64>("intervalMinutes");
     QTest::addColumn<QTime>("start");
     QTest::addColumn<QTime>("end");
+    QTest::addColumn<QString>("days");
     QTest::addColumn<QString>("now");
     QTest::addColumn<QString>("next"); // "" for none
     const QTime morning(8, 30), evening(17, 30);
-    QTest::newRow("inside the window") << "2026-12-14 14:03:00" << qint64(30) << morning << evening
+    const QString all = QStringLiteral("1-7");
+    QTest::newRow("inside the window") << "2026-12-14 14:03:00" << qint64(30) << morning << evening << all
                                        << "2026-12-14 14:10:00"
                                        << "2026-12-14 14:33:00";
-    QTest::newRow("several ticks later") << "2026-12-14 09:00:00" << qint64(10) << morning << evening
+    QTest::newRow("several ticks later") << "2026-12-14 09:00:00" << qint64(10) << morning << evening << all
                                          << "2026-12-14 11:05:00"
                                          << "2026-12-14 11:10:00";
     QTest::newRow("the end itself counts")
-        << "2026-12-14 17:00:00" << qint64(30) << morning << evening << "2026-12-14 17:10:00"
+        << "2026-12-14 17:00:00" << qint64(30) << morning << evening << all << "2026-12-14 17:10:00"
         << "2026-12-14 17:30:00";
     QTest::newRow("past the end: the first tick in tomorrow's window")
-        << "2026-12-14 17:25:00" << qint64(10) << morning << evening << "2026-12-14 17:26:00"
+        << "2026-12-14 17:25:00" << qint64(10) << morning << evening << all << "2026-12-14 17:26:00"
         << "2026-12-15 08:35:00";
     QTest::newRow("before the start: the first tick in today's window")
-        << "2026-12-14 06:00:00" << qint64(60) << morning << evening << "2026-12-14 06:01:00"
+        << "2026-12-14 06:00:00" << qint64(60) << morning << evening << all << "2026-12-14 06:01:00"
         << "2026-12-14 09:00:00";
     QTest::newRow("start after end: never")
-        << "2026-12-14 12:00:00" << qint64(10) << evening << morning << "2026-12-14 12:01:00"
+        << "2026-12-14 12:00:00" << qint64(10) << evening << morning << all << "2026-12-14 12:01:00"
         << "";
-    QTest::newRow("interval 0: stopped") << "2026-12-14 12:00:00" << qint64(0) << morning << evening
+    QTest::newRow("interval 0: stopped") << "2026-12-14 12:00:00" << qint64(0) << morning << evening << all
                                          << "2026-12-14 12:01:00"
                                          << "";
     QTest::newRow("the longest interval")
-        << "2026-12-14 12:00:00" << qint64(TimeOfDay::MaxMinutes) << morning << evening << "2026-12-14 12:01:00"
+        << "2026-12-14 12:00:00" << qint64(TimeOfDay::MaxMinutes) << morning << evening << all << "2026-12-14 12:01:00"
         << "2027-01-08 08:31:00";
     QTest::newRow("a whole day's interval outside the window: never")
-        << "2026-12-14 20:00:00" << qint64(24 * 60) << morning << evening << "2026-12-14 20:01:00"
+        << "2026-12-14 20:00:00" << qint64(24 * 60) << morning << evening << all << "2026-12-14 20:01:00"
         << "";
     QTest::newRow("over the change to summer time")
-        << "2026-03-28 17:20:00" << qint64(60) << morning << evening << "2026-03-28 17:21:00"
+        << "2026-03-28 17:20:00" << qint64(60) << morning << evening << all << "2026-03-28 17:21:00"
         << "2026-03-29 09:20:00";
+    // 2026-12-18 is a Friday.
+    QTest::newRow("working days: Friday evening to Monday")
+        << "2026-12-18 17:25:00" << qint64(10) << morning << evening << "1-5"
+        << "2026-12-18 17:26:00"
+        << "2026-12-21 08:35:00";
+    QTest::newRow("Monday to Saturday, 7:00 to 21:00: Saturday night to Monday")
+        << "2026-12-19 20:50:00" << qint64(20) << QTime(7, 0) << QTime(21, 0) << "1-6"
+        << "2026-12-19 20:51:00"
+        << "2026-12-21 07:10:00";
+    QTest::newRow("a day off in the middle of the window's day")
+        << "2026-12-15 12:00:00" << qint64(10) << morning << evening << "1,3,5"
+        << "2026-12-15 12:01:00"
+        << "2026-12-16 08:30:00";
+    QTest::newRow("Sundays only, over the change to winter time")
+        << "2026-10-24 12:00:00" << qint64(45) << QTime(2, 0) << QTime(4, 0) << "7"
+        << "2026-10-24 12:01:00"
+        << "2026-10-25 02:15:00";
+    QTest::newRow("no day on: never") << "2026-12-14 12:00:00" << qint64(10) << morning << evening << ""
+                                      << "2026-12-14 12:01:00"
+                                      << "";
 }
 
 void TestRules::nextRefresh()
@@ -335,23 +382,142 @@ void TestRules::nextRefresh()
     QFETCH(qint64, intervalMinutes);
     QFETCH(QTime, start);
     QFETCH(QTime, end);
+    QFETCH(QString, days);
     QFETCH(QString, now);
     QFETCH(QString, next);
-    const QTimeZone berlin("Europe/Berlin");
-    QVERIFY(berlin.isValid());
-    const auto at = [&](const QString &text) {
-        QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        t.setTimeZone(berlin);
-        return t;
-    };
-    const std::optional<QDateTime> found
-        = NextRefresh::after(at(lastTick), intervalMinutes * 60000, start, end, at(now));
-    if (next.isEmpty()) {
-        QVERIFY2(!found, qPrintable(found ? found->toString(Qt::ISODate) : QString()));
-        return;
+    QVERIFY(berlin().isValid());
+    NextRefresh::Window window;
+    window.start = start;
+    window.end = end;
+    window.days = days.isEmpty() ? RefreshDays::everyDay()
+                                       .with(1, false)
+                                       .with(2, false)
+                                       .with(3, false)
+                                       .with(4, false)
+                                       .with(5, false)
+                                       .with(6, false)
+                                       .with(7, false)
+                                 : *RefreshDays::parse(days);
+    const qint64 intervalMs = intervalMinutes * 60000;
+    const std::optional<QDateTime> found = NextRefresh::after(inBerlin(lastTick), intervalMs, window, inBerlin(now));
+    QCOMPARE(berlinText(found), next);
+
+    // Against brute force: every tick from the last one, the first after now in the window.
+    std::optional<QDateTime> brute;
+    if (intervalMs > 0) {
+        const QDateTime from = inBerlin(lastTick), after = inBerlin(now), limit = after.addDays(366);
+        for (QDateTime tick = from.addMSecs(intervalMs); tick <= limit; tick = tick.addMSecs(intervalMs)) {
+            if (tick > after && window.contains(tick)) {
+                brute = tick;
+                break;
+            }
+        }
     }
-    QVERIFY(found);
-    QCOMPARE(found->toTimeZone(berlin).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), next);
+    QCOMPARE(berlinText(found), berlinText(brute));
+}
+
+void TestRules::drawnRefresh_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("intervalMinutes");
+    QTest::addColumn<int>("spread");
+    QTest::addColumn<double>("draw");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("next");
+    // Window 08:30 to 17:30.
+    QTest::newRow("no spread") << "2026-12-14 12:00:00" << 10 << 0 << 0.7 << "1-7"
+                               << "2026-12-14 12:10:00";
+    QTest::newRow("the shortest wait") << "2026-12-14 12:00:00" << 10 << 50 << -1.0 << "1-7"
+                                       << "2026-12-14 12:05:00";
+    QTest::newRow("the longest wait") << "2026-12-14 12:00:00" << 10 << 50 << 1.0 << "1-7"
+                                      << "2026-12-14 12:15:00";
+    QTest::newRow("a draw between") << "2026-12-14 12:00:00" << 100 << 10 << 0.5 << "1-7"
+                                    << "2026-12-14 13:45:00";
+    QTest::newRow("past the end: tomorrow's start, and a part of the spread")
+        << "2026-12-14 17:25:00" << 10 << 50 << 0.0 << "1-7"
+        << "2026-12-15 08:32:30";
+    QTest::newRow("the end itself is in") << "2026-12-14 17:20:00" << 10 << 0 << 0.0 << "1-7"
+                                          << "2026-12-14 17:30:00";
+    QTest::newRow("past the end on a Friday, working days") << "2026-12-18 17:25:00" << 20 << 25 << 1.0 << "1-5"
+                                                            << "2026-12-21 08:35:00";
+    QTest::newRow("before the start") << "2026-12-14 06:00:00" << 60 << 25 << -1.0 << "1-7"
+                                      << "2026-12-14 08:30:00";
+    QTest::newRow("a day off") << "2026-12-15 12:00:00" << 10 << 10 << 0.0 << "1,3,5"
+                               << "2026-12-16 08:30:30";
+    QTest::newRow("summer time begins overnight") << "2026-03-28 17:25:00" << 10 << 50 << 1.0 << "1-7"
+                                                  << "2026-03-29 08:35:00";
+}
+
+void TestRules::drawnRefresh()
+{
+    QFETCH(QString, from);
+    QFETCH(int, intervalMinutes);
+    QFETCH(int, spread);
+    QFETCH(double, draw);
+    QFETCH(QString, days);
+    QFETCH(QString, next);
+    NextRefresh::Window window;
+    window.start = QTime(8, 30);
+    window.end = QTime(17, 30);
+    window.days = *RefreshDays::parse(days);
+    const qint64 intervalMs = intervalMinutes * 60000LL;
+    const std::optional<QDateTime> found = NextRefresh::drawn(inBerlin(from), intervalMs, spread, draw, window);
+    QCOMPARE(berlinText(found), next);
+    QVERIFY(window.contains(*found));
+
+    // Against brute force: the wait drawn; outside the window, the first second of the
+    // window after it (looked for minute by minute, then second by second), plus the
+    // spread's part.
+    const QDateTime tick = inBerlin(from).addMSecs(qint64(double(intervalMs) * (1 + spread / 100.0 * draw)));
+    QDateTime brute = tick;
+    if (!window.contains(tick)) {
+        QDateTime probe = tick;
+        while (!window.contains(probe))
+            probe = probe.addSecs(60);
+        QDateTime first = probe.addSecs(-60);
+        while (!window.contains(first))
+            first = first.addSecs(1);
+        brute = first.addMSecs(qint64(double(intervalMs) * spread / 100.0 * (1 + draw) / 2));
+    }
+    QCOMPARE(berlinText(found), berlinText(brute));
+}
+
+void TestRules::refreshDays_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("days"); // as written back, or "refused"
+    QTest::newRow("working days") << "1-5"
+                                  << "1-5";
+    QTest::newRow("Monday to Saturday") << "1-6"
+                                        << "1-6";
+    QTest::newRow("a list") << "1,3,5"
+                            << "1,3,5";
+    QTest::newRow("ranges and days, unordered, blanks") << " 6, 1-3 ,2"
+                                                        << "1-3,6";
+    QTest::newRow("every day") << "1,2,3,4,5,6,7"
+                               << "1-7";
+    QTest::newRow("two days") << "6-7"
+                              << "6-7";
+    QTest::newRow("day 0") << "0-5"
+                           << "refused";
+    QTest::newRow("day 8") << "8"
+                           << "refused";
+    QTest::newRow("a range backwards") << "5-1"
+                                       << "refused";
+    QTest::newRow("empty") << ""
+                           << "refused";
+    QTest::newRow("an empty part") << "1,,3"
+                                   << "refused";
+    QTest::newRow("words") << "mon-fri"
+                           << "refused";
+}
+
+void TestRules::refreshDays()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, days);
+    const std::optional<RefreshDays> parsed = RefreshDays::parse(text);
+    QCOMPARE(parsed ? parsed->toString() : QStringLiteral("refused"), days);
 }
 
 void TestRules::loginStep_data()
@@ -539,6 +705,7 @@ void TestRules::loginBudgetOutlivesTheProgram()
         | QFile::WriteOther | QFile::ExeOther;
     QVERIFY(!(file.permissions() & others));
 #endif
+    file.close(); // Windows replaces no file that is open
 
     bootId = bootAfter;
     boot = bootMsAfter * 60000;
