@@ -51,6 +51,8 @@ namespace {
     const QString WebEngineArgs = QStringLiteral("--webEngineArgs");
     // Every interval the settings row can hold (the box takes more than its arrows do).
     constexpr int MaxIntervalMinutes = TimeOfDay::MaxMinutes;
+    // The spread of each wait, in percent of the interval.
+    constexpr int MaxSpreadPercent = 50;
 
     std::optional<int> wholeNumber(const QString &text, int max)
     {
@@ -133,9 +135,10 @@ Parsed parse(const QStringList &arguments)
                 parsed.action = Parsed::Action::History;
             continue;
         }
-        if (arg == QLatin1String("--interval") || arg == QLatin1String("--from") || arg == QLatin1String("--to")
-            || arg.startsWith(QLatin1String("--interval=")) || arg.startsWith(QLatin1String("--from="))
-            || arg.startsWith(QLatin1String("--to="))) {
+        const QString optionName = arg.section(QLatin1Char('='), 0, 0);
+        if (optionName == QLatin1String("--interval") || optionName == QLatin1String("--from")
+            || optionName == QLatin1String("--to") || optionName == QLatin1String("--days")
+            || optionName == QLatin1String("--vary")) {
             const qsizetype eq = arg.indexOf(QLatin1Char('='));
             const QString name = eq < 0 ? arg : arg.left(eq);
             QString value;
@@ -152,6 +155,17 @@ Parsed parse(const QStringList &arguments)
                         QStringLiteral("'%1' is not an interval in minutes (0 to %2)")
                             .arg(value)
                             .arg(MaxIntervalMinutes));
+            } else if (name == QLatin1String("--days")) {
+                parsed.row.days = RefreshDays::parse(value);
+                if (!parsed.row.days)
+                    return refuse(parsed,
+                        QStringLiteral("'%1' is not a list of days (1 is Monday, 7 Sunday; for example 1-5 or 1,3,5)")
+                            .arg(value));
+            } else if (name == QLatin1String("--vary")) {
+                parsed.row.spreadPercent = wholeNumber(value, MaxSpreadPercent);
+                if (!parsed.row.spreadPercent)
+                    return refuse(parsed,
+                        QStringLiteral("'%1' is not a spread in percent (0 to %2)").arg(value).arg(MaxSpreadPercent));
             } else {
                 const std::optional<QTime> time = timeOfDay(value);
                 if (!time)
@@ -204,34 +218,58 @@ QStringList RowValues::arguments() const
         args << QStringLiteral("--from") << start->toString(QStringLiteral("HH:mm:ss"));
     if (end)
         args << QStringLiteral("--to") << end->toString(QStringLiteral("HH:mm:ss"));
-    if (hidden)
+    if (hidden.value_or(false))
         args << QStringLiteral("--hidden");
-    if (training)
+    if (training.value_or(false))
         args << QStringLiteral("--training");
+    if (days)
+        args << QStringLiteral("--days") << days->toString();
+    if (spreadPercent)
+        args << QStringLiteral("--vary") << QString::number(*spreadPercent);
     return args;
+}
+
+RowValues RowValues::over(const RowValues &base) const
+{
+    RowValues v = base;
+    const auto take = [](auto &into, const auto &given) {
+        if (given)
+            into = given;
+    };
+    take(v.intervalMinutes, intervalMinutes);
+    take(v.start, start);
+    take(v.end, end);
+    take(v.hidden, hidden);
+    take(v.training, training);
+    take(v.days, days);
+    take(v.spreadPercent, spreadPercent);
+    return v;
 }
 
 QString helpText(const QString &program)
 {
-    return QStringLiteral("Usage: %1 [options]\n"
-                          "Keeps one member's listing on Kestrova fresh at an interval.\n"
-                          "\n"
-                          "Options:\n"
-                          "  --minimized             Start in the tray, without showing the window.\n"
-                          "  --interval MINUTES      Start with this interval (0 stops the schedule).\n"
-                          "  --from HH:MM            Start with this beginning of the daily window.\n"
-                          "  --to HH:MM              Start with this end of the daily window.\n"
-                          "  --hidden                Start with 隐蔽 checked (scheduled windows out of sight).\n"
-                          "  --training              Start with 培训频道 checked.\n"
-                          "  --history [N]           Print the last N refresh runs (20 by default) and exit.\n"
-                          "  --no-sandbox            Run the web engine without its sandbox (needed as root).\n"
-                          "  -h, --help              Show this help and exit.\n"
-                          "  -v, --version           Show the version and exit.\n"
-                          "\n"
-                          "Qt's own options (-platform NAME …) are taken as in every Qt program. The web\n"
-                          "engine's switches --disable-gpu, --remote-debugging-port=N, --proxy-server=… and\n"
-                          "a few more are passed to it; any other goes after --webEngineArgs.\n"
-                          "Diagnostics: QT_LOGGING_RULES=\"kestrova.*.debug=true\". See kestrova-refresher(1).\n")
+    return QStringLiteral(
+        "Usage: %1 [options]\n"
+        "Keeps one member's listing on Kestrova fresh at an interval.\n"
+        "\n"
+        "Options:\n"
+        "  --minimized             Start in the tray, without showing the window.\n"
+        "  --interval MINUTES      Start with this interval (0 stops the schedule).\n"
+        "  --from HH:MM            Start with this beginning of the daily window.\n"
+        "  --to HH:MM              Start with this end of the daily window.\n"
+        "  --hidden                Start with 隐蔽 checked (scheduled windows out of sight).\n"
+        "  --training              Start with 培训频道 checked.\n"
+        "  --days LIST             Refresh on these days only (1 = Monday … 7 = Sunday: 1-5, 1,3,5).\n"
+        "  --vary PERCENT          Draw each wait within the interval ± PERCENT (0 to 50).\n"
+        "  --history [N]           Print the last N refresh runs (20 by default) and exit.\n"
+        "  --no-sandbox            Run the web engine without its sandbox (needed as root).\n"
+        "  -h, --help              Show this help and exit.\n"
+        "  -v, --version           Show the version and exit.\n"
+        "\n"
+        "Qt's own options (-platform NAME …) are taken as in every Qt program. The web\n"
+        "engine's switches --disable-gpu, --remote-debugging-port=N, --proxy-server=… and\n"
+        "a few more are passed to it; any other goes after --webEngineArgs.\n"
+        "Diagnostics: QT_LOGGING_RULES=\"kestrova.*.debug=true\". See kestrova-refresher(1).\n")
         .arg(program);
 }
 

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTime>
 
+#include "RefreshDays.h"
+
 #include <optional>
 
 // The program's command line, read before any application object exists (so that a
@@ -13,17 +15,21 @@
 // --webEngineArgs). Anything else is refused.
 namespace CommandLine {
 
-// What the settings row starts from instead of its defaults; the autostart entry carries
-// what the row holds, so that a session start keeps the user's schedule.
+// The schedule the user sets: the settings row, the days and the spread. Each value is
+// given or not; those given replace what the program had (the stored row at a start).
 struct RowValues {
     std::optional<int> intervalMinutes; // --interval MINUTES (0 stops the schedule)
     std::optional<QTime> start; // --from HH:MM[:SS]
     std::optional<QTime> end; // --to HH:MM[:SS]
-    bool hidden = false; // --hidden (隐蔽)
-    bool training = false; // --training (培训频道)
+    std::optional<bool> hidden; // --hidden (隐蔽)
+    std::optional<bool> training; // --training (培训频道)
+    std::optional<RefreshDays> days; // --days LIST (刷新日)
+    std::optional<int> spreadPercent; // --vary PERCENT (随机浮动)
 
     // The options that give these values, in the order above.
     QStringList arguments() const;
+    // These values over `base`: what is given here wins.
+    RowValues over(const RowValues &base) const;
 };
 
 struct Parsed {

@@ -42,19 +42,40 @@ QString RefreshStatus::lastText(const QDateTime &now) const
     return QStringLiteral("上次刷新 %1 %2").arg(lastMoment(now), RunOutcomes::text(m_last));
 }
 
+namespace {
+// A moment to come: "14:33", "明天 08:30", "周一 08:30" within the week, "12月24日 08:30".
+QString comingMoment(const QDateTime &at, const QDateTime &now)
+{
+    const qint64 days = now.date().daysTo(at.date());
+    const QString time = at.toString(QStringLiteral("HH:mm"));
+    if (days <= 0)
+        return time;
+    if (days == 1)
+        return QStringLiteral("明天 %1").arg(time);
+    if (days < 7)
+        return QStringLiteral("%1 %2").arg(RefreshStatus::weekdayName(at.date().dayOfWeek()), time);
+    return QStringLiteral("%1 %2").arg(at.toString(QStringLiteral("M月d日")), time);
+}
+} // namespace
+
+QString RefreshStatus::weekdayName(int dayOfWeek)
+{
+    static const char16_t *const names[] = { u"周一", u"周二", u"周三", u"周四", u"周五", u"周六", u"周日" };
+    return dayOfWeek >= 1 && dayOfWeek <= 7 ? QString::fromUtf16(names[dayOfWeek - 1]) : QString();
+}
+
 QString RefreshStatus::nextText(const std::optional<QDateTime> &next, bool stopped, const QDateTime &now)
 {
     if (stopped)
         return QStringLiteral("定时刷新已停止");
     if (!next)
         return QStringLiteral("下次刷新 不在时段内");
-    const qint64 days = now.date().daysTo(next->date());
-    const QString time = next->toString(QStringLiteral("HH:mm"));
-    if (days <= 0)
-        return QStringLiteral("下次刷新 %1").arg(time);
-    if (days == 1)
-        return QStringLiteral("下次刷新 明天 %1").arg(time);
-    return QStringLiteral("下次刷新 %1 %2").arg(next->toString(QStringLiteral("M月d日")), time);
+    return QStringLiteral("下次刷新 %1").arg(comingMoment(*next, now));
+}
+
+QString RefreshStatus::pausedText(const QDateTime &until, const QDateTime &now)
+{
+    return QStringLiteral("已暂停 至 %1").arg(comingMoment(until, now));
 }
 
 QString RefreshStatus::heldText(const QDateTime &until, const QDateTime &now)

@@ -24,12 +24,18 @@ public:
     // "上次刷新 14:03 已刷新" (with 昨天, or a date further back, when the run was not
     // today), or "尚未刷新" before the first run ended.
     QString lastText(const QDateTime &now) const;
-    // "下次刷新 14:33", "下次刷新 明天 08:30" (or with a date further on), "定时刷新已停止"
+    // "下次刷新 14:33", "下次刷新 明天 08:30", "下次刷新 周一 08:30" within the week (or with a
+    // date further on), "定时刷新已停止"
     // when the interval is 0, "下次刷新 不在时段内" when no tick lands in the daily window.
     static QString nextText(const std::optional<QDateTime> &next, bool stopped, const QDateTime &now);
     // While the site's login budget is spent: "登录已暂停至 15:40，改口令后立即重试" (with
     // 明天 when the moment is tomorrow). It takes the next refresh's place.
     static QString heldText(const QDateTime &until, const QDateTime &now);
+    // While refreshing is paused: "已暂停 至 15:40" (or 明天, or a day further on). It takes
+    // the next refresh's place.
+    static QString pausedText(const QDateTime &until, const QDateTime &now);
+    // "周一" … "周日" for 1 … 7.
+    static QString weekdayName(int dayOfWeek);
 
     // The tray icon's tooltip: the hint, then the two facts, a line each.
     QString toolTip(const QString &next, const QDateTime &now) const;

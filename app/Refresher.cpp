@@ -86,9 +86,10 @@ void Refresher::build(const Timing &timing)
         m_window->close();
         QCoreApplication::quit();
     });
-    const auto rowChanged = [this] { m_tray->setStartArguments(m_window->rowValues().arguments()); };
-    connect(&form, &TFMain::rowChanged, this, rowChanged);
-    rowChanged();
+    // What the user sets is kept: the row as it changes, the days, the spread and the pause
+    // as the tray menu sets them.
+    connect(&form, &TFMain::rowChanged, this, &Refresher::keepSchedule);
+    connect(m_schedule, &RefreshSchedule::changed, this, &Refresher::keepSchedule);
 
     // Once the last refresh window has gone, the heap it used is handed back.
     connect(&m_runs, &RefreshRuns::allEnded, this, [] {
@@ -119,9 +120,39 @@ void Refresher::setSites(const SiteConfig &sites)
     m_window->setInformationPage(m_sites.informationPage());
 }
 
+void Refresher::keepSchedule()
+{
+    if (m_starting)
+        return; // the stored values are being put in place: kept once they all are
+    CommandLine::RowValues row = m_window->rowValues();
+    row.days = m_schedule->days();
+    row.spreadPercent = m_schedule->spread();
+    m_rowStore.save(row);
+    m_rowStore.savePause(m_schedule->pausedUntil().value_or(QDateTime()));
+}
+
 void Refresher::start(const CommandLine::RowValues &row, bool minimized)
 {
-    m_window->startFrom(row);
+    // What the user set before; over it, what the command line gives, as typing it would
+    // (and so kept).
+    const CommandLine::RowValues values = row.over(m_rowStore.row());
+    m_starting = true;
+    m_window->startFrom(values);
+    if (values.days && !values.days->isEmpty())
+        m_schedule->setDays(*values.days);
+    if (values.spreadPercent)
+        m_schedule->setSpread(*values.spreadPercent);
+    m_schedule->pauseUntil(m_rowStore.pausedUntil());
+    m_starting = false;
+    keepSchedule();
+    const CommandLine::RowValues now = m_window->rowValues();
+    qCDebug(lcApp).noquote() << QStringLiteral("schedule: every %1 min, %2 to %3, days %4, spread %5 %")
+                                    .arg(*now.intervalMinutes)
+                                    .arg(now.start->toString(Qt::ISODate), now.end->toString(Qt::ISODate),
+                                        m_schedule->days().toString())
+                                    .arg(m_schedule->spread());
+    // How refreshing went before this start.
+    m_tray->recall(m_runs.journal().read(RecalledRuns));
     if (minimized)
         m_window->startInTray(m_trayWaitMs);
     else

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "RefreshSchedule.h"
 #include "RefreshStatus.h"
+#include "RowStore.h"
 #include "RunTrigger.h"
 #include "SiteConfig.h"
 #include "StoredPassword.h"
@@ -57,8 +58,9 @@ public:
 
     // The hosts the next refresh windows and the pane use.
     void setSites(const SiteConfig &sites);
-    // Starts the program's row from the command line, then shows the window or, with
-    // `minimized`, goes to the tray.
+    // Starts the program: the schedule as the user set it before, with what the command
+    // line gives over it; the status from the run history; then the window shown or, with
+    // `minimized`, the tray.
     void start(const CommandLine::RowValues &row, bool minimized);
     // Brings the main window back (a later start of the program asks for this).
     void bringBack();
@@ -75,10 +77,16 @@ private:
     void build(const Timing &timing);
     void timerTicked();
     void panelClicked();
+    void keepSchedule();
+
+    // The runs the status is made from at a start.
+    static constexpr int RecalledRuns = 50;
 
     std::unique_ptr<RefreshRuns> m_ownRuns;
     RefreshRuns &m_runs;
     SiteConfig m_sites;
+    RowStore m_rowStore;
+    bool m_starting = false;
     int m_trayWaitMs = 0;
     std::unique_ptr<QWebEngineProfile> m_paneProfile;
     StoredPassword *m_storedPassword = nullptr;

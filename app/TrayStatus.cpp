@@ -13,9 +13,11 @@
 #include "TCoolTrayIcon.h"
 #include "TimeOfDay.h"
 
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTimeZone>
 #include <QTimer>
 #include <QWidget>
 
@@ -54,6 +56,9 @@ TrayStatus::TrayStatus(
     refresh->setObjectName(QStringLiteral("ActionRefresh"));
     QAction *history = m_menu->addAction(QStringLiteral("最近记录…"), this, &TrayStatus::historyRequested);
     history->setObjectName(QStringLiteral("ActionHistory"));
+    m_menu->addSeparator();
+    addScheduleItems();
+    m_menu->addSeparator();
     m_autostartAction = m_menu->addAction(QStringLiteral("登录时启动"));
     m_autostartAction->setObjectName(QStringLiteral("ActionAutostart"));
     m_autostartAction->setCheckable(true);
@@ -77,6 +82,10 @@ TrayStatus::TrayStatus(
     m_tray.setIcon(m_icon);
     m_tray.setContextMenu(m_menu);
     showAutostartState();
+    // An entry written by an earlier version carried the settings row: it is written anew,
+    // with --minimized alone (the row is kept in the settings).
+    if (m_autostart->isEnabled())
+        m_autostart->setEnabled(true);
 
     m_minute = new QTimer(this);
     m_minute->setSingleShot(true);
@@ -88,9 +97,92 @@ TrayStatus::TrayStatus(
 
 TrayStatus::~TrayStatus() = default;
 
-void TrayStatus::setStartArguments(const QStringList &arguments)
+void TrayStatus::addScheduleItems()
 {
-    m_autostart->setArguments(arguments);
+    // 刷新日: every day, the working days, or each day on its own.
+    QMenu *days = m_menu->addMenu(QStringLiteral("刷新日"));
+    days->setObjectName(QStringLiteral("MenuDays"));
+    QAction *everyDay = days->addAction(QStringLiteral("每天"));
+    everyDay->setObjectName(QStringLiteral("ActionEveryDay"));
+    QAction *workingDays = days->addAction(QStringLiteral("周一至周五"));
+    workingDays->setObjectName(QStringLiteral("ActionWorkingDays"));
+    days->addSeparator();
+    QList<QAction *> eachDay;
+    for (int d = 1; d <= 7; ++d) {
+        QAction *day = days->addAction(RefreshStatus::weekdayName(d));
+        day->setObjectName(QStringLiteral("ActionDay%1").arg(d));
+        eachDay << day;
+    }
+    for (QAction *a : days->actions())
+        a->setCheckable(true);
+    const auto showDays = [this, everyDay, workingDays, eachDay] {
+        const RefreshDays on = m_schedule.days();
+        everyDay->setChecked(on.isEveryDay());
+        workingDays->setChecked(on == RefreshDays::workingDays());
+        for (int d = 1; d <= 7; ++d)
+            eachDay.at(d - 1)->setChecked(on.contains(d));
+    };
+    connect(everyDay, &QAction::triggered, this, [this, showDays] {
+        m_schedule.setDays(RefreshDays::everyDay());
+        showDays();
+    });
+    connect(workingDays, &QAction::triggered, this, [this, showDays] {
+        m_schedule.setDays(RefreshDays::workingDays());
+        showDays();
+    });
+    for (int d = 1; d <= 7; ++d) {
+        connect(eachDay.at(d - 1), &QAction::triggered, this, [this, d, showDays](bool on) {
+            // At least one day stays on.
+            const RefreshDays chosen = m_schedule.days().with(d, on);
+            if (chosen.isEmpty())
+                showDays();
+            else
+                m_schedule.setDays(chosen);
+        });
+    }
+    connect(&m_schedule, &RefreshSchedule::changed, days, showDays);
+    showDays();
+
+    // 随机浮动: how far each wait may stray from the interval.
+    QMenu *vary = m_menu->addMenu(QStringLiteral("随机浮动"));
+    vary->setObjectName(QStringLiteral("MenuVary"));
+    auto *varyGroup = new QActionGroup(vary);
+    QList<QPair<int, QAction *>> spreads;
+    for (const int percent : { 0, 10, 25, 50 }) {
+        QAction *a = vary->addAction(percent == 0 ? QStringLiteral("不浮动") : QStringLiteral("±%1%").arg(percent));
+        a->setObjectName(QStringLiteral("ActionVary%1").arg(percent));
+        a->setCheckable(true);
+        a->setActionGroup(varyGroup);
+        connect(a, &QAction::triggered, this, [this, percent] { m_schedule.setSpread(percent); });
+        spreads.append({ percent, a });
+    }
+    // A spread given on the command line that no item names checks none.
+    varyGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    const auto showSpread = [this, spreads] {
+        for (const auto &[percent, action] : spreads)
+            action->setChecked(m_schedule.spread() == percent);
+    };
+    connect(&m_schedule, &RefreshSchedule::changed, vary, showSpread);
+    showSpread();
+
+    // 暂停: no scheduled refresh for an hour, or until tomorrow's daily window; 手动 still
+    // works.
+    QAction *hour = m_menu->addAction(QStringLiteral("暂停一小时"));
+    hour->setObjectName(QStringLiteral("ActionPauseHour"));
+    connect(hour, &QAction::triggered, this, [this] { m_schedule.pauseUntil(Clock::now().addSecs(3600)); });
+    QAction *tomorrow = m_menu->addAction(QStringLiteral("暂停到明天"));
+    tomorrow->setObjectName(QStringLiteral("ActionPauseTomorrow"));
+    connect(tomorrow, &QAction::triggered, this, [this] {
+        const QDateTime now = Clock::now();
+        m_schedule.pauseUntil(QDateTime(now.date().addDays(1), m_schedule.window().start, now.timeZone()));
+    });
+    QAction *resume = m_menu->addAction(QStringLiteral("继续刷新"));
+    resume->setObjectName(QStringLiteral("ActionResume"));
+    connect(resume, &QAction::triggered, this, [this] { m_schedule.pauseUntil(QDateTime()); });
+    const auto showPause = [this, resume] { resume->setEnabled(m_schedule.pausedUntil().has_value()); };
+    connect(&m_schedule, &RefreshSchedule::changed, resume, showPause);
+    connect(m_menu, &QMenu::aboutToShow, resume, showPause);
+    showPause();
 }
 
 void TrayStatus::showAutostartState()
@@ -117,13 +209,24 @@ void TrayStatus::record(RunOutcome outcome)
     }
 }
 
+void TrayStatus::recall(const QList<RunRecord> &runs)
+{
+    for (const RunRecord &run : runs)
+        m_status.record(run.outcome, run.started.toLocalTime());
+    m_tray.setIcon(m_status.warns() ? AppIcon::withWarning() : m_icon);
+    update();
+}
+
 void TrayStatus::update()
 {
     const QDateTime now = Clock::now();
-    // While the site's logins are held back, that is what the user needs to know next.
+    // While the site's logins are held back, or the user paused refreshing, that is what
+    // the user needs to know next.
     const std::optional<QDateTime> held = m_guard.heldUntil();
     m_holdTold = m_holdTold && held;
+    const std::optional<QDateTime> paused = m_schedule.pausedUntil();
     const QString nextText = held ? RefreshStatus::heldText(*held, now)
+        : paused                  ? RefreshStatus::pausedText(*paused, now)
                                   : RefreshStatus::nextText(m_schedule.nextRefresh(), m_schedule.stopped(), now);
     const QString toolTip = m_status.toolTip(nextText, now);
     if (toolTip != m_tray.Hint())
@@ -132,7 +235,7 @@ void TrayStatus::update()
     m_tray.setHint(toolTip);
     m_statusAction->setText(m_status.menuText(nextText, now));
     if (m_label)
-        m_label->setText(held ? nextText : m_status.labelText(nextText, now));
+        m_label->setText(held || paused ? nextText : m_status.labelText(nextText, now));
     // Again at the turn of the minute, when the times shown may change.
     m_minute->start(int(TimeOfDay::MinuteMs - now.time().msecsSinceStartOfDay() % TimeOfDay::MinuteMs) + 50);
 }

@@ -16,6 +16,7 @@ class QLabel;
 class QMenu;
 class QTimer;
 class QWidget;
+struct RunRecord;
 class RefreshRuns;
 class RefreshSchedule;
 class TCoolTrayIcon;
@@ -29,8 +30,10 @@ class TrayStatus : public QObject {
     Q_OBJECT
 public:
     // The menu and its actions belong to `window`, and carry object names ("TrayMenu",
-    // "ActionStatus", "ActionShow", "ActionRefresh", "ActionHistory", "ActionAutostart",
-    // "ActionNotify", "ActionQuit");
+    // "ActionStatus", "ActionShow", "ActionRefresh", "ActionHistory", "MenuDays" with
+    // "ActionEveryDay", "ActionWorkingDays", "ActionDay1" … "ActionDay7", "MenuVary" with
+    // "ActionVary0", "ActionVary10", "ActionVary25", "ActionVary50", "ActionPauseHour",
+    // "ActionPauseTomorrow", "ActionResume", "ActionAutostart", "ActionNotify", "ActionQuit");
     // `label` shows the short status. `runs` and `schedule` must outlive this object.
     TrayStatus(QWidget *window, TCoolTrayIcon &tray, QLabel *label, RefreshRuns &runs, RefreshSchedule &schedule);
     ~TrayStatus() override;
@@ -39,8 +42,9 @@ public:
 
     // Shows the status now.
     void update();
-    // What the autostart entry passes to the program (the settings row's values).
-    void setStartArguments(const QStringList &arguments);
+    // How refreshing went before this start (oldest first): the last run, the warning mark
+    // and the trouble spell go on from there, and nobody is told again.
+    void recall(const QList<RunRecord> &runs);
 
 Q_SIGNALS:
     // The menu's items, for the main window to carry out.
@@ -52,6 +56,8 @@ Q_SIGNALS:
 private:
     void record(RunOutcome outcome);
     void showAutostartState();
+    // 刷新日, 随机浮动 and 暂停, which set the schedule.
+    void addScheduleItems();
 
     TCoolTrayIcon &m_tray;
     QLabel *m_label;

@@ -206,8 +206,10 @@ void TFMain::startFrom(const CommandLine::RowValues &values)
         DateTimePicker1->setTime(*values.start);
     if (values.end)
         DateTimePicker2->setTime(*values.end);
-    CheckBox1->setChecked(values.hidden);
-    CheckBox2->setChecked(values.training);
+    if (values.hidden)
+        CheckBox1->setChecked(*values.hidden);
+    if (values.training)
+        CheckBox2->setChecked(*values.training);
     m_startingRow = false;
     Q_EMIT rowChanged();
 }

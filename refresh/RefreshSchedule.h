@@ -51,6 +51,7 @@ public:
     void setDailyWindow(const QTime &start, const QTime &end);
     void setDays(const RefreshDays &days);
     RefreshDays days() const { return m_window.days; }
+    const NextRefresh::Window &window() const { return m_window; }
     // Now lies in the daily window, on a day that is on.
     bool inDailyWindow() const;
     // The spread of each wait, in percent of the interval (0 to 50); `draw` gives numbers

@@ -14,6 +14,7 @@ private Q_SLOTS:
     void closingARefreshWindowFromTheTrayKeepsTheProgram();
     void closingTheMainWindowEndsItWithRefreshWindowsOpen();
     void diagnosticsOnlyWhenAskedAndNeverThePassword();
+    void whatTheUserSetComesBackAtAPlainStart();
     void aWrongPasswordCostsThreePostsOverAnyStarts_data();
     void aWrongPasswordCostsThreePostsOverAnyStarts();
 
@@ -131,6 +132,40 @@ void TestProgram::diagnosticsOnlyWhenAskedAndNeverThePassword()
                     QStringLiteral("%1 missing in:\n%2").arg(QLatin1String(line), ours.join(QLatin1Char('\n')))));
     }
     m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
+}
+
+void TestProgram::whatTheUserSetComesBackAtAPlainStart()
+{
+    m_site.installRecruitmentSite(QStringLiteral("member01"), QStringLiteral("pass-word"));
+    ProgramRunner program;
+    program.setSites(m_site.config());
+    program.setSetting(QStringLiteral("UserName"), QStringLiteral("member01"));
+    program.setSetting(QStringLiteral("PSW"), QStringLiteral("pass-word"));
+    program.setEnvironment(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrova.*.debug=true"));
+    // The schedule set on the command line, as typing it would; a run to remember.
+    program.setArguments({ QStringLiteral("--interval"), QStringLiteral("3"), QStringLiteral("--from"),
+        QStringLiteral("07:00"), QStringLiteral("--to"), QStringLiteral("22:00"), QStringLiteral("--days"),
+        QStringLiteral("1-6"), QStringLiteral("--vary"), QStringLiteral("25") });
+    QVERIFY(program.start());
+    const QString schedule = QStringLiteral("schedule: every 3 min, 07:00:00 to 22:00:00, days 1-6, spread 25 %");
+    QVERIFY2(program.errorOutput().contains(schedule), qPrintable(program.errorOutput().right(2000)));
+    program.click(program.mainWindow(), 16 + 37, 8 + 12); // 手动
+    KTRY_VERIFY(program.errorOutput().contains(QStringLiteral(": 已刷新")), 15000);
+    program.terminate();
+    QCOMPARE(program.waitForExit(15000), 0);
+
+    // A plain start: the same schedule, and the status goes on from the history.
+    program.setArguments({});
+    const qsizetype before = program.errorOutput().size();
+    QVERIFY(program.start());
+    KTRY_VERIFY(program.errorOutput().mid(before).contains(schedule), 5000);
+    KTRY_VERIFY(program.errorOutput().mid(before).contains(QStringLiteral("status: Kestrova排名 | 上次刷新 ")), 5000);
+    const QString after = program.errorOutput().mid(before);
+    const QString status = after.mid(after.lastIndexOf(QStringLiteral("status: ")));
+    QVERIFY2(status.section(QLatin1Char('\n'), 0, 0).contains(QStringLiteral(" 已刷新 | ")), qPrintable(status));
+    QVERIFY(!status.contains(QStringLiteral("尚未刷新")));
+    program.terminate();
+    QCOMPARE(program.waitForExit(15000), 0);
 }
 
 void TestProgram::aWrongPasswordCostsThreePostsOverAnyStarts_data()

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void drawnRefresh();
     void refreshDays_data();
     void refreshDays();
+    void comingMoments_data();
+    void comingMoments();
     void loginStep_data();
     void loginStep();
     void runOutcome_data();
@@ -520,6 +522,54 @@ void TestRules::refreshDays()
     QCOMPARE(parsed ? parsed->toString() : QStringLiteral("refused"), days);
 }
 
+void TestRules::comingMoments_data()
+{
+    QTest::addColumn<QString>("kind"); // next, paused, held
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<QString>("text");
+    // Now is Friday 2026-12-18 17:40.
+    QTest::newRow("later today") << "next"
+                                 << "2026-12-18 17:50:00"
+                                 << "下次刷新 17:50";
+    QTest::newRow("tomorrow") << "next"
+                              << "2026-12-19 08:30:00"
+                              << "下次刷新 明天 08:30";
+    QTest::newRow("Monday, after a weekend off") << "next"
+                                                 << "2026-12-21 08:30:00"
+                                                 << "下次刷新 周一 08:30";
+    QTest::newRow("next Thursday") << "next"
+                                   << "2026-12-24 08:30:00"
+                                   << "下次刷新 周四 08:30";
+    QTest::newRow("a week or more on: the date") << "next"
+                                                 << "2026-12-25 08:30:00"
+                                                 << "下次刷新 12月25日 08:30";
+    QTest::newRow("paused for an hour") << "paused"
+                                        << "2026-12-18 18:40:00"
+                                        << "已暂停 至 18:40";
+    QTest::newRow("paused until tomorrow") << "paused"
+                                           << "2026-12-19 08:30:00"
+                                           << "已暂停 至 明天 08:30";
+    QTest::newRow("logins held back, to the minute after") << "held"
+                                                           << "2026-12-18 18:39:59"
+                                                           << "登录已暂停至 18:40，改口令后立即重试";
+    QTest::newRow("logins held back past midnight") << "held"
+                                                    << "2026-12-19 00:10:00"
+                                                    << "登录已暂停至 明天 00:10，改口令后立即重试";
+}
+
+void TestRules::comingMoments()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, at);
+    QFETCH(QString, text);
+    const QDateTime now(QDate(2026, 12, 18), QTime(17, 40));
+    const QDateTime when = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString got = kind == QLatin1String("next") ? RefreshStatus::nextText(when, false, now)
+        : kind == QLatin1String("paused")             ? RefreshStatus::pausedText(when, now)
+                                                      : RefreshStatus::heldText(when, now);
+    QCOMPARE(got, text);
+}
+
 void TestRules::loginStep_data()
 {
     QTest::addColumn<bool>("onSite");
@@ -756,20 +806,31 @@ void TestRules::qtOptionsReachQt()
 void TestRules::rowOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("row"); // interval|from|to|hidden|training, or "refused: <words>"
-    QTest::newRow("none") << QStringList {} << "-|-|-|0|0";
+    // interval|from|to|hidden|training|days|vary ("-" where not given), or "refused: <words>"
+    QTest::addColumn<QString>("row");
+    QTest::newRow("none") << QStringList {} << "-|-|-|-|-|-|-";
     QTest::newRow("all, with spaces") << QStringList { "--interval", "5", "--from", "9:00", "--to", "18:30", "--hidden",
-        "--training" } << "5|09:00:00|18:30:00|1|1";
-    QTest::newRow("with =") << QStringList { "--interval=0", "--from=07:15:30" } << "0|07:15:30|-|0|0";
-    QTest::newRow("beside --minimized") << QStringList { "--minimized", "--interval", "30" } << "30|-|-|0|0";
+        "--training", "--days", "1-6", "--vary", "25" }
+                                      << "5|09:00:00|18:30:00|1|1|1-6|25";
+    QTest::newRow("with =") << QStringList { "--interval=0", "--from=07:15:30", "--days=1,3,5", "--vary=0" }
+                            << "0|07:15:30|-|-|-|1,3,5|0";
+    QTest::newRow("beside --minimized") << QStringList { "--minimized", "--interval", "30" } << "30|-|-|-|-|-|-";
     // One range for the box and the command line: whatever interval the row can hold.
-    QTest::newRow("interval past the arrows") << QStringList { "--interval", "6001" } << "6001|-|-|0|0";
-    QTest::newRow("the longest interval") << QStringList { "--interval", "35791" } << "35791|-|-|0|0";
+    QTest::newRow("interval past the arrows") << QStringList { "--interval", "6001" } << "6001|-|-|-|-|-|-";
+    QTest::newRow("the longest interval") << QStringList { "--interval", "35791" } << "35791|-|-|-|-|-|-";
     QTest::newRow("past 32-bit milliseconds") << QStringList { "--interval", "35792" } << "refused: not an interval";
     QTest::newRow("negative interval") << QStringList { "--interval", "-5" } << "refused: not an interval";
     QTest::newRow("interval in words") << QStringList { "--interval", "ten" } << "refused: not an interval";
     QTest::newRow("no time") << QStringList { "--from", "25:00" } << "refused: not a time of day";
     QTest::newRow("missing value") << QStringList { "--to" } << "refused: missing value";
+    QTest::newRow("working days") << QStringList { "--days", "1-5" } << "-|-|-|-|-|1-5|-";
+    QTest::newRow("a day past Sunday") << QStringList { "--days", "1-8" } << "refused: not a list of days";
+    QTest::newRow("days in words") << QStringList { "--days", "mon" } << "refused: not a list of days";
+    QTest::newRow("no days") << QStringList { "--days=" } << "refused: not a list of days";
+    QTest::newRow("the widest spread") << QStringList { "--vary", "50" } << "-|-|-|-|-|-|50";
+    QTest::newRow("a spread past half") << QStringList { "--vary", "51" } << "refused: not a spread";
+    QTest::newRow("a negative spread") << QStringList { "--vary", "-10" } << "refused: not a spread";
+    QTest::newRow("a spread with a sign") << QStringList { "--vary", "10%" } << "refused: not a spread";
 }
 
 void TestRules::rowOptions()
@@ -787,11 +848,12 @@ void TestRules::rowOptions()
     const auto time = [](const std::optional<QTime> &t) {
         return t ? t->toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("-");
     };
-    const QString got = QStringList { v.intervalMinutes ? QString::number(*v.intervalMinutes) : QStringLiteral("-"),
-        time(v.start), time(v.end), QString::number(v.hidden), QString::number(v.training) }
+    const auto number = [](const auto &n) { return n ? QString::number(int(*n)) : QStringLiteral("-"); };
+    const QString got = QStringList { number(v.intervalMinutes), time(v.start), time(v.end), number(v.hidden),
+        number(v.training), v.days ? v.days->toString() : QStringLiteral("-"), number(v.spreadPercent) }
                             .join(QLatin1Char('|'));
     QCOMPARE(got, row);
-    // What the autostart entry writes reads back as the same row.
+    // Written as options, they read back as the same row.
     const CommandLine::Parsed again = CommandLine::parse(QStringList { "kestrova-refresher" } + v.arguments());
     QCOMPARE(again.row.arguments(), v.arguments());
 }

@@ -3,6 +3,7 @@
 // of the tray host.
 
 #include "MainWindowFixture.h"
+#include "RefreshSchedule.h"
 #include "StandInSite.h"
 #include "TCoolTrayIcon.h"
 #include "TWebBrowser.h"
@@ -13,10 +14,13 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSettings>
 #include <QSystemTrayIcon>
 #include <QWebEnginePage>
 
@@ -34,6 +38,7 @@ private Q_SLOTS:
     void doubleClickWhileShownChangesNothing();
     void iconComesBackWhenTheTrayHostRestarts();
     void trayMenu();
+    void scheduleFromTheTrayMenu();
     void cleanupTestCase();
 
 private:
@@ -192,7 +197,9 @@ void TestTray::trayMenu()
     QVERIFY2(texts.takeFirst().contains(QStringLiteral("下次刷新")), qPrintable(menu->actions().first()->text()));
     QCOMPARE(texts,
         (QStringList { QStringLiteral("显示主窗口"), QStringLiteral("立即刷新"), QStringLiteral("最近记录…"),
-            QStringLiteral("登录时启动"), QStringLiteral("出错时通知"), QStringLiteral("退出") }));
+            QStringLiteral("刷新日"), QStringLiteral("随机浮动"), QStringLiteral("暂停一小时"),
+            QStringLiteral("暂停到明天"), QStringLiteral("继续刷新"), QStringLiteral("登录时启动"),
+            QStringLiteral("出错时通知"), QStringLiteral("退出") }));
     const auto action = [&](const char *name) { return m_main->findChild<QAction *>(QLatin1String(name)); };
 
     // 立即刷新 is 手动: a window at once, outside the daily window, never hidden.
@@ -230,13 +237,13 @@ void TestTray::trayMenu()
     QVERIFY2(validate.exitCode() == 0, validate.readAllStandardOutput().constData());
     QFile file(entry);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    // The entry starts the program with what the settings row holds, and follows it.
-    QVERIFY(file.readAll().contains(" --minimized --interval 10 --from 08:30:00 --to 17:30:00\n"));
+    // The entry starts the program in the tray; the row is kept in the settings, not in it.
+    QVERIFY(file.readAll().contains(" --minimized\n"));
     file.close();
     m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("25"));
     m_main.control<QCheckBox>("CheckBox1")->setChecked(true);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().contains(" --minimized --interval 25 --from 08:30:00 --to 17:30:00 --hidden\n"));
+    QVERIFY(file.readAll().contains(" --minimized\n"));
     file.close();
     m_main.control<QCheckBox>("CheckBox1")->setChecked(false);
     m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("10"));
@@ -247,6 +254,69 @@ void TestTray::trayMenu()
     Q_EMIT menu->aboutToShow();
     QVERIFY(action("ActionAutostart")->isChecked());
     QVERIFY(XdgAutostart(QStringLiteral("/usr/bin/x")).setEnabled(false));
+}
+
+void TestTray::scheduleFromTheTrayMenu()
+{
+    const auto action = [&](const char *name) { return m_main->findChild<QAction *>(QLatin1String(name)); };
+    RefreshSchedule &schedule = m_main.program().schedule();
+    const auto restore = qScopeGuard([&] {
+        action("ActionEveryDay")->trigger();
+        action("ActionVary0")->trigger();
+        action("ActionResume")->trigger();
+    });
+    const auto stored = [](const char *key) {
+        return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vlok"), QStringLiteral("vlok"))
+            .value(QLatin1String(key))
+            .toString();
+    };
+    // 刷新日: the working days, then Saturday too, each kept.
+    action("ActionWorkingDays")->trigger();
+    QCOMPARE(schedule.days(), RefreshDays::workingDays());
+    QVERIFY(action("ActionWorkingDays")->isChecked() && !action("ActionEveryDay")->isChecked());
+    QVERIFY(!action("ActionDay6")->isChecked());
+    QCOMPARE(stored("Days"), QStringLiteral("1-5"));
+    action("ActionDay6")->trigger();
+    QCOMPARE(schedule.days().toString(), QStringLiteral("1-6"));
+    QVERIFY(!action("ActionWorkingDays")->isChecked());
+    QCOMPARE(stored("Days"), QStringLiteral("1-6"));
+    // The last day that is on stays on.
+    for (int d = 1; d <= 6; ++d)
+        action(qPrintable(QStringLiteral("ActionDay%1").arg(d)))->trigger();
+    QCOMPARE(schedule.days().toString(), QStringLiteral("6"));
+    QVERIFY(action("ActionDay6")->isChecked());
+
+    // 随机浮动.
+    action("ActionVary25")->trigger();
+    QCOMPARE(schedule.spread(), 25);
+    QCOMPARE(stored("Vary"), QStringLiteral("25"));
+
+    // 暂停一小时: said where a tray user looks, kept, and ended by 继续刷新.
+    QVERIFY(!action("ActionResume")->isEnabled());
+    action("ActionPauseHour")->trigger();
+    QVERIFY(schedule.pausedUntil());
+    QVERIFY(action("ActionResume")->isEnabled());
+    const QString tip = m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->toolTip();
+    QVERIFY2(tip.endsWith(QStringLiteral("\n已暂停 至 ") + schedule.pausedUntil()->toString(QStringLiteral("HH:mm"))),
+        qPrintable(tip));
+    QVERIFY(m_main.control<QLabel>("StatusLabel")->text().startsWith(QStringLiteral("已暂停 至 ")));
+    QVERIFY(!stored("PausedUntil").isEmpty());
+    action("ActionResume")->trigger();
+    QVERIFY(!schedule.pausedUntil());
+    QVERIFY(stored("PausedUntil").isEmpty());
+    // 暂停到明天: until tomorrow's daily window.
+    action("ActionPauseTomorrow")->trigger();
+    const QDateTime tomorrow(QDate::currentDate().addDays(1), QTime(8, 30));
+    QCOMPARE(*schedule.pausedUntil(), tomorrow);
+
+    // All of it is there again at the next start.
+    QVERIFY(m_main.open(m_site.config()));
+    m_main.program().start({}, false);
+    QCOMPARE(m_main.program().schedule().pausedUntil(), std::optional<QDateTime>(tomorrow));
+    QCOMPARE(m_main.program().schedule().days().toString(), QStringLiteral("6"));
+    QCOMPARE(m_main.program().schedule().spread(), 25);
+    QVERIFY(action("ActionDay6")->isChecked() && !action("ActionDay1")->isChecked());
+    QVERIFY(action("ActionVary25")->isChecked());
 }
 
 KESTROVA_TEST_MAIN(TestTray)
