@@ -30,8 +30,10 @@ HistoryWindow::HistoryWindow(RefreshRuns &runs, QWidget *parent)
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    // The columns fill the window's width: the outcome takes what is left over.
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_list->header()->setSectionResizeMode(2, QHeaderView::Stretch);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_summary);
     layout->addWidget(m_list, 1);
@@ -57,7 +59,7 @@ void HistoryWindow::reload()
         auto *item = new QTreeWidgetItem(m_list,
             { when, RunTriggers::text(run.trigger),
                 (failed ? QStringLiteral("✗ ") : QString()) + RunOutcomes::text(run.outcome),
-                QStringLiteral("%1 s").arg(double(run.durationMs) / 1000.0, 0, 'f', 1) });
+                QStringLiteral("%1 秒").arg(double(run.durationMs) / 1000.0, 0, 'f', 1) });
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         if (failed) {
             for (int column = 0; column < 4; ++column)

@@ -103,5 +103,9 @@ QString RefreshStatus::labelText(const QString &next, const QDateTime &now) cons
 {
     if (m_last == RunOutcome::None)
         return next;
-    return QStringLiteral("上次 %1 %2").arg(lastMoment(now), RunOutcomes::text(m_last));
+    // Both, short: "上次 03:15 已刷新，下次 03:45".
+    QString shortNext = next;
+    if (shortNext.startsWith(QStringLiteral("下次刷新 ")))
+        shortNext.replace(0, 5, QStringLiteral("下次 "));
+    return QStringLiteral("上次 %1 %2，%3").arg(lastMoment(now), RunOutcomes::text(m_last), shortNext);
 }

@@ -41,8 +41,8 @@ public:
     QString toolTip(const QString &next, const QDateTime &now) const;
     // The tray menu's first line: both facts on one line.
     QString menuText(const QString &next, const QDateTime &now) const;
-    // The main window's short label: the last run only, or the next refresh before the
-    // first run ended.
+    // The main window's short label: the last run and the next refresh, both ("上次 03:15
+    // 已刷新，下次 03:45"), or the next refresh alone before the first run ended.
     QString labelText(const QString &next, const QDateTime &now) const;
 
 private:

@@ -1,5 +1,6 @@
 #include "Refresher.h"
 
+#include "AppIcon.h"
 #include "Application.h"
 #include "Diagnostics.h"
 #include "HistoryWindow.h"
@@ -12,6 +13,7 @@
 #include "uvlok.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QWebEngineProfile>
 
 Refresher::Refresher()
@@ -38,6 +40,8 @@ void Refresher::build(const Timing &timing)
 {
     m_trayWaitMs = timing.trayWaitMs;
     m_paneProfile = WebProfile::offTheRecord();
+    // Every window of the program carries its icon, the refresh windows too.
+    QGuiApplication::setWindowIcon(AppIcon::application());
 
     // The password box's value between runs, sealed.
     m_storedPassword = new StoredPassword(this);

@@ -76,7 +76,8 @@ void RowStore::savePause(const QDateTime &until)
 {
     if (until == m_pausedUntil || (!until.isValid() && !m_pausedUntil.isValid()))
         return;
-    const QString text = until.isValid() ? until.toOffsetFromUtc(until.offsetFromUtc()).toString(Qt::ISODate) : QString();
+    const QString text
+        = until.isValid() ? until.toOffsetFromUtc(until.offsetFromUtc()).toString(Qt::ISODate) : QString();
     if (SaveSetting(Settings::PausedUntil.key(), text))
         m_pausedUntil = until;
 }

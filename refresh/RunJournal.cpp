@@ -58,7 +58,7 @@ QString RunJournal::summary(const QList<RunRecord> &runs, const QDateTime &now)
         else if (RunOutcomes::failed(run.outcome))
             ++failed;
     }
-    return QStringLiteral("24小时内: %1 次刷新, %2 次失败").arg(refreshed).arg(failed);
+    return QStringLiteral("24小时内：%1 次刷新，%2 次失败").arg(refreshed).arg(failed);
 }
 
 QByteArray RunJournal::encode(const RunRecord &run)

@@ -341,7 +341,17 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("HistorySummary"))->text(),
         RunJournal::summary(journal, Clock::now()));
     QVERIFY(
-        window->findChild<QLabel *>(QStringLiteral("HistorySummary"))->text().startsWith(QStringLiteral("24小时内: ")));
+        window->findChild<QLabel *>(QStringLiteral("HistorySummary"))->text().startsWith(QStringLiteral("24小时内：")));
+    // The columns fill a wide window.
+    window->resize(900, 400);
+    KTRY_VERIFY(
+        [&] {
+            int sum = 0;
+            for (int c = 0; c < list->columnCount(); ++c)
+                sum += list->columnWidth(c);
+            return sum >= list->viewport()->width() - 2 && list->viewport()->width() > 800;
+        }(),
+        3000);
     // It follows the runs, and asking again shows the same window.
     m_main.control<QLineEdit>("ePassword")->setText(Password);
     QCOMPARE(runOnce(manual), RunOutcome::Refreshed);

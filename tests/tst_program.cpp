@@ -188,7 +188,8 @@ void TestProgram::aWrongPasswordCostsThreePostsOverAnyStarts()
     program.setSetting(QStringLiteral("PSW"), QStringLiteral("wrong-password"));
     program.setEnvironment(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrova.refresh.debug=true"));
     for (int start = 1; start <= 5; ++start) {
-        QVERIFY2(program.start(), qPrintable(program.errorOutput()));
+        // Room for a loaded machine, where a killed program's engine helpers are still going.
+        QVERIFY2(program.start(45000), qPrintable(program.errorOutput().right(3000)));
         program.click(program.mainWindow(), 16 + 37, 8 + 12); // 手动
         // The run ends at once: refused, or held back (the output runs on over the starts).
         KTRY_COMPARE(program.errorOutput().count(QLatin1String("closed (the login was refused)"))

@@ -1,6 +1,7 @@
 // The refresh window's lifetime: it frees itself at its watchdog whatever happens, stops
 // its timers when closed by hand, and never takes the keyboard from the user.
 
+#include "AppIcon.h"
 #include "MainWindowFixture.h"
 #include "StandInSite.h"
 #include "TTimer.h"
@@ -74,6 +75,13 @@ void TestRefreshWindow::designPlacement()
     QVERIFY(!w->Timer1->Enabled());
     QCOMPARE(w->Timer2->Interval(), 60000);
     QVERIFY(w->Timer2->isCounting());
+    // The program's icon, as the window manager sees it.
+    QVERIFY(!w->windowIcon().isNull());
+    QCOMPARE(w->windowIcon().pixmap(32).toImage(), AppIcon::application().pixmap(32).toImage());
+    KTRY_VERIFY(TestSupport::runTool(QStringLiteral("xprop"),
+                    { QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("_NET_WM_ICON") })
+                    .contains(QLatin1String("_NET_WM_ICON(CARDINAL)")),
+        3000);
 }
 
 void TestRefreshWindow::watchdogClosesARunWhosePageNeverArrives()

@@ -153,7 +153,11 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
                      ->text()
                      .startsWith(QStringLiteral("上次刷新 %1 %2，").arg(time, step.outcome)),
             qPrintable(m_main.control<QAction>("ActionStatus")->text()));
-        QCOMPARE(m_main.control<QLabel>("StatusLabel")->text(), QStringLiteral("上次 %1 %2").arg(time, step.outcome));
+        // The label: the last run and the next refresh, both.
+        const QString label = m_main.control<QLabel>("StatusLabel")->text();
+        QVERIFY2(label.startsWith(QStringLiteral("上次 %1 %2，下次 ").arg(time, step.outcome)), qPrintable(label));
+        QCOMPARE(label.section(QStringLiteral("，"), 1),
+            tip.section(QLatin1Char('\n'), 2).replace(QStringLiteral("下次刷新 "), QStringLiteral("下次 ")));
         QVERIFY2(showsWarning() == step.warning, step.what);
     }
     // A window closed by hand says nothing of how refreshing goes.
@@ -171,8 +175,8 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
     const auto restore = qScopeGuard([] { TestClock::restore(); });
     m_main.program().schedule().checkClock();
     QVERIFY2(toolTip().startsWith(QStringLiteral("Kestrova排名\n上次刷新 昨天 ")), qPrintable(toolTip()));
-    QCOMPARE(m_main.control<QLabel>("StatusLabel")->text(),
-        QString(label).replace(QStringLiteral("上次 "), QStringLiteral("上次 昨天 ")));
+    QCOMPARE(m_main.control<QLabel>("StatusLabel")->text().section(QStringLiteral("，"), 0, 0),
+        label.section(QStringLiteral("，"), 0, 0).replace(QStringLiteral("上次 "), QStringLiteral("上次 昨天 ")));
 }
 
 void TestStatus::nextRefreshFollowsTheSettings()
