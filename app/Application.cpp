@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "HeapTrim.h"
+#include "Translations.h"
 
 #include <QLibraryInfo>
 #include <QSessionManager>
@@ -14,6 +15,8 @@ Application::Application(int &argc, char **argv)
     // The main window ends the program (it quits explicitly); a refresh window closing
     // while the main window sits in the tray must not.
     setQuitOnLastWindowClosed(false);
+    // What the program says outside its window follows the user's language.
+    Translations::install(*this);
     // The session starts the program through its autostart entry, in the tray and with the
     // settings row's options. A session manager that restored it as well would start it a
     // second time, with its window shown.

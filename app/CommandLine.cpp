@@ -2,6 +2,7 @@
 
 #include "TimeOfDay.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <climits>
@@ -128,7 +129,8 @@ Parsed parse(const QStringList &arguments)
             if (!count.isEmpty()) {
                 const std::optional<int> n = wholeNumber(count, INT_MAX);
                 if (!n || *n == 0)
-                    return refuse(parsed, QStringLiteral("'%1' is not a number of runs").arg(count));
+                    return refuse(
+                        parsed, QCoreApplication::translate("CommandLine", "'%1' is not a number of runs").arg(count));
                 parsed.historyCount = *n;
             }
             if (parsed.action == Parsed::Action::Run)
@@ -147,35 +149,39 @@ Parsed parse(const QStringList &arguments)
             else if (i + 1 < arguments.size())
                 value = arguments.at(++i);
             else
-                return refuse(parsed, QStringLiteral("missing value after '%1'").arg(arg));
+                return refuse(parsed, QCoreApplication::translate("CommandLine", "missing value after '%1'").arg(arg));
             if (name == QLatin1String("--interval")) {
                 parsed.row.intervalMinutes = wholeNumber(value, MaxIntervalMinutes);
                 if (!parsed.row.intervalMinutes)
                     return refuse(parsed,
-                        QStringLiteral("'%1' is not an interval in minutes (0 to %2)")
+                        QCoreApplication::translate("CommandLine", "'%1' is not an interval in minutes (0 to %2)")
                             .arg(value)
                             .arg(MaxIntervalMinutes));
             } else if (name == QLatin1String("--days")) {
                 parsed.row.days = RefreshDays::parse(value);
                 if (!parsed.row.days)
                     return refuse(parsed,
-                        QStringLiteral("'%1' is not a list of days (1 is Monday, 7 Sunday; for example 1-5 or 1,3,5)")
+                        QCoreApplication::translate("CommandLine",
+                            "'%1' is not a list of days (1 is Monday, 7 Sunday; for example 1-5 or 1,3,5)")
                             .arg(value));
             } else if (name == QLatin1String("--vary")) {
                 parsed.row.spreadPercent = wholeNumber(value, MaxSpreadPercent);
                 if (!parsed.row.spreadPercent)
                     return refuse(parsed,
-                        QStringLiteral("'%1' is not a spread in percent (0 to %2)").arg(value).arg(MaxSpreadPercent));
+                        QCoreApplication::translate("CommandLine", "'%1' is not a spread in percent (0 to %2)")
+                            .arg(value)
+                            .arg(MaxSpreadPercent));
             } else {
                 const std::optional<QTime> time = timeOfDay(value);
                 if (!time)
-                    return refuse(parsed, QStringLiteral("'%1' is not a time of day (HH:MM)").arg(value));
+                    return refuse(parsed,
+                        QCoreApplication::translate("CommandLine", "'%1' is not a time of day (HH:MM)").arg(value));
                 (name == QLatin1String("--from") ? parsed.row.start : parsed.row.end) = time;
             }
             continue;
         }
         if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-") || arg == QLatin1String("--"))
-            return refuse(parsed, QStringLiteral("unexpected argument '%1'").arg(arg));
+            return refuse(parsed, QCoreApplication::translate("CommandLine", "unexpected argument '%1'").arg(arg));
 
         // Qt takes its options with one dash or two.
         const QString bare = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
@@ -189,7 +195,7 @@ Parsed parse(const QStringList &arguments)
                 continue;
             }
             if (i + 1 >= arguments.size())
-                return refuse(parsed, QStringLiteral("missing value after '%1'").arg(arg));
+                return refuse(parsed, QCoreApplication::translate("CommandLine", "missing value after '%1'").arg(arg));
             parsed.applicationArguments << arg << arguments.at(++i);
             continue;
         }
@@ -201,7 +207,7 @@ Parsed parse(const QStringList &arguments)
             engine << arg;
             continue;
         }
-        return refuse(parsed, QStringLiteral("unknown option '%1'").arg(arg));
+        return refuse(parsed, QCoreApplication::translate("CommandLine", "unknown option '%1'").arg(arg));
     }
     parsed.engineSwitches = engine;
     if (!helpOrVersion && parsed.action != Parsed::Action::History)
@@ -248,17 +254,17 @@ RowValues RowValues::over(const RowValues &base) const
 
 QString helpText(const QString &program)
 {
-    return QStringLiteral(
+    return QCoreApplication::translate("CommandLine",
         "Usage: %1 [options]\n"
         "Keeps one member's listing on Kestrova fresh at an interval.\n"
         "\n"
         "Options:\n"
         "  --minimized             Start in the tray, without showing the window.\n"
-        "  --interval MINUTES      Start with this interval (0 stops the schedule).\n"
-        "  --from HH:MM            Start with this beginning of the daily window.\n"
-        "  --to HH:MM              Start with this end of the daily window.\n"
-        "  --hidden                Start with 隐蔽 checked (scheduled windows out of sight).\n"
-        "  --training              Start with 培训频道 checked.\n"
+        "  --interval MINUTES      Set the interval (0 to 35791; 0 stops the schedule).\n"
+        "  --from HH:MM            Set the beginning of the daily window.\n"
+        "  --to HH:MM              Set the end of the daily window.\n"
+        "  --hidden                Tick 隐蔽 (scheduled windows out of sight).\n"
+        "  --training              Tick 培训频道 (the training channel).\n"
         "  --days LIST             Refresh on these days only (1 = Monday … 7 = Sunday: 1-5, 1,3,5).\n"
         "  --vary PERCENT          Draw each wait within the interval ± PERCENT (0 to 50).\n"
         "  --history [N]           Print the last N refresh runs (20 by default) and exit.\n"
@@ -266,6 +272,7 @@ QString helpText(const QString &program)
         "  -h, --help              Show this help and exit.\n"
         "  -v, --version           Show the version and exit.\n"
         "\n"
+        "What these options set is kept, as if set in the window, for later starts.\n"
         "Qt's own options (-platform NAME …) are taken as in every Qt program. The web\n"
         "engine's switches --disable-gpu, --remote-debugging-port=N, --proxy-server=… and\n"
         "a few more are passed to it; any other goes after --webEngineArgs.\n"

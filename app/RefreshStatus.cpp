@@ -78,12 +78,17 @@ QString RefreshStatus::pausedText(const QDateTime &until, const QDateTime &now)
     return QStringLiteral("已暂停 至 %1").arg(comingMoment(until, now));
 }
 
-QString RefreshStatus::heldText(const QDateTime &until, const QDateTime &now)
+QDateTime RefreshStatus::minuteShown(const QDateTime &until)
 {
     // The minute shown is never before the moment: a retry at the time shown goes.
-    QDateTime shown = until;
-    if (shown.time().second() != 0 || shown.time().msec() != 0)
-        shown = shown.addMSecs(60000 - shown.time().second() * 1000 - shown.time().msec());
+    if (until.time().second() == 0 && until.time().msec() == 0)
+        return until;
+    return until.addMSecs(60000 - until.time().second() * 1000 - until.time().msec());
+}
+
+QString RefreshStatus::heldText(const QDateTime &until, const QDateTime &now)
+{
+    const QDateTime shown = minuteShown(until);
     const QString time = shown.toString(QStringLiteral("HH:mm"));
     const QString when = now.date().daysTo(shown.date()) > 0 ? QStringLiteral("明天 %1").arg(time) : time;
     return QStringLiteral("登录已暂停至 %1，改口令后立即重试").arg(when);

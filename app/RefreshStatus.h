@@ -31,6 +31,8 @@ public:
     // While the site's login budget is spent: "登录已暂停至 15:40，改口令后立即重试" (with
     // 明天 when the moment is tomorrow). It takes the next refresh's place.
     static QString heldText(const QDateTime &until, const QDateTime &now);
+    // The minute a moment is shown as: the next whole minute, never before it.
+    static QDateTime minuteShown(const QDateTime &until);
     // While refreshing is paused: "已暂停 至 15:40" (or 明天, or a day further on). It takes
     // the next refresh's place.
     static QString pausedText(const QDateTime &until, const QDateTime &now);

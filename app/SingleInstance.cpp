@@ -4,6 +4,7 @@
 #include "InstancePlace.h"
 #include "SysPublic.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -64,7 +65,8 @@ bool SingleInstance::claim()
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::serve);
     if (!m_server->listen(m_socketPath))
-        qCWarning(lcApp).noquote() << QStringLiteral("a later start cannot find this program: %1 (%2)")
+        qCWarning(lcApp).noquote() << QCoreApplication::translate(
+            "SingleInstance", "a later start cannot find this program: %1 (%2)")
                                           .arg(QDir::toNativeSeparators(m_socketPath), m_server->errorString());
     return true;
 }

@@ -203,9 +203,14 @@ void TrayStatus::record(RunOutcome outcome)
     if ((troubleBegins || holdBegins) && m_notifyAction->isChecked()) {
         qCDebug(lcApp).noquote()
             << QStringLiteral("trouble begins: %1; the desktop is told").arg(RunOutcomes::text(outcome));
-        const QString advice = held ? RefreshStatus::heldText(*held, Clock::now()) : RunOutcomes::advice(outcome);
+        // In the user's language, as the desktop's other notices are.
+        const QString advice = held ? QCoreApplication::translate(
+                                   "TrayStatus", "Logins are held back until %1; a changed password is tried at once")
+                                          .arg(RefreshStatus::minuteShown(*held).toString(QStringLiteral("HH:mm")))
+                                    : RunOutcomes::advice(outcome);
         m_notifier->notify(
-            QStringLiteral("Kestrova排名：%1").arg(RunOutcomes::text(outcome)), advice + QStringLiteral("。"));
+            QCoreApplication::translate("TrayStatus", "Kestrova ranking: %1").arg(RunOutcomes::printed(outcome)),
+            QCoreApplication::translate("TrayStatus", "%1.").arg(advice));
     }
 }
 

@@ -8,8 +8,11 @@
 #include "SingleInstance.h"
 #include "SysPublic.h"
 #include "TerminationWatcher.h"
+#include "Translations.h"
 #include "uvlok.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QLoggingCategory>
 
 #include <cstdio>
@@ -42,12 +45,13 @@ void complain(const QString &text)
     std::fputs(QStringLiteral("kestrova-refresher: %1\n").arg(text).toLocal8Bit().constData(), stderr);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// --help, --version, --history and a command line refused: answered in the user's language,
+// without a display.
+int answerWithoutDisplay(int argc, char **argv)
 {
-    // Read before any application object, so that a wrong option is answered without a
-    // display.
+    QCoreApplication core(argc, argv);
+    setNames();
+    Translations::install(core);
     const CommandLine::Parsed command = CommandLine::parse(argumentList(argc, argv));
     switch (command.action) {
     case CommandLine::Parsed::Action::Help:
@@ -57,25 +61,43 @@ int main(int argc, char *argv[])
         say(QStringLiteral("kestrova-refresher %1\n").arg(QStringLiteral(KESTROVA_VERSION)));
         return 0;
     case CommandLine::Parsed::Action::Refuse:
-        complain(command.error + QStringLiteral("\nTry 'kestrova-refresher --help'."));
+        complain(command.error + QLatin1Char('\n')
+            + QCoreApplication::translate("main", "Try 'kestrova-refresher --help'."));
         return 1;
     case CommandLine::Parsed::Action::History: {
-        // Whether the program runs or not: the history is a file.
+        // Whether the program runs or not: the history is a file. The last 24 hours' sum
+        // comes last.
         QString text;
         for (const RunRecord &run : RunJournal().read(command.historyCount))
             text += RunJournal::describe(run) + QLatin1Char('\n');
+        text += RunJournal::printedSummary(RunJournal().read(), QDateTime::currentDateTime()) + QLatin1Char('\n');
         say(text);
         return 0;
     }
     case CommandLine::Parsed::Action::Run:
         break;
     }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Read before any application object, so that a wrong option is answered without a
+    // display.
+    const CommandLine::Parsed command = CommandLine::parse(argumentList(argc, argv));
+    if (command.action != CommandLine::Parsed::Action::Run)
+        return answerWithoutDisplay(argc, argv);
     const bool sandboxOff = CommandLine::sandboxOff(
         command, qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
     if (EngineHelpers::sandboxRefused() && !sandboxOff) {
-        complain(QStringLiteral("the web engine does not run as root with its sandbox on.\n"
-                                "Run the program as your own user, or as root with the sandbox off:\n"
-                                "    kestrova-refresher --no-sandbox"));
+        QCoreApplication core(argc, argv);
+        Translations::install(core);
+        complain(QCoreApplication::translate("main",
+            "the web engine does not run as root with its sandbox on.\n"
+            "Run the program as your own user, or as root with the sandbox off:\n"
+            "    kestrova-refresher --no-sandbox"));
         return 1;
     }
 

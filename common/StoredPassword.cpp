@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "SysPublic.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -110,7 +111,8 @@ void StoredPassword::seal(bool mayMakeKey)
         if (!SaveSetting(PasswordSetting, *sealed)) {
             // Kept pending: tried again at the next change or seal.
             if (!std::exchange(m_saidUnsaved, true))
-                qCWarning(lcVault) << "the password could not be saved; it is tried again at the next change";
+                qCWarning(lcVault).noquote() << QCoreApplication::translate(
+                    "StoredPassword", "the password could not be saved; it is tried again at the next change");
             return;
         }
         m_saidUnsaved = false;

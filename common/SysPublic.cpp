@@ -3,6 +3,7 @@
 #include "Diagnostics.h"
 #include "SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,11 +47,12 @@ bool unwritable(const QSettings &store)
 {
     if (!g_saidUnwritable) {
         g_saidUnwritable = true;
-        const char *why
-            = brokenFiles().contains(store.fileName()) ? "it is not a valid settings file" : "it cannot be written";
-        qCWarning(lcSettings).noquote() << QStringLiteral("the settings are not saved: %1 (%2); what was entered "
-                                                          "stays for this run only")
-                                               .arg(QDir::toNativeSeparators(store.fileName()), QLatin1String(why));
+        const QString why = brokenFiles().contains(store.fileName())
+            ? QCoreApplication::translate("SysPublic", "it is not a valid settings file")
+            : QCoreApplication::translate("SysPublic", "it cannot be written");
+        qCWarning(lcSettings).noquote() << QCoreApplication::translate(
+            "SysPublic", "the settings are not saved: %1 (%2); what was entered stays for this run only")
+                                               .arg(QDir::toNativeSeparators(store.fileName()), why);
     }
     return false;
 }

@@ -5,6 +5,7 @@
 #include "RunJournal.h"
 #include "SysPublic.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -182,7 +183,8 @@ void LoginGuard::save()
         ok = file.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n') > 0 && file.commit();
     }
     if (!ok && !m_warned) {
-        qCWarning(lcApp).noquote() << QStringLiteral("the login budget cannot be kept across starts: %1 (%2)")
+        qCWarning(lcApp).noquote() << QCoreApplication::translate(
+            "LoginGuard", "the login budget cannot be kept across starts: %1 (%2)")
                                           .arg(QDir::toNativeSeparators(m_path), file.errorString());
     }
     m_warned = !ok;

@@ -3,6 +3,7 @@
 #include "Diagnostics.h"
 #include "SysPublic.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,13 +40,25 @@ RunJournal::RunJournal(const QString &path)
 
 QString RunJournal::describe(const RunRecord &run)
 {
-    return QStringLiteral("%1  %2  %3  %4 s")
-        .arg(run.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), RunTriggers::text(run.trigger),
-            RunOutcomes::text(run.outcome))
-        .arg(double(run.durationMs) / 1000.0, 0, 'f', 1);
+    // A failed run is marked, as the history window marks it.
+    const QString outcome
+        = (RunOutcomes::failed(run.outcome) ? QStringLiteral("✗ ") : QString()) + RunOutcomes::printed(run.outcome);
+    const QString duration
+        = QCoreApplication::translate("RunJournal", "%1 s").arg(double(run.durationMs) / 1000.0, 0, 'f', 1);
+    return QStringLiteral("%1  %2  %3  %4")
+        .arg(run.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+            RunTriggers::printed(run.trigger), outcome, duration);
 }
 
-QString RunJournal::summary(const QList<RunRecord> &runs, const QDateTime &now)
+QString RunJournal::printedSummary(const QList<RunRecord> &runs, const QDateTime &now)
+{
+    const auto [refreshed, failed] = count(runs, now);
+    return QCoreApplication::translate("RunJournal", "Last 24 hours: %1 refreshed, %2 failed")
+        .arg(refreshed)
+        .arg(failed);
+}
+
+std::pair<int, int> RunJournal::count(const QList<RunRecord> &runs, const QDateTime &now)
 {
     int refreshed = 0;
     int failed = 0;
@@ -58,6 +71,12 @@ QString RunJournal::summary(const QList<RunRecord> &runs, const QDateTime &now)
         else if (RunOutcomes::failed(run.outcome))
             ++failed;
     }
+    return { refreshed, failed };
+}
+
+QString RunJournal::summary(const QList<RunRecord> &runs, const QDateTime &now)
+{
+    const auto [refreshed, failed] = count(runs, now);
     return QStringLiteral("24小时内：%1 次刷新，%2 次失败").arg(refreshed).arg(failed);
 }
 
@@ -120,7 +139,8 @@ bool RunJournal::append(const RunRecord &run)
     }
     if (!ok) {
         if (!m_warned)
-            qCWarning(lcApp).noquote() << QStringLiteral("the run history cannot be written: %1 (%2)")
+            qCWarning(lcApp).noquote() << QCoreApplication::translate(
+                "RunJournal", "the run history cannot be written: %1 (%2)")
                                               .arg(QDir::toNativeSeparators(m_path), reason);
         m_warned = true;
         return false;

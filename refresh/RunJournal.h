@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 // One refresh run as the history keeps it: when it started, what started it, how it ended
 // and how long it took. Nothing of the account.
 struct RunRecord {
@@ -39,10 +41,15 @@ public:
     // The last `count` runs (all where negative), oldest first.
     QList<RunRecord> read(int count = -1) const;
 
-    // A run as a person reads it: "2026-12-14 20:00:03  定时  已刷新  3.2 s".
+    // A run as --history prints it, in the user's language, a failed one marked:
+    // "2026-12-14 20:00:03  scheduled  ✗ login refused  3.2 s" ("… 定时  ✗ 登录被拒  3.2 秒").
     static QString describe(const RunRecord &run);
-    // The last 24 hours before `now`: "24小时内: 18 次刷新, 2 次失败".
+    // The last 24 hours before `now`, as the history window shows it: "24小时内：18 次刷新，2 次失败";
+    // and as --history prints it, in the user's language.
     static QString summary(const QList<RunRecord> &runs, const QDateTime &now);
+    static QString printedSummary(const QList<RunRecord> &runs, const QDateTime &now);
+    // The runs of the last 24 hours before `now` that refreshed, and those that failed.
+    static std::pair<int, int> count(const QList<RunRecord> &runs, const QDateTime &now);
 
     // One line of the file, and back (nothing for a line that is not one).
     static QByteArray encode(const RunRecord &run);

@@ -1,5 +1,6 @@
 #include "RunOutcome.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <iterator>
@@ -38,19 +39,51 @@ QString advice(RunOutcome outcome)
     case RunOutcome::Refreshed:
         return {};
     case RunOutcome::LoginRefused:
-        return QStringLiteral("在网站上核对账号，然后改正用户名或口令");
+        return QCoreApplication::translate("RunOutcome",
+            "Check the account on the site in a browser, then correct the user name or password in the "
+            "main window");
     case RunOutcome::KeyUnavailable:
-        return QStringLiteral("解锁桌面的密钥环，或重新输入口令");
+        return QCoreApplication::translate(
+            "RunOutcome", "Unlock the desktop's keyring, or type the password into the main window again");
     case RunOutcome::AccountEmpty:
-        return QStringLiteral("填写两个框");
+        return QCoreApplication::translate("RunOutcome", "Fill in the user name and the password in the main window");
     case RunOutcome::SiteUnreachable:
-        return QStringLiteral("检查网络；网站搬家时检查 HRHost/MainHost");
+        return QCoreApplication::translate("RunOutcome",
+            "Check the network and whether the site opens in a browser; if the site has moved, set its "
+            "address as the README's section \"Configuration\" says");
     case RunOutcome::NoRefreshFunction:
-        return QStringLiteral("网站改版了，请留意本程序的更新");
+        return QCoreApplication::translate(
+            "RunOutcome", "The site has changed its pages; look out for an update of this program");
     case RunOutcome::TimedOut:
-        return QStringLiteral("试一下“手动”，并参看诊断");
+        return QCoreApplication::translate("RunOutcome",
+            "Try 手动 (manual refresh); the README's section \"Diagnostics\" tells how to see what happened");
     case RunOutcome::Offline:
-        return QStringLiteral("无需处理：网络恢复后会补做一次");
+        return QCoreApplication::translate("RunOutcome", "Nothing to do: a refresh follows once the network is back");
+    }
+    return {};
+}
+
+QString printed(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::None:
+        return {};
+    case RunOutcome::Refreshed:
+        return QCoreApplication::translate("RunOutcome", "refreshed");
+    case RunOutcome::LoginRefused:
+        return QCoreApplication::translate("RunOutcome", "login refused");
+    case RunOutcome::KeyUnavailable:
+        return QCoreApplication::translate("RunOutcome", "password not available");
+    case RunOutcome::AccountEmpty:
+        return QCoreApplication::translate("RunOutcome", "account not filled in");
+    case RunOutcome::SiteUnreachable:
+        return QCoreApplication::translate("RunOutcome", "site unreachable");
+    case RunOutcome::NoRefreshFunction:
+        return QCoreApplication::translate("RunOutcome", "no refresh function");
+    case RunOutcome::TimedOut:
+        return QCoreApplication::translate("RunOutcome", "timed out");
+    case RunOutcome::Offline:
+        return QCoreApplication::translate("RunOutcome", "offline");
     }
     return {};
 }

@@ -23,8 +23,10 @@ namespace RunOutcomes {
 
 // The outcome's words, as the status shows them ("" for None).
 QString text(RunOutcome outcome);
-// What the user can do about it, in the README's words ("" where nothing is to be done).
+// What the user can do about it ("" where nothing is to be done), in the user's language.
 QString advice(RunOutcome outcome);
+// The outcome as printed for a terminal (--history), in the user's language.
+QString printed(RunOutcome outcome);
 // The outcome's identifier, as the run history stores it: it never changes with the words.
 QString id(RunOutcome outcome);
 // The outcome of a stored identifier, or of the words that lines written before stored.

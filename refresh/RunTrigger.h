@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <optional>
@@ -52,6 +53,20 @@ inline std::optional<RunTrigger> fromStored(const QString &stored)
             return triggers[i];
     }
     return std::nullopt;
+}
+
+// The trigger as printed for a terminal (--history), in the user's language.
+inline QString printed(RunTrigger trigger)
+{
+    switch (trigger) {
+    case RunTrigger::Manual:
+        return QCoreApplication::translate("RunTrigger", "manual");
+    case RunTrigger::Scheduled:
+        return QCoreApplication::translate("RunTrigger", "scheduled");
+    case RunTrigger::CatchUp:
+        return QCoreApplication::translate("RunTrigger", "catch-up");
+    }
+    return {};
 }
 
 } // namespace RunTriggers

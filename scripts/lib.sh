@@ -8,7 +8,7 @@ RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-webengine-dev qt6-qpa-plugins libgl-dev
     libsecret-1-dev libsodium-dev libfontconfig-dev
-    fonts-wqy-microhei qt6-translations-l10n qt6-wayland
+    fonts-wqy-microhei qt6-translations-l10n qt6-wayland qt6-l10n-tools
 )
 # What building the Debian package needs on top (dpkg-shlibdeps and its helpers).
 PACKAGE_PACKAGES=(dpkg-dev file)

@@ -206,8 +206,7 @@ void TestHistory::aFileThatCannotGrowIsSaidAsTheSystemSaysIt()
         ::setrlimit(RLIMIT_FSIZE, &before);
         std::signal(SIGXFSZ, oldHandler);
     });
-    QTest::ignoreMessage(QtWarningMsg,
-        QRegularExpression(QStringLiteral("the run history cannot be written: .*runs.log \\(File too large\\)")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("runs\\.log ?[(（]File too large[)）]")));
     QVERIFY(!journal.append(run));
 }
 
@@ -233,7 +232,7 @@ void TestHistory::linesWithOddValuesStillRead()
         = RunJournal::decode(R"({"at":"2026-12-14T09:00:00.000+01:00","by":"定时","outcome":"已刷新","ms":1e300})");
     QVERIFY(run);
     QCOMPARE(run->durationMs, 0);
-    QVERIFY2(RunJournal::describe(*run).endsWith(QLatin1String(" 0.0 s")), qPrintable(RunJournal::describe(*run)));
+    QVERIFY2(RunJournal::describe(*run).endsWith(QStringLiteral(" 0.0 秒")), qPrintable(RunJournal::describe(*run)));
     QCOMPARE(RunJournal::decode(R"({"at":"2026-12-14T09:00:00.000+01:00","by":"定时","outcome":"已刷新","ms":-5})")
                  ->durationMs,
         0);
@@ -375,10 +374,11 @@ void TestHistory::historyOnTheCommandLine()
         r.durationMs = 2500;
         QVERIFY(journal.append(r));
     }
-    const auto history = [&](const QStringList &args) {
+    const auto history = [&](const QStringList &args, const QString &language = QStringLiteral("zh_CN.UTF-8")) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+        env.insert(QStringLiteral("LANG"), language);
         env.remove(QStringLiteral("DISPLAY"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(KESTROVA_PROGRAM), QStringList { QStringLiteral("--history") } + args);
@@ -388,13 +388,24 @@ void TestHistory::historyOnTheCommandLine()
     auto [code, out] = history({});
     QCOMPARE(code, 0);
     QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 20);
-    QCOMPARE(lines.last(), RunJournal::describe(journal.read().last()));
-    QVERIFY2(lines.last().contains(QStringLiteral("  补刷  已刷新  2.5 s")), qPrintable(lines.last()));
+    // The runs, then the last 24 hours' sum, as the history window shows it.
+    QCOMPARE(lines.size(), 21);
+    QCOMPARE(lines.at(19), RunJournal::describe(journal.read().last()));
+    QVERIFY2(lines.at(19).contains(QStringLiteral("  补刷  已刷新  2.5 秒")), qPrintable(lines.at(19)));
+    QVERIFY2(lines.last().startsWith(QStringLiteral("24小时内：")), qPrintable(lines.last()));
     std::tie(code, out) = history({ QStringLiteral("2") });
     lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 2);
-    QVERIFY(lines.first().contains(QStringLiteral("超时")));
+    QCOMPARE(lines.size(), 3);
+    // A failed run is marked, as in the window.
+    QVERIFY2(lines.first().contains(QStringLiteral("  定时  ✗ 超时  2.5 秒")), qPrintable(lines.first()));
+    QVERIFY(!lines.at(1).contains(QStringLiteral("✗")));
+    // Under another language, English.
+    std::tie(code, out) = history({ QStringLiteral("2") }, QStringLiteral("C"));
+    lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(0).contains(QStringLiteral("  scheduled  ✗ timed out  2.5 s")), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).contains(QStringLiteral("  catch-up  refreshed  2.5 s")), qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(2).startsWith(QStringLiteral("Last 24 hours: ")), qPrintable(lines.at(2)));
 }
 
 KESTROVA_TEST_MAIN(TestHistory)

@@ -104,15 +104,36 @@ void TestInstance::commandLineWithoutDisplay_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output"); // on standard output, or on standard error for a refusal
-    QTest::newRow("--version") << QStringList { "--version" } << 0 << "kestrova-refresher 1.";
-    QTest::newRow("--help") << QStringList { "--help" } << 0 << "--minimized";
+    QTest::addColumn<QString>("language"); // LANG ("" as the tests run)
+    QTest::newRow("--version") << QStringList { "--version" } << 0 << "kestrova-refresher 1."
+                               << "";
+    QTest::newRow("--help") << QStringList { "--help" } << 0 << "--minimized"
+                            << "";
     QTest::newRow("Qt's option, then --version")
-        << QStringList { "-platform", "offscreen", "--version" } << 0 << "kestrova-refresher 1.";
-    QTest::newRow("engine switch, then --help") << QStringList { "--no-sandbox", "--help" } << 0 << "--webEngineArgs";
-    QTest::newRow("unknown option") << QStringList { "--bogus" } << 1 << "unknown option '--bogus'";
-    QTest::newRow("unknown after a good one") << QStringList { "--minimized", "-x" } << 1 << "unknown option '-x'";
-    QTest::newRow("stray argument") << QStringList { "stray" } << 1 << "unexpected argument 'stray'";
-    QTest::newRow("Qt's option without its value") << QStringList { "-platform" } << 1 << "missing value";
+        << QStringList { "-platform", "offscreen", "--version" } << 0 << "kestrova-refresher 1."
+        << "";
+    QTest::newRow("engine switch, then --help") << QStringList { "--no-sandbox", "--help" } << 0 << "--webEngineArgs"
+                                                << "";
+    QTest::newRow("unknown option") << QStringList { "--bogus" } << 1 << "unknown option '--bogus'"
+                                    << "";
+    QTest::newRow("unknown after a good one") << QStringList { "--minimized", "-x" } << 1 << "unknown option '-x'"
+                                              << "";
+    QTest::newRow("stray argument") << QStringList { "stray" } << 1 << "unexpected argument 'stray'"
+                                    << "";
+    QTest::newRow("Qt's option without its value") << QStringList { "-platform" } << 1 << "missing value"
+                                                   << "";
+    // Outside the window, the program speaks the user's language.
+    QTest::newRow("--help, English") << QStringList { "--help" } << 0 << "Usage: kestrova-refresher [options]"
+                                     << "C";
+    QTest::newRow("--help, Chinese") << QStringList { "--help" } << 0 << "用法：kestrova-refresher [选项]"
+                                     << "zh_CN.UTF-8";
+    QTest::newRow("a refused option, English") << QStringList { "--days", "8" } << 1 << "'8' is not a list of days"
+                                               << "en_US.UTF-8";
+    QTest::newRow("a refused option, Chinese") << QStringList { "--days", "8" } << 1 << "“8”不是刷新日列表"
+                                               << "zh_CN.UTF-8";
+    QTest::newRow("the way to the help, Chinese")
+        << QStringList { "--vary", "60" } << 1 << "请运行“kestrova-refresher --help”查看用法"
+        << "zh_CN.UTF-8";
 }
 
 void TestInstance::commandLineWithoutDisplay()
@@ -120,8 +141,14 @@ void TestInstance::commandLineWithoutDisplay()
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
+    QFETCH(QString, language);
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!language.isEmpty()) {
+        for (const char *name : { "LANGUAGE", "LC_ALL", "LC_MESSAGES" })
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("LANG"), language);
+    }
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     p.setProcessEnvironment(env);
@@ -129,7 +156,7 @@ void TestInstance::commandLineWithoutDisplay()
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit); // no abort
     QCOMPARE(p.exitCode(), exitCode);
-    const QString text = QString::fromLocal8Bit(exitCode == 0 ? p.readAllStandardOutput() : p.readAllStandardError());
+    const QString text = QString::fromUtf8(exitCode == 0 ? p.readAllStandardOutput() : p.readAllStandardError());
     QVERIFY2(text.contains(output), qPrintable(text));
 }
 

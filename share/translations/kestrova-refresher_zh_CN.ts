@@ -1,0 +1,245 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>'%1' is not a number of runs</source>
+        <translation>“%1”不是刷新次数</translation>
+    </message>
+    <message>
+        <source>missing value after '%1'</source>
+        <translation>“%1”后面缺少值</translation>
+    </message>
+    <message>
+        <source>'%1' is not an interval in minutes (0 to %2)</source>
+        <translation>“%1”不是以分钟计的间隔（0 到 %2）</translation>
+    </message>
+    <message>
+        <source>'%1' is not a list of days (1 is Monday, 7 Sunday; for example 1-5 or 1,3,5)</source>
+        <translation>“%1”不是刷新日列表（1 是周一，7 是周日；例如 1-5 或 1,3,5）</translation>
+    </message>
+    <message>
+        <source>'%1' is not a spread in percent (0 to %2)</source>
+        <translation>“%1”不是浮动百分比（0 到 %2）</translation>
+    </message>
+    <message>
+        <source>'%1' is not a time of day (HH:MM)</source>
+        <translation>“%1”不是时间（时:分）</translation>
+    </message>
+    <message>
+        <source>unexpected argument '%1'</source>
+        <translation>多余的参数“%1”</translation>
+    </message>
+    <message>
+        <source>unknown option '%1'</source>
+        <translation>未知选项“%1”</translation>
+    </message>
+    <message>
+        <source>Usage: %1 [options]
+Keeps one member's listing on Kestrova fresh at an interval.
+
+Options:
+  --minimized             Start in the tray, without showing the window.
+  --interval MINUTES      Set the interval (0 to 35791; 0 stops the schedule).
+  --from HH:MM            Set the beginning of the daily window.
+  --to HH:MM              Set the end of the daily window.
+  --hidden                Tick 隐蔽 (scheduled windows out of sight).
+  --training              Tick 培训频道 (the training channel).
+  --days LIST             Refresh on these days only (1 = Monday … 7 = Sunday: 1-5, 1,3,5).
+  --vary PERCENT          Draw each wait within the interval ± PERCENT (0 to 50).
+  --history [N]           Print the last N refresh runs (20 by default) and exit.
+  --no-sandbox            Run the web engine without its sandbox (needed as root).
+  -h, --help              Show this help and exit.
+  -v, --version           Show the version and exit.
+
+What these options set is kept, as if set in the window, for later starts.
+Qt's own options (-platform NAME …) are taken as in every Qt program. The web
+engine's switches --disable-gpu, --remote-debugging-port=N, --proxy-server=… and
+a few more are passed to it; any other goes after --webEngineArgs.
+Diagnostics: QT_LOGGING_RULES="kestrova.*.debug=true". See kestrova-refresher(1).
+</source>
+        <translation>用法：%1 [选项]
+按间隔刷新一位会员在 Kestrova 上的排名。
+
+选项：
+  --minimized             启动后进入托盘，不显示窗口。
+  --interval 分钟         设置间隔（0 到 35791；0 停止定时刷新）。
+  --from 时:分            设置每日时段的开始。
+  --to 时:分              设置每日时段的结束。
+  --hidden                勾选“隐蔽”（定时刷新的窗口不出现在屏幕上）。
+  --training              勾选“培训频道”。
+  --days 列表             只在这些日子刷新（1 = 周一 … 7 = 周日：1-5、1,3,5）。
+  --vary 百分比           每次等待在间隔 ± 百分比内随机抽取（0 到 50）。
+  --history [N]           列出最近 N 次刷新（默认 20 次）后退出。
+  --no-sandbox            关闭网页引擎的沙盒运行（以 root 身份运行时需要）。
+  -h, --help              显示本帮助后退出。
+  -v, --version           显示版本后退出。
+
+这些选项设置的值会像在窗口里设置一样保存下来，供以后启动使用。
+Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关 --disable-gpu、
+--remote-debugging-port=N、--proxy-server=… 等少数几个会直接交给引擎；其他开关请写在 --webEngineArgs 之后。
+诊断信息：QT_LOGGING_RULES="kestrova.*.debug=true"。详见 kestrova-refresher(1)。
+</translation>
+    </message>
+</context>
+<context>
+    <name>LoginGuard</name>
+    <message>
+        <source>the login budget cannot be kept across starts: %1 (%2)</source>
+        <translation>登录计数无法保存到下次启动：%1（%2）</translation>
+    </message>
+</context>
+<context>
+    <name>RunJournal</name>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <source>Last 24 hours: %1 refreshed, %2 failed</source>
+        <translation>24小时内：%1 次刷新，%2 次失败</translation>
+    </message>
+    <message>
+        <source>the run history cannot be written: %1 (%2)</source>
+        <translation>刷新记录无法写入：%1（%2）</translation>
+    </message>
+</context>
+<context>
+    <name>RunOutcome</name>
+    <message>
+        <source>Check the account on the site in a browser, then correct the user name or password in the main window</source>
+        <translation>用浏览器在网站上核对账号，然后在主窗口改正用户名或口令</translation>
+    </message>
+    <message>
+        <source>Unlock the desktop's keyring, or type the password into the main window again</source>
+        <translation>解锁桌面的密钥环，或在主窗口重新输入口令</translation>
+    </message>
+    <message>
+        <source>Fill in the user name and the password in the main window</source>
+        <translation>在主窗口填写用户名和口令</translation>
+    </message>
+    <message>
+        <source>Check the network and whether the site opens in a browser; if the site has moved, set its address as the README's section "Configuration" says</source>
+        <translation>检查网络，并用浏览器看网站能否打开；网站换了地址时，按说明文档“配置”一节设置新地址</translation>
+    </message>
+    <message>
+        <source>The site has changed its pages; look out for an update of this program</source>
+        <translation>网站改版了，请留意本程序的更新</translation>
+    </message>
+    <message>
+        <source>Try 手动 (manual refresh); the README's section "Diagnostics" tells how to see what happened</source>
+        <translation>试一下“手动”；说明文档“诊断”一节介绍如何查看经过</translation>
+    </message>
+    <message>
+        <source>Nothing to do: a refresh follows once the network is back</source>
+        <translation>无需处理：网络恢复后会补做一次</translation>
+    </message>
+    <message>
+        <source>refreshed</source>
+        <translation>已刷新</translation>
+    </message>
+    <message>
+        <source>login refused</source>
+        <translation>登录被拒</translation>
+    </message>
+    <message>
+        <source>password not available</source>
+        <translation>口令未取到</translation>
+    </message>
+    <message>
+        <source>account not filled in</source>
+        <translation>未填写账号</translation>
+    </message>
+    <message>
+        <source>site unreachable</source>
+        <translation>网站打不开</translation>
+    </message>
+    <message>
+        <source>no refresh function</source>
+        <translation>页面无刷新功能</translation>
+    </message>
+    <message>
+        <source>timed out</source>
+        <translation>超时</translation>
+    </message>
+    <message>
+        <source>offline</source>
+        <translation>网络未连接</translation>
+    </message>
+</context>
+<context>
+    <name>RunTrigger</name>
+    <message>
+        <source>manual</source>
+        <translation>手动</translation>
+    </message>
+    <message>
+        <source>scheduled</source>
+        <translation>定时</translation>
+    </message>
+    <message>
+        <source>catch-up</source>
+        <translation>补刷</translation>
+    </message>
+</context>
+<context>
+    <name>SingleInstance</name>
+    <message>
+        <source>a later start cannot find this program: %1 (%2)</source>
+        <translation>之后再启动本程序时将找不到它：%1（%2）</translation>
+    </message>
+</context>
+<context>
+    <name>StoredPassword</name>
+    <message>
+        <source>the password could not be saved; it is tried again at the next change</source>
+        <translation>口令未能保存；下次修改时会再试</translation>
+    </message>
+</context>
+<context>
+    <name>SysPublic</name>
+    <message>
+        <source>it is not a valid settings file</source>
+        <translation>它不是有效的设置文件</translation>
+    </message>
+    <message>
+        <source>it cannot be written</source>
+        <translation>无法写入</translation>
+    </message>
+    <message>
+        <source>the settings are not saved: %1 (%2); what was entered stays for this run only</source>
+        <translation>设置未保存：%1（%2）；输入的内容只在本次运行中有效</translation>
+    </message>
+</context>
+<context>
+    <name>TrayStatus</name>
+    <message>
+        <source>Logins are held back until %1; a changed password is tried at once</source>
+        <translation>登录已暂停至 %1，改口令后立即重试</translation>
+    </message>
+    <message>
+        <source>Kestrova ranking: %1</source>
+        <translation>Kestrova排名：%1</translation>
+    </message>
+    <message>
+        <source>%1.</source>
+        <translation>%1。</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Try 'kestrova-refresher --help'.</source>
+        <translation>请运行“kestrova-refresher --help”查看用法。</translation>
+    </message>
+    <message>
+        <source>the web engine does not run as root with its sandbox on.
+Run the program as your own user, or as root with the sandbox off:
+    kestrova-refresher --no-sandbox</source>
+        <translation>网页引擎不能以 root 身份在开启沙盒时运行。
+请以你自己的用户身份运行本程序，或以 root 身份关闭沙盒运行：
+    kestrova-refresher --no-sandbox</translation>
+    </message>
+</context>
+</TS>
