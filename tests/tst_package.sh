@@ -34,7 +34,7 @@ for f in ./usr/bin/kestrova-refresher ./usr/share/applications/kestrova-refreshe
     ./usr/share/icons/hicolor/256x256/apps/kestrova-refresher.png \
     ./usr/share/doc/kestrova-refresher/copyright ./usr/share/doc/kestrova-refresher/changelog.gz \
     ./usr/share/doc/kestrova-refresher/README.md ./usr/share/doc/kestrova-refresher/README.zh-CN.md \
-    ./usr/share/man/man1/kestrova-refresher.1.gz \
+    ./usr/share/man/man1/kestrova-refresher.1.gz ./usr/share/man/zh_CN/man1/kestrova-refresher.1.gz \
     ./usr/lib/kestrova-refresher/libkestrova-fontconfig-warmup.so; do
     check "package holds $f" grep -q " $f\$" <<<"$contents"
 done
@@ -67,6 +67,12 @@ check "the manual page reads, with its options and files" bash -c \
     "MANWIDTH=100 man -l '$work/root/usr/share/man/man1/kestrova-refresher.1.gz' 2>&1 | tee /dev/stderr \
         | grep -q -- '--minimized' && MANWIDTH=100 man -l '$work/root/usr/share/man/man1/kestrova-refresher.1.gz' \
         | grep -q 'QTWEBENGINE_DISABLE_SANDBOX'"
+check "the Chinese manual page reads, with its options and files" bash -c \
+    "MANWIDTH=100 man -l '$work/root/usr/share/man/zh_CN/man1/kestrova-refresher.1.gz' 2>&1 | tee /dev/stderr \
+        | grep -q -- '--days' && MANWIDTH=100 man -l '$work/root/usr/share/man/zh_CN/man1/kestrova-refresher.1.gz' \
+        | grep -q '刷新记录'"
+check "both manual pages name the new options" bash -c \
+    "MANWIDTH=100 man -l '$work/root/usr/share/man/man1/kestrova-refresher.1.gz' | grep -q -- '--vary'"
 entry="$work/root/usr/share/applications/kestrova-refresher.desktop"
 check "the desktop entry has TryExec and a Chinese comment" bash -c \
     "grep -qx 'TryExec=kestrova-refresher' '$entry' && grep -q '^Comment\[zh_CN\]=' '$entry'"
