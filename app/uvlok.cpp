@@ -8,6 +8,7 @@
 #include "SysPublic.h"
 #include "TApplicationEvents.h"
 #include "TCoolTrayIcon.h"
+#include "TDateTimePicker.h"
 #include "TPanel.h"
 #include "TTimer.h"
 #include "TUpDown.h"
@@ -72,14 +73,12 @@ TFMain::TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, QWidget
     ePassword->setEchoMode(QLineEdit::Password);
     // Every character shows as "*", whatever the style would draw.
     ePassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    DateTimePicker1 = place(new QTimeEdit(QTime(8, 30, 0), Panel1), "DateTimePicker1", 376, 48, 73, 21);
-    DateTimePicker2 = place(new QTimeEdit(QTime(17, 30, 0), Panel1), "DateTimePicker2", 464, 48, 73, 21);
+    DateTimePicker1 = place(new TDateTimePicker(QTime(8, 30, 0), Panel1), "DateTimePicker1", 376, 48, 73, 21);
+    DateTimePicker2 = place(new TDateTimePicker(QTime(17, 30, 0), Panel1), "DateTimePicker2", 464, 48, 73, 21);
     // In the free space between the interval arrows and 隐蔽; it takes no clicks, so a
     // click on it is a click on the panel.
     StatusLabel = place(new QLabel(Panel1), "StatusLabel", 272, 19, 216, 13);
     StatusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    for (QTimeEdit *picker : { DateTimePicker1, DateTimePicker2 })
-        picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
 
     // Information pane.
     Panel2 = new QWidget(this);

@@ -2,6 +2,7 @@
 // that a failing handler is silently dropped.
 
 #include "MainWindowFixture.h"
+#include "RefreshSchedule.h"
 #include "StandInSite.h"
 #include "TApplicationEvents.h"
 #include "TCoolTrayIcon.h"
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void manualRefreshOpensOneWindowPerClick();
     void trainingChannelIsReadWhenShown();
     void settingsRowStartsFromTheCommandLine();
+    void aTypedTimeSetsTheBox_data();
+    void aTypedTimeSetsTheBox();
     void everyIntervalTheBoxTakesStartsAgain_data();
     void everyIntervalTheBoxTakesStartsAgain();
     void failingHandlersAreDropped();
@@ -211,6 +214,37 @@ void TestMainWindow::settingsRowStartsFromTheCommandLine()
     QVERIFY(m_main.control<QCheckBox>("CheckBox2")->isChecked());
     QCOMPARE(m_main->rowValues().arguments(),
         (QStringList { "--interval", "0", "--from", "08:30:00", "--to", "20:15:00", "--training" }));
+}
+
+void TestMainWindow::aTypedTimeSetsTheBox_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QTime>("time");
+    QTest::newRow("7:00") << "7:00" << QTime(7, 0);
+    QTest::newRow("07:00") << "07:00" << QTime(7, 0);
+    QTest::newRow("07:00:00") << "07:00:00" << QTime(7, 0);
+    QTest::newRow("21:45:30") << "21:45:30" << QTime(21, 45, 30);
+    QTest::newRow("00:00:00") << "00:00:00" << QTime(0, 0);
+}
+
+void TestMainWindow::aTypedTimeSetsTheBox()
+{
+    // Click, select all, type a time as people write it: the box takes it, hours too.
+    QFETCH(QString, typed);
+    QFETCH(QTime, time);
+    auto *picker = m_main.control<QTimeEdit>("DateTimePicker1");
+    m_main->activateWindow();
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(10, picker->height() / 2));
+    QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(picker, typed);
+    QTest::keyClick(picker, Qt::Key_Tab);
+    QCOMPARE(picker->time(), time);
+    QCOMPARE(m_main.program().schedule().window().start, time);
+    // The arrow keys still step a section.
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Home);
+    QTest::keyClick(picker, Qt::Key_Up);
+    QCOMPARE(picker->time(), time.addSecs(3600));
 }
 
 void TestMainWindow::everyIntervalTheBoxTakesStartsAgain_data()
