@@ -20,8 +20,8 @@ TDateTimePicker::TDateTimePicker(const QTime &time, QWidget *parent)
 QTime TDateTimePicker::typedTime(const QString &text)
 {
     const QString t = text.trimmed();
-    for (const QString &format : { QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"), QStringLiteral("HH:mm:ss"),
-             QStringLiteral("HH:mm") }) {
+    for (const QString &format :
+        { QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"), QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm") }) {
         const QTime time = QTime::fromString(t, format);
         if (time.isValid())
             return time;
