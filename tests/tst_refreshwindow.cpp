@@ -154,9 +154,12 @@ void TestRefreshWindow::closedByHandFiresNoTimer()
 
 void TestRefreshWindow::doesNotTakeTheKeyboard()
 {
+    // A watchdog that outlasts the typing, however slowly a loaded machine types (the
+    // runs' timing carries over from the test before).
+    m_main.runs().setTiming({ 1000, 60000 });
     m_main->activateWindow();
     KTRY_VERIFY(m_main->isActiveWindow(), 3000);
-    TFweb *w = openRefreshWindow();
+    QPointer<TFweb> w = openRefreshWindow();
     QVERIFY(w);
     // The user goes on typing in the main window while the refresh window opens.
     m_main.control<QLineEdit>("eUser")->setFocus();
@@ -168,7 +171,7 @@ void TestRefreshWindow::doesNotTakeTheKeyboard()
         { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("abc") });
     KTRY_COMPARE(m_main.control<QLineEdit>("eUser")->text(), QStringLiteral("abc"), 3000);
     QVERIFY(m_main->isActiveWindow());
-    QVERIFY(!w->isActiveWindow());
+    QVERIFY(w && !w->isActiveWindow());
 }
 
 KESTROVA_TEST_MAIN(TestRefreshWindow)
