@@ -81,7 +81,7 @@ void TestRefreshSchedule::rules_data()
         << noon << steps("wait 250;sleep 60000;unnoticed -3600000;wait 350;runs -;wait 300;runs C");
     // A spread: each wait drawn anew, within the interval ± the spread.
     QTest::newRow("a spread: each wait drawn anew")
-        << noon << steps("draws 1,-1,0;spread 50;due 2250;wait 2400;runs S;due 750;wait 900;runs SS;due 1350");
+        << noon << steps("draws 1,-1,0;spread 50;due 2250;wait 2400;runs S;due 600;wait 750;runs SS;due 1350");
     QTest::newRow("a spread that ends: back to the interval")
         << noon << steps("draws -1;spread 50;due 750;spread 0;due 1500");
     QTest::newRow("a drawn tick past the window's end goes to tomorrow's start")
