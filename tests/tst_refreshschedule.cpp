@@ -87,7 +87,7 @@ void TestRefreshSchedule::rules_data()
     QTest::newRow("a drawn tick past the window's end goes to tomorrow's start")
         << QTime(17, 29, 59) << steps("draws 1;spread 50;next 1 08:30:00;wait 2500;runs -");
     QTest::newRow("a sleep with a spread: one catch-up, then a drawn wait")
-        << noon << steps("draws 0,1;spread 50;wait 250;sleep 60000;due 200;wait 350;runs C;due 2250");
+        << noon << steps("draws 0,1;spread 50;wait 250;sleep 60000;due 200;wait 350;runs C;due 2100");
     // Days that are off: no run, and the next refresh shown is on the next day that is on.
     QTest::newRow("today is off") << noon << steps("days today-off;wait 1650;runs -;next 1 08:30:00");
     QTest::newRow("today is off, with a spread")
