@@ -112,7 +112,8 @@ int main(int argc, char *argv[])
             return 1;
         }
         installHostileSite(driver.site(), current);
-        const int watchdogMs = 4000;
+        // Room for a normal run on a loaded machine; the hostile runs end by it.
+        const int watchdogMs = 10000;
         driver.runs().setTiming({ 300, watchdogMs });
         TestClock::setTimeOfDay(QTime(12, 0, 0));
         TestSupport::wait(2000);

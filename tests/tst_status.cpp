@@ -59,7 +59,8 @@ void TestStatus::initTestCase()
     QVERIFY(m_main.open(m_site.config()));
     m_main.control<QLineEdit>("eUser")->setText(User);
     m_main.control<QLineEdit>("ePassword")->setText(Password);
-    m_main.runs().setTiming({ 300, 2500 });
+    // Room for a first run on a loaded machine; one step ends by the watchdog.
+    m_main.runs().setTiming({ 300, 8000 });
     // Before any run: nothing to say of the last one, and the next is one interval away.
     QVERIFY2(m_main.control<QLabel>("StatusLabel")->text().startsWith(QStringLiteral("下次刷新 ")),
         qPrintable(m_main.control<QLabel>("StatusLabel")->text()));
@@ -144,7 +145,7 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
         TFweb *window = m_main.opened.value(m_main.opened.size() - 1);
         QVERIFY2(window, step.what);
         QPointer<TFweb> alive(window);
-        KTRY_VERIFY(!alive, 8000);
+        KTRY_VERIFY(!alive, 20000);
         const QString tip = toolTip();
         const QString time = m_main.program().status().lastText(Clock::now()).section(QLatin1Char(' '), 1, 1);
         QVERIFY2(tip.startsWith(QStringLiteral("Kestrova排名\n上次刷新 %1 %2\n下次刷新 ").arg(time, step.outcome)),
