@@ -4,6 +4,10 @@
 #include "StandInSite.h"
 #include "TestSupport.h"
 
+#include <algorithm>
+
+#include <csignal>
+
 using Site = StandInSite;
 
 class TestProgram : public QObject {
@@ -188,8 +192,8 @@ void TestProgram::aWrongPasswordCostsThreePostsOverAnyStarts()
     program.setSetting(QStringLiteral("PSW"), QStringLiteral("wrong-password"));
     program.setEnvironment(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrova.refresh.debug=true"));
     for (int start = 1; start <= 5; ++start) {
-        // Room for a loaded machine, where a killed program's engine helpers are still going.
-        QVERIFY2(program.start(45000), qPrintable(program.errorOutput().right(3000)));
+        // Room for a loaded machine; the start's own words end the output.
+        QVERIFY2(program.start(45000), qPrintable(program.errorOutput().right(700)));
         program.click(program.mainWindow(), 16 + 37, 8 + 12); // 手动
         // The run ends at once: refused, or held back (the output runs on over the starts).
         KTRY_COMPARE(program.errorOutput().count(QLatin1String("closed (the login was refused)"))
@@ -198,7 +202,14 @@ void TestProgram::aWrongPasswordCostsThreePostsOverAnyStarts()
         QVERIFY2(m_site.logins().size() == std::min(start, 3),
             qPrintable(QStringLiteral("start %1: %2 posts").arg(start).arg(m_site.logins().size())));
         if (sigkill) {
+            // Killed: its engine helpers are left to notice by themselves; the next start
+            // comes once they have gone, as after a crash loop's restart delay.
+            const QList<qint64> helpers = program.childProcesses();
             program.kill();
+            QVERIFY(!program.isRunning());
+            KTRY_VERIFY(
+                std::none_of(helpers.cbegin(), helpers.cend(), [](qint64 pid) { return ::kill(pid_t(pid), 0) == 0; }),
+                30000);
         } else {
             program.terminate();
             QCOMPARE(program.waitForExit(15000), 0);

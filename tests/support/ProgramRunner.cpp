@@ -189,7 +189,7 @@ void ProgramRunner::kill()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(30000); // reaped: no lock of it looks alive
     }
 }
 
