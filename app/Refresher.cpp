@@ -80,7 +80,7 @@ void Refresher::build(const Timing &timing)
     // A changed account is worth a try at once: the login budget starts whole for it.
     connect(&form, &TFMain::accountChanged, &m_runs.loginGuard(), &LoginGuard::clear);
 
-    // What the tray says and offers; the autostart entry carries what the row holds.
+    // What the tray says and offers.
     m_tray = std::make_unique<TrayStatus>(&form, form.trayIcon(), form.statusLabel(), m_runs, *m_schedule);
     connect(m_tray.get(), &TrayStatus::showRequested, this, &Refresher::bringBack);
     connect(m_tray.get(), &TrayStatus::refreshRequested, this, [this] { openRefreshWindow(RunTrigger::Manual); });

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -67,10 +68,11 @@ int answerWithoutDisplay(int argc, char **argv)
     case CommandLine::Parsed::Action::History: {
         // Whether the program runs or not: the history is a file. The last 24 hours' sum
         // comes last.
+        const QList<RunRecord> runs = RunJournal().read();
         QString text;
-        for (const RunRecord &run : RunJournal().read(command.historyCount))
-            text += RunJournal::describe(run) + QLatin1Char('\n');
-        text += RunJournal::printedSummary(RunJournal().read(), QDateTime::currentDateTime()) + QLatin1Char('\n');
+        for (qsizetype i = std::max<qsizetype>(0, runs.size() - command.historyCount); i < runs.size(); ++i)
+            text += RunJournal::describe(runs.at(i)) + QLatin1Char('\n');
+        text += RunJournal::printedSummary(runs, QDateTime::currentDateTime()) + QLatin1Char('\n');
         say(text);
         return 0;
     }
