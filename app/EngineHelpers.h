@@ -11,4 +11,8 @@ void prepare(bool sandboxOn);
 // The engine refuses to run with its sandbox on for this user (root, on Linux).
 bool sandboxRefused();
 
+// The machine has a graphics device that Qt and the engine can draw with (on Linux, a DRM
+// render node; Windows always has one).
+bool graphicsDevice();
+
 } // namespace EngineHelpers

@@ -113,14 +113,16 @@ int main(int argc, char *argv[])
     // The application object reads Qt's options, and the engine its switches behind
     // --webEngineArgs; where QTWEBENGINE_CHROMIUM_FLAGS is set, the engine reads that
     // variable instead of the command line, so the switches join it there.
+    // Drawn in software where the machine has no graphics device (see PlatformChoice).
+    const QStringList engineSwitches
+        = command.engineSwitches + PlatformChoice::applyDrawing(EngineHelpers::graphicsDevice());
     QStringList applicationArguments = command.applicationArguments;
-    if (!command.engineSwitches.isEmpty()) {
+    if (!engineSwitches.isEmpty()) {
         if (qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + ' '
-                    + command.engineSwitches.join(QLatin1Char(' ')).toLocal8Bit());
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + ' ' + engineSwitches.join(QLatin1Char(' ')).toLocal8Bit());
         else
-            applicationArguments << QStringLiteral("--webEngineArgs") << command.engineSwitches;
+            applicationArguments << QStringLiteral("--webEngineArgs") << engineSwitches;
     }
     QByteArrayList storage;
     for (const QString &a : std::as_const(applicationArguments))

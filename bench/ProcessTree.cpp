@@ -52,13 +52,44 @@ TreeSample sampleTree(qint64 rootPid)
         const QList<QByteArray> &f = *found;
         sample.cpuSeconds
             += (f.at(11).toDouble() + f.at(12).toDouble() + f.at(13).toDouble() + f.at(14).toDouble()) / tick;
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            sample.threadCpuNs.insert(task.toLongLong(),
+                readFile(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"))
+                    .split(' ')
+                    .value(0)
+                    .toLongLong());
+        ProcessFigure member;
+        member.pid = pid;
+        const auto kb = [](const QByteArray &line) {
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
+        };
         for (const QByteArray &line : readFile(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)).split('\n')) {
             if (line.startsWith("Pss:"))
-                sample.pssKb += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+                sample.pssKb += kb(line);
+            else if (line.startsWith("Private_Dirty:"))
+                member.privateDirtyKb = kb(line);
         }
+        sample.privateDirtyKb += member.privateDirtyKb;
         ++sample.processes;
-        if (readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains("--type=renderer"))
+        const QByteArray cmdline = readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        // The engine's helpers rewrite their command line into one line: the word after
+        // --type= says what each is.
+        const qsizetype type = cmdline.indexOf("--type=");
+        const QByteArray word = type < 0 ? cmdline.left(cmdline.indexOf('\0')).split('/').last()
+                                         : cmdline.mid(type + 7).split('\0').value(0).split(' ').value(0);
+        member.kind = QString::fromLocal8Bit(word);
+        if (member.kind == QLatin1String("renderer"))
             ++sample.renderers;
+        sample.members << member;
     }
     return sample;
+}
+
+qint64 threadCpuNsBetween(const TreeSample &before, const TreeSample &after)
+{
+    qint64 ns = 0;
+    for (auto it = after.threadCpuNs.constBegin(); it != after.threadCpuNs.constEnd(); ++it)
+        ns += it.value() - before.threadCpuNs.value(it.key(), 0);
+    return ns;
 }

@@ -1,14 +1,34 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
+#include <QString>
 #include <QtGlobal>
+
+// One process of a tree: what it is (the program, or the web engine helper's --type) and
+// the memory only it holds.
+struct ProcessFigure {
+    qint64 pid = 0;
+    QString kind;
+    qint64 privateDirtyKb = 0;
+};
 
 // Figures over a process and all its descendants (the web engine's helper processes too),
 // read from /proc.
 struct TreeSample {
     double cpuSeconds = 0; // user + system, including reaped children
+    // Time on a CPU of each thread alive now, to the nanosecond, by thread id (the ticks
+    // above are 10 ms: too coarse for an idle process).
+    QHash<qint64, qint64> threadCpuNs;
     qint64 pssKb = 0;
+    qint64 privateDirtyKb = 0;
     int processes = 0;
     int renderers = 0; // web engine renderer processes
+    QList<ProcessFigure> members;
 };
 
 TreeSample sampleTree(qint64 rootPid);
+
+// Nanoseconds on a CPU between two samples: of the threads in both, and all of those that
+// came after the first (a thread that ended between them takes its last moments with it).
+qint64 threadCpuNsBetween(const TreeSample &before, const TreeSample &after);

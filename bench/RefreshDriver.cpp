@@ -16,11 +16,6 @@
 
 #include <algorithm>
 
-namespace {
-const QString User = QStringLiteral("bench-user");
-const QString Password = QStringLiteral("bench-password");
-}
-
 RefreshDriver::RefreshDriver()
 {
     m_beat = new QTimer(this);

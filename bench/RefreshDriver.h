@@ -19,6 +19,10 @@ class TFweb;
 class RefreshDriver : public QObject {
     Q_OBJECT
 public:
+    // The account the stand-in site knows.
+    static inline const QString User = QStringLiteral("bench-user");
+    static inline const QString Password = QStringLiteral("bench-password");
+
     RefreshDriver();
     ~RefreshDriver() override;
 

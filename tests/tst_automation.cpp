@@ -34,9 +34,10 @@ struct SiteVariant {
     bool loginHadUser = false; // of the first login
     int refreshes = 0;
     bool byWatchdog = false;
-    // The watchdog of a row that it ends; the others have room for a slow machine (it
-    // never ends them when they pass).
-    int watchdogMs = 3500;
+    // The watchdog of a row that it ends: what the row checks (the page in, the boxes read)
+    // comes before it, with room for a loaded machine. The others have 10 s (it never ends
+    // them when they pass).
+    int watchdogMs = 6000;
     bool atOnce = false; // closed as soon as the error page came
     const char *userField = ""; // value left in the page, "" when not checked
     const char *passwordField = "";
@@ -245,7 +246,6 @@ void TestAutomation::siteVariants_data()
         { "login page without ImageButton1",
             { .variant = "nobutton",
                 .byWatchdog = true,
-                .watchdogMs = 6000, // the boxes are read before it
                 .userField = "member01",
                 .passwordField = "pass-word",
                 .outcome = RunOutcome::TimedOut } },
@@ -292,7 +292,6 @@ void TestAutomation::siteVariants_data()
         { "login page on a foreign host",
             { .variant = "foreign",
                 .byWatchdog = true,
-                .watchdogMs = 6000, // the boxes are read before it
                 .userField = "<empty>",
                 .passwordField = "<empty>",
                 .outcome = RunOutcome::SiteUnreachable } },

@@ -1,8 +1,15 @@
 // The real program in its own process: how it ends, and that refresh windows never end it.
 
+#include "EngineHelpers.h"
 #include "ProgramRunner.h"
 #include "StandInSite.h"
 #include "TestSupport.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -15,6 +22,7 @@ class TestProgram : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void manualRefreshLogsInAndRefreshes();
+    void drawnInSoftwareWithoutAGraphicsDevice();
     void closingARefreshWindowFromTheTrayKeepsTheProgram();
     void closingTheMainWindowEndsItWithRefreshWindowsOpen();
     void diagnosticsOnlyWhenAskedAndNeverThePassword();
@@ -52,6 +60,52 @@ void TestProgram::manualRefreshLogsInAndRefreshes()
     QCOMPARE(program.otherWindows().size(), 1);
     KTRY_VERIFY(program.otherWindows().isEmpty(), 4000);
     m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
+}
+
+namespace {
+// Pixels of a colour in an X window, as the screen shows them.
+int pixelsOf(const QString &window, QRgb colour)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(WId(window.toULongLong())).toImage();
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            count += (shot.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
+    return count;
+}
+} // namespace
+
+void TestProgram::drawnInSoftwareWithoutAGraphicsDevice()
+{
+    // The test desktop has no graphics device: the program draws its windows and pages in
+    // software, with no OpenGL loaded, and says nothing about it.
+    if (EngineHelpers::graphicsDevice())
+        QSKIP("this machine has a graphics device");
+    m_site.installRecruitmentSite(QStringLiteral("member01"), QStringLiteral("pass-word"));
+    m_site.page(Site::Publisher, QStringLiteral("/htm.htm"),
+        QStringLiteral("<html><body style=\"background:#00c000\">info</body></html>"));
+    m_site.clearRecords();
+    ProgramRunner program;
+    program.setSites(m_site.config());
+    program.setSetting(QStringLiteral("UserName"), QStringLiteral("member01"));
+    program.setSetting(QStringLiteral("PSW"), QStringLiteral("pass-word"));
+    QVERIFY(program.start());
+    // The pane's page on the screen.
+    KTRY_VERIFY(pixelsOf(program.mainWindow(), qRgb(0, 0xc0, 0)) > 10000, 15000);
+    program.click(program.mainWindow(), 16 + 37, 8 + 12); // 手动
+    KTRY_COMPARE(m_site.refreshes().size(), 1, 15000);
+    QVERIFY(!program.otherWindows().isEmpty());
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.pid()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    for (const char *library : { "libGLX_mesa", "_dri.so", "libLLVM", "libEGL_mesa" })
+        QVERIFY2(!mapped.contains(library), library);
+    program.terminate();
+    QCOMPARE(program.waitForExit(15000), 0);
+    const QString errors = program.errorOutput();
+    QVERIFY2(
+        !errors.contains(QLatin1String("OpenGL")) && !errors.contains(QLatin1String("graphics")), qPrintable(errors));
+    m_site.page(Site::Publisher, QStringLiteral("/htm.htm"), QStringLiteral("<html><body>info</body></html>"));
 }
 
 void TestProgram::closingARefreshWindowFromTheTrayKeepsTheProgram()

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void dailyWindow();
     void platformChoice_data();
     void platformChoice();
+    void drawingChoice_data();
+    void drawingChoice();
 #ifdef Q_OS_LINUX
     void autostartCommandLine_data();
     void autostartCommandLine();
@@ -160,6 +162,32 @@ void TestRules::platformChoice()
     const QString chosen
         = PlatformChoice::choose([&](const char *name) { return env.value(QLatin1String(name)); }, arguments);
     QCOMPARE(chosen, expected);
+}
+
+void TestRules::drawingChoice_data()
+{
+    QTest::addColumn<QString>("environment"); // NAME=value pairs, blank-separated
+    QTest::addColumn<bool>("graphicsDevice");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("no graphics device") << "DISPLAY=:0" << false << true;
+    QTest::newRow("a graphics device") << "DISPLAY=:0" << true << false;
+    QTest::newRow("Mesa told to draw in software") << "LIBGL_ALWAYS_SOFTWARE=1" << true << true;
+    QTest::newRow("Mesa told otherwise") << "LIBGL_ALWAYS_SOFTWARE=0" << true << false;
+    QTest::newRow("user's Qt Quick backend") << "QT_QUICK_BACKEND=rhi" << false << false;
+    QTest::newRow("user's GL integration") << "QT_XCB_GL_INTEGRATION=xcb_egl" << false << false;
+}
+
+void TestRules::drawingChoice()
+{
+    QFETCH(QString, environment);
+    QFETCH(bool, graphicsDevice);
+    QFETCH(bool, software);
+    QHash<QString, QString> env;
+    for (const QString &pair : environment.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    const PlatformChoice::Drawing chosen = PlatformChoice::chooseDrawing(
+        [&](const char *name) { return env.value(QLatin1String(name)); }, graphicsDevice);
+    QCOMPARE(chosen == PlatformChoice::Drawing::Software, software);
 }
 
 #ifdef Q_OS_LINUX

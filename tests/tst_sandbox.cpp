@@ -86,7 +86,8 @@ void TestSandbox::quietWithTheSandboxOn()
             QStringLiteral("HOME=") + home, QStringLiteral("XDG_RUNTIME_DIR=") + home + QStringLiteral("/run"),
             QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"), QStringLiteral("PATH=/usr/bin:/bin"),
             QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"),
-            QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=") + qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"),
+            QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=")
+                + TestSupport::programEnvironment().value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")),
             // The diagnostics say which warm-up the helpers get.
             withModule ? QStringLiteral("KESTROVA_TEST=1") : QStringLiteral("QT_LOGGING_RULES=kestrova.app.debug=true"),
             bin + QStringLiteral("/kestrova-refresher") });

@@ -19,6 +19,7 @@
 #include "TimeOfDay.h"
 #include "uvlok.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
@@ -125,13 +126,18 @@ void TestSleep::aTickMissedInSleepRunsOnceAfterWaking()
 {
     say("sleep");
     TestClock::jump(3 * 3600 * 1000LL); // three hours asleep, by the wall clock
+    QElapsedTimer sinceWake;
+    sinceWake.start();
     say("wake");
     KTRY_COMPARE(refreshes(), 1, 10000);
     TestSupport::wait(1500);
     QCOMPARE(refreshes(), 1); // one, not one per missed tick
     QCOMPARE(m_main.opened.size(), 1);
-    // The interval counts anew from the catch-up.
-    QVERIFY(m_main.control<TTimer>("Timer1")->remainingTime() > 55000);
+    // The interval counts anew from the catch-up, which came after the wake: the next tick
+    // is a whole minute from then (a second's room for the timer's own rounding).
+    const qint64 remaining = m_main.control<TTimer>("Timer1")->remainingTime();
+    QVERIFY2(remaining >= 60000 - sinceWake.elapsed() - 1000,
+        qPrintable(QStringLiteral("%1 ms left, %2 ms after the wake").arg(remaining).arg(sinceWake.elapsed())));
 }
 
 void TestSleep::twoWakesInARowGiveOneEach()

@@ -45,4 +45,13 @@ bool sandboxRefused()
     return ::geteuid() == 0;
 }
 
+bool graphicsDevice()
+{
+    // A GPU's render node; without one (a virtual machine, a headless server, Xvfb) OpenGL
+    // is Mesa's software renderer.
+    return !QDir(QStringLiteral("/dev/dri"))
+                .entryList({ QStringLiteral("renderD*") }, QDir::System | QDir::Files | QDir::NoDotAndDotDot)
+                .isEmpty();
+}
+
 } // namespace EngineHelpers

@@ -13,4 +13,10 @@ bool sandboxRefused()
     return false;
 }
 
+// Windows always offers Direct3D (in software at worst), which Qt and the engine draw with.
+bool graphicsDevice()
+{
+    return true;
+}
+
 } // namespace EngineHelpers

@@ -9,12 +9,16 @@
 
 #include <csignal>
 
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
 #ifndef KESTROVA_PROGRAM
 #error "KESTROVA_PROGRAM must name the program's executable"
 #endif
 
 ProgramRunner::ProgramRunner()
-    : m_env(QProcessEnvironment::systemEnvironment())
+    : m_env(TestSupport::programEnvironment())
 {
     for (const char *sub : { "config", "data", "cache", "state", "runtime" })
         QDir(m_home.path()).mkpath(QLatin1String(sub));
@@ -66,6 +70,21 @@ void ProgramRunner::shareHomeWith(const ProgramRunner &other)
         m_env.insert(QLatin1String(name), other.m_env.value(QLatin1String(name)));
 }
 
+bool ProgramRunner::setUser(const QString &name)
+{
+    const passwd *user = ::getpwnam(name.toLocal8Bit().constData());
+    if (::geteuid() != 0 || !user)
+        return false;
+    QProcess chown;
+    chown.start(QStringLiteral("chown"), { QStringLiteral("-R"), name + QLatin1Char(':'), m_home.path() });
+    if (!chown.waitForFinished(10000) || chown.exitCode() != 0)
+        return false;
+    m_uid = int(user->pw_uid);
+    m_gid = int(user->pw_gid);
+    m_env.insert(QStringLiteral("HOME"), m_home.path());
+    return true;
+}
+
 void ProgramRunner::setEnvironment(const QString &name, const QString &value)
 {
     m_env.insert(name, value);
@@ -76,8 +95,15 @@ bool ProgramRunner::launch()
     m_process.setProcessEnvironment(m_env);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_startedAt = QDateTime::currentMSecsSinceEpoch();
-    if (m_ignoreHangup)
-        m_process.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    const bool ignoreHangup = m_ignoreHangup;
+    const int uid = m_uid;
+    const int gid = m_gid;
+    m_process.setChildProcessModifier([ignoreHangup, uid, gid] {
+        if (ignoreHangup)
+            ::signal(SIGHUP, SIG_IGN);
+        if (uid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(gid)) != 0 || ::setuid(uid_t(uid)) != 0))
+            ::_exit(127);
+    });
     m_process.start(QStringLiteral(KESTROVA_PROGRAM), m_arguments);
     return m_process.waitForStarted(5000);
 }

@@ -23,6 +23,10 @@ public:
     // The next start uses the other runner's settings, data and runtime folders (a second
     // start of the same user's program).
     void shareHomeWith(const ProgramRunner &other);
+    // Runs the next start as another user (needs root): the private home, with the settings
+    // written so far, is handed to that user. False when there is no such user or it could
+    // not be done.
+    bool setUser(const QString &name);
     // Starts the program with SIGHUP ignored, as nohup does.
     void setIgnoreHangup(bool ignore) { m_ignoreHangup = ignore; }
     // Command-line arguments for the next start.
@@ -76,4 +80,6 @@ private:
     QStringList m_arguments;
     qint64 m_startedAt = 0;
     bool m_ignoreHangup = false;
+    int m_uid = -1;
+    int m_gid = -1;
 };

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include "AppIcon.h"
+#include "EngineHelpers.h"
+#include "PlatformChoice.h"
 #include "TWebBrowser.h"
 #include "UnattendedPage.h"
 
@@ -24,7 +26,29 @@ namespace {
         static QTemporaryDir dir;
         return &dir;
     }
+
+    // What choosing how to draw changes in the test's environment, as it was before.
+    const char *const DrawingVariables[]
+        = { "QT_QUICK_BACKEND", "QT_XCB_GL_INTEGRATION", "QTWEBENGINE_CHROMIUM_FLAGS" };
+    QProcessEnvironment *beforeDrawing()
+    {
+        static QProcessEnvironment env;
+        return &env;
+    }
 } // namespace
+
+QProcessEnvironment programEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : DrawingVariables) {
+        const QString key = QLatin1String(name);
+        if (beforeDrawing()->contains(key))
+            env.insert(key, beforeDrawing()->value(key));
+        else
+            env.remove(key);
+    }
+    return env;
+}
 
 void prepareEnvironment()
 {
@@ -37,6 +61,18 @@ void prepareEnvironment()
     qputenv("XDG_CACHE_HOME", (base + QStringLiteral("/cache")).toLocal8Bit());
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Programs the test starts choose how to draw for themselves.
+    for (const char *name : DrawingVariables) {
+        if (qEnvironmentVariableIsSet(name))
+            beforeDrawing()->insert(QLatin1String(name), qEnvironmentVariable(name));
+    }
+    // The windows drawn as the program draws them on this machine.
+    const QStringList switches = PlatformChoice::applyDrawing(EngineHelpers::graphicsDevice());
+    if (!switches.isEmpty())
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            (qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS") + QLatin1Char(' ') + switches.join(QLatin1Char(' ')))
+                .trimmed()
+                .toLocal8Bit());
 }
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
@@ -19,6 +20,9 @@ namespace TestSupport {
 // Gives the test process its own home for settings, profile data and runtime files, and
 // lets the web engine start as root (its sandbox refuses to run as root).
 void prepareEnvironment();
+// The environment for programs a test starts: the test's own, before it chose how its
+// windows are drawn (each program chooses for itself).
+QProcessEnvironment programEnvironment();
 
 // Waits, running the event loop, until `condition` holds or `timeoutMs` passed. QTest's
 // own waits sleep between rounds of events, which slows the web engine (its browser side
