@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
+#include <functional>
+
 #include <unistd.h>
 
 namespace {
@@ -53,12 +56,14 @@ TreeSample sampleTree(qint64 rootPid)
         sample.cpuSeconds
             += (f.at(11).toDouble() + f.at(12).toDouble() + f.at(13).toDouble() + f.at(14).toDouble()) / tick;
         const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-        for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            sample.threadCpuNs.insert(task.toLongLong(),
-                readFile(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"))
-                    .split(' ')
-                    .value(0)
-                    .toLongLong());
+        const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &task : threads) {
+            const QString folder = tasks + QLatin1Char('/') + task;
+            sample.threadCpuNs.insert(
+                task.toLongLong(), readFile(folder + QStringLiteral("/schedstat")).split(' ').value(0).toLongLong());
+            sample.threadNames.insert(
+                task.toLongLong(), QString::fromLocal8Bit(readFile(folder + QStringLiteral("/comm")).trimmed()));
+        }
         ProcessFigure member;
         member.pid = pid;
         const auto kb = [](const QByteArray &line) {
@@ -79,6 +84,8 @@ TreeSample sampleTree(qint64 rootPid)
         const QByteArray word = type < 0 ? cmdline.left(cmdline.indexOf('\0')).split('/').last()
                                          : cmdline.mid(type + 7).split('\0').value(0).split(' ').value(0);
         member.kind = QString::fromLocal8Bit(word);
+        for (const QString &task : threads)
+            sample.threadNames[task.toLongLong()].prepend(member.kind + QLatin1Char('/'));
         if (member.kind == QLatin1String("renderer"))
             ++sample.renderers;
         sample.members << member;
@@ -92,4 +99,19 @@ qint64 threadCpuNsBetween(const TreeSample &before, const TreeSample &after)
     for (auto it = after.threadCpuNs.constBegin(); it != after.threadCpuNs.constEnd(); ++it)
         ns += it.value() - before.threadCpuNs.value(it.key(), 0);
     return ns;
+}
+
+QString busiestThreads(const TreeSample &before, const TreeSample &after, int count)
+{
+    QHash<QString, qint64> byName;
+    for (auto it = after.threadCpuNs.constBegin(); it != after.threadCpuNs.constEnd(); ++it)
+        byName[after.threadNames.value(it.key())] += it.value() - before.threadCpuNs.value(it.key(), 0);
+    QList<std::pair<qint64, QString>> sorted;
+    for (auto it = byName.constBegin(); it != byName.constEnd(); ++it)
+        sorted.append({ it.value(), it.key() });
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    QStringList parts;
+    for (qsizetype i = 0; i < std::min<qsizetype>(count, sorted.size()); ++i)
+        parts << QStringLiteral("%1 %2 ms").arg(sorted.at(i).second).arg(double(sorted.at(i).first) / 1e6, 0, 'f', 1);
+    return parts.join(QStringLiteral(", "));
 }

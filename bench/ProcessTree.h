@@ -20,6 +20,7 @@ struct TreeSample {
     // Time on a CPU of each thread alive now, to the nanosecond, by thread id (the ticks
     // above are 10 ms: too coarse for an idle process).
     QHash<qint64, qint64> threadCpuNs;
+    QHash<qint64, QString> threadNames; // "process kind/thread name"
     qint64 pssKb = 0;
     qint64 privateDirtyKb = 0;
     int processes = 0;
@@ -32,3 +33,5 @@ TreeSample sampleTree(qint64 rootPid);
 // Nanoseconds on a CPU between two samples: of the threads in both, and all of those that
 // came after the first (a thread that ended between them takes its last moments with it).
 qint64 threadCpuNsBetween(const TreeSample &before, const TreeSample &after);
+// The same, by thread name, the busiest first: "name 1.2 ms, …" (at most `count`).
+QString busiestThreads(const TreeSample &before, const TreeSample &after, int count);

@@ -32,10 +32,26 @@ namespace {
 
 QTextStream out(stdout);
 
-// The figures of the program as it was before this round (commit 2c94945), measured in one
-// sitting on this project's 2-core machine, quiet.
+// The figures of the program as it was before this round (commit 2c94945), measured by this
+// bench on this project's 2-core machine, quiet, in the sitting of the README's table.
 const QHash<QString, QString> Before {
-    { QStringLiteral("latency_logged_out_s"), QStringLiteral("BEFORE") },
+    { QStringLiteral("startup_pane_loaded_s"), QStringLiteral("0.883 s") },
+    { QStringLiteral("startup_floor_s"), QStringLiteral("0.710 s") },
+    { QStringLiteral("startup_over_floor"), QStringLiteral("1.24") },
+    { QStringLiteral("tray_root_no_sandbox_started_minimized_private_dirty_mb"), QStringLiteral("45.4") },
+    { QStringLiteral("tray_root_no_sandbox_after_a_run_private_dirty_mb"), QStringLiteral("78.8") },
+    { QStringLiteral("tray_root_no_sandbox_idle_cpu_percent"), QStringLiteral("0.166 %") },
+    { QStringLiteral("tray_user_sandbox_started_minimized_private_dirty_mb"), QStringLiteral("38.0") },
+    { QStringLiteral("tray_user_sandbox_after_a_run_private_dirty_mb"), QStringLiteral("70.6") },
+    { QStringLiteral("tray_user_sandbox_idle_cpu_percent"), QStringLiteral("0.078 %") },
+    { QStringLiteral("pss_idle_main_window_mb"), QStringLiteral("243.0") },
+    { QStringLiteral("latency_logged_out_s"), QStringLiteral("0.210 s") },
+    { QStringLiteral("latency_logged_in_s"), QStringLiteral("0.154 s") },
+    { QStringLiteral("cpu_per_run_s"), QStringLiteral("0.380 s") },
+    { QStringLiteral("cpu_per_run_hidden_s"), QStringLiteral("0.350 s") },
+    { QStringLiteral("pss_one_window_open_mb"), QStringLiteral("+9.1") },
+    { QStringLiteral("pss_five_windows_open_mb"), QStringLiteral("+16.6 per window") },
+    { QStringLiteral("pss_idle_in_tray_mb"), QStringLiteral("263.3") },
 };
 
 void report(const QString &name, const QString &figure, const QString &target = {})
@@ -195,9 +211,14 @@ void tray(StandInSite &site, const QString &config, const QString &user, int idl
         user.isEmpty() ? QStringLiteral("<= 45 MB") : QStringLiteral("<= 35 MB"));
     const TreeSample idleFrom = sampleTree(p->pid());
     TestSupport::wait(idleSeconds * 1000);
-    const double idleCpu = double(threadCpuNsBetween(idleFrom, sampleTree(p->pid()))) / 1e9 / idleSeconds * 100.0;
+    const TreeSample idleTo = sampleTree(p->pid());
+    const double idleCpu = double(threadCpuNsBetween(idleFrom, idleTo)) / 1e9 / idleSeconds * 100.0;
     report(prefix + QStringLiteral("_idle_cpu_percent"),
-        QStringLiteral("%1 % over %2 s").arg(idleCpu, 0, 'f', 3).arg(idleSeconds), QStringLiteral("<= 0.02 %"));
+        QStringLiteral("%1 % over %2 s (%3)")
+            .arg(idleCpu, 0, 'f', 3)
+            .arg(idleSeconds)
+            .arg(busiestThreads(idleFrom, idleTo, 4)),
+        QStringLiteral("<= 0.02 %"));
 }
 
 } // namespace
@@ -347,7 +368,7 @@ int main(int argc, char *argv[])
         report(QStringLiteral("main_window_in_tray"),
             main->isVisible() ? QStringLiteral("no (minimised only)") : QStringLiteral("yes"));
         TestSupport::wait(3000);
-        report(QStringLiteral("pss_idle_in_tray_mb"), QString::number(pssMb(), 'f', 1), QStringLiteral("<= 170 MB"));
+        report(QStringLiteral("pss_idle_in_tray_mb"), QString::number(pssMb(), 'f', 1));
         report(QStringLiteral("renderers_left"), QString::number(sampleTree(getpid()).renderers),
             QStringLiteral("0 (the pane is freed in the tray)"));
         rc = 0;

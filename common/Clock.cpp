@@ -15,6 +15,11 @@ QDateTime Clock::now()
     return source().wall ? source().wall() : QDateTime::currentDateTime();
 }
 
+qint64 Clock::wallMs()
+{
+    return source().wall ? source().wall().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+}
+
 qint64 Clock::steadyMs()
 {
     if (source().steady)

@@ -22,7 +22,7 @@ QString shown(const QDateTime &t)
 RefreshSchedule::RefreshSchedule(TTimer &timer, QObject *parent)
     : QObject(parent)
     , m_timer(timer)
-    , m_lastWall(Clock::now())
+    , m_lastWallMs(Clock::wallMs())
     , m_lastSteady(Clock::steadyMs())
 {
     // Without a wake signal (no logind, or one missed), a sleep shows here as a jump.
@@ -143,10 +143,10 @@ std::optional<QDateTime> RefreshSchedule::nextRefresh() const
 
 qint64 RefreshSchedule::measureJump()
 {
-    const QDateTime wall = Clock::now();
+    const qint64 wall = Clock::wallMs();
     const qint64 steady = Clock::steadyMs();
-    const qint64 jump = m_lastWall.msecsTo(wall) - (steady - m_lastSteady);
-    m_lastWall = wall;
+    const qint64 jump = (wall - m_lastWallMs) - (steady - m_lastSteady);
+    m_lastWallMs = wall;
     m_lastSteady = steady;
     return std::llabs(jump) > m_timing.jumpToleranceMs ? jump : 0;
 }

@@ -112,7 +112,7 @@ private:
     int m_spread = 0;
     std::function<double()> m_draw;
     QDateTime m_pausedUntil;
-    QDateTime m_lastWall;
+    qint64 m_lastWallMs = 0;
     qint64 m_lastSteady = 0;
     bool m_catchUpPending = false;
     bool m_missedOffline = false;
