@@ -132,6 +132,17 @@ void TestRules::dailyWindow()
     QCOMPARE(TimeOfDay::inDailyWindow(now, start, end), inside);
 }
 
+namespace {
+// An environment of NAME=value pairs, blank-separated, as the choices read one.
+PlatformChoice::Environment environmentOf(const QString &pairs)
+{
+    QHash<QString, QString> env;
+    for (const QString &pair : pairs.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    return [env](const char *name) { return env.value(QLatin1String(name)); };
+}
+} // namespace
+
 void TestRules::platformChoice_data()
 {
     QTest::addColumn<QString>("environment"); // NAME=value pairs, blank-separated
@@ -156,11 +167,7 @@ void TestRules::platformChoice()
     QFETCH(QString, environment);
     QFETCH(QStringList, arguments);
     QFETCH(QString, expected);
-    QHash<QString, QString> env;
-    for (const QString &pair : environment.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-    const QString chosen
-        = PlatformChoice::choose([&](const char *name) { return env.value(QLatin1String(name)); }, arguments);
+    const QString chosen = PlatformChoice::choose(environmentOf(environment), arguments);
     QCOMPARE(chosen, expected);
 }
 
@@ -182,11 +189,7 @@ void TestRules::drawingChoice()
     QFETCH(QString, environment);
     QFETCH(bool, graphicsDevice);
     QFETCH(bool, software);
-    QHash<QString, QString> env;
-    for (const QString &pair : environment.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-    const PlatformChoice::Drawing chosen = PlatformChoice::chooseDrawing(
-        [&](const char *name) { return env.value(QLatin1String(name)); }, graphicsDevice);
+    const PlatformChoice::Drawing chosen = PlatformChoice::chooseDrawing(environmentOf(environment), graphicsDevice);
     QCOMPARE(chosen == PlatformChoice::Drawing::Software, software);
 }
 
