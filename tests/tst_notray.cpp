@@ -9,7 +9,6 @@
 #include "uvlok.h"
 
 #include <QLineEdit>
-#include <QProcess>
 #include <QSystemTrayIcon>
 
 class TestNoTray : public QObject {
@@ -51,13 +50,14 @@ void TestNoTray::aStartInTheTrayEndsMinimisedWithoutTheFocus()
     QVERIFY(!main.isVisible()); // still waiting for a tray
     KTRY_VERIFY(main.isVisible(), 3000);
     KTRY_VERIFY(main.isMinimized(), 3000);
-    TestSupport::wait(500);
-    // Minimised as the window manager sees it, not only as Qt does.
-    QProcess xprop;
-    xprop.start(
-        QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(main.winId()), QStringLiteral("WM_STATE") });
-    QVERIFY(xprop.waitForFinished(5000));
-    QVERIFY(xprop.readAllStandardOutput().contains("window state: Iconic"));
+    // Minimised as the window manager sees it, not only as Qt does (the window manager says
+    // so in its own time).
+    const auto iconic = [&main] {
+        return TestSupport::runTool(QStringLiteral("xprop"),
+            { QStringLiteral("-id"), QString::number(main.winId()), QStringLiteral("WM_STATE") })
+            .contains(QLatin1String("window state: Iconic"));
+    };
+    KTRY_VERIFY(iconic(), 10000);
     QVERIFY(main.isMinimized());
     QVERIFY(!main.isActiveWindow());
     QCOMPARE(QApplication::activeWindow(), &work);
