@@ -53,8 +53,9 @@ TreeSample sampleTree(qint64 rootPid)
         if (found == stats.constEnd())
             continue;
         const QList<QByteArray> &f = *found;
-        sample.cpuSeconds
-            += (f.at(11).toDouble() + f.at(12).toDouble() + f.at(13).toDouble() + f.at(14).toDouble()) / tick;
+        const double cpu
+            = (f.at(11).toDouble() + f.at(12).toDouble() + f.at(13).toDouble() + f.at(14).toDouble()) / tick;
+        sample.cpuSeconds += cpu;
         const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
         const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString &task : threads) {
@@ -66,6 +67,7 @@ TreeSample sampleTree(qint64 rootPid)
         }
         ProcessFigure member;
         member.pid = pid;
+        member.cpuSeconds = cpu;
         const auto kb = [](const QByteArray &line) {
             return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
         };
@@ -101,17 +103,42 @@ qint64 threadCpuNsBetween(const TreeSample &before, const TreeSample &after)
     return ns;
 }
 
-QString busiestThreads(const TreeSample &before, const TreeSample &after, int count)
+QHash<QString, qint64> threadCpuNsByName(const TreeSample &before, const TreeSample &after)
 {
     QHash<QString, qint64> byName;
     for (auto it = after.threadCpuNs.constBegin(); it != after.threadCpuNs.constEnd(); ++it)
         byName[after.threadNames.value(it.key())] += it.value() - before.threadCpuNs.value(it.key(), 0);
+    return byName;
+}
+
+QString busiestThreads(const QHash<QString, qint64> &byName, int count, int per)
+{
     QList<std::pair<qint64, QString>> sorted;
     for (auto it = byName.constBegin(); it != byName.constEnd(); ++it)
         sorted.append({ it.value(), it.key() });
     std::sort(sorted.begin(), sorted.end(), std::greater<>());
     QStringList parts;
     for (qsizetype i = 0; i < std::min<qsizetype>(count, sorted.size()); ++i)
-        parts << QStringLiteral("%1 %2 ms").arg(sorted.at(i).second).arg(double(sorted.at(i).first) / 1e6, 0, 'f', 1);
+        parts << QStringLiteral("%1 %2 ms")
+                     .arg(sorted.at(i).second)
+                     .arg(double(sorted.at(i).first) / 1e6 / std::max(1, per), 0, 'f', 1);
     return parts.join(QStringLiteral(", "));
+}
+
+QString busiestThreads(const TreeSample &before, const TreeSample &after, int count)
+{
+    return busiestThreads(threadCpuNsByName(before, after), count);
+}
+
+double helperCpuSecondsBetween(const TreeSample &before, const TreeSample &after, qint64 rootPid)
+{
+    double seconds = 0;
+    for (const ProcessFigure &p : after.members) {
+        if (p.pid == rootPid)
+            continue;
+        const auto was = std::find_if(
+            before.members.cbegin(), before.members.cend(), [&](const ProcessFigure &b) { return b.pid == p.pid; });
+        seconds += p.cpuSeconds - (was == before.members.cend() ? 0 : was->cpuSeconds);
+    }
+    return seconds;
 }

@@ -11,6 +11,7 @@ struct ProcessFigure {
     qint64 pid = 0;
     QString kind;
     qint64 privateDirtyKb = 0;
+    double cpuSeconds = 0; // its own, and its reaped children's (a zygote's renderers)
 };
 
 // Figures over a process and all its descendants (the web engine's helper processes too),
@@ -33,5 +34,11 @@ TreeSample sampleTree(qint64 rootPid);
 // Nanoseconds on a CPU between two samples: of the threads in both, and all of those that
 // came after the first (a thread that ended between them takes its last moments with it).
 qint64 threadCpuNsBetween(const TreeSample &before, const TreeSample &after);
-// The same, by thread name, the busiest first: "name 1.2 ms, …" (at most `count`).
+// The same, by thread name ("process kind/thread name").
+QHash<QString, qint64> threadCpuNsByName(const TreeSample &before, const TreeSample &after);
+// The busiest of those first: "name 1.2 ms, …" (at most `count`), each divided by `per`.
+QString busiestThreads(const QHash<QString, qint64> &byName, int count, int per = 1);
 QString busiestThreads(const TreeSample &before, const TreeSample &after, int count);
+// CPU seconds between two samples of the processes other than the root (the engine's
+// helpers: zygotes, with the renderers they reaped, and renderers alive).
+double helperCpuSecondsBetween(const TreeSample &before, const TreeSample &after, qint64 rootPid);

@@ -270,14 +270,23 @@ int main(int argc, char *argv[])
         // other quickly; it does not change what a run costs before it.
         driver.runs().setTiming({ 500, 60000 });
         QList<double> loggedOut, loggedIn, cpu;
+        // Where a run's CPU goes: the engine's helper processes (the renderers, reaped by
+        // their zygote), and this process's threads by name.
+        double helperSeconds = 0;
+        QHash<QString, qint64> threadNs;
         for (int i = 0; i < runs; ++i) {
             driver.forgetLogin();
             TestSupport::wait(300);
-            const double cpuBefore = sampleTree(getpid()).cpuSeconds;
+            const TreeSample before = sampleTree(getpid());
             const qint64 ms = driver.timedRefresh();
             driver.waitAllClosed(15000);
             TestSupport::wait(1500); // the renderer exits
-            cpu << sampleTree(getpid()).cpuSeconds - cpuBefore;
+            const TreeSample after = sampleTree(getpid());
+            cpu << after.cpuSeconds - before.cpuSeconds;
+            helperSeconds += helperCpuSecondsBetween(before, after, getpid());
+            const QHash<QString, qint64> byName = threadCpuNsByName(before, after);
+            for (auto it = byName.constBegin(); it != byName.constEnd(); ++it)
+                threadNs[it.key()] += it.value();
             if (ms >= 0)
                 loggedOut << double(ms) / 1000.0;
         }
@@ -295,6 +304,11 @@ int main(int argc, char *argv[])
             QStringLiteral("<= 0.18 s"));
         report(QStringLiteral("latency_logged_in_s"), describe(loggedIn, QStringLiteral("s")));
         report(QStringLiteral("cpu_per_run_s"), describe(cpu, QStringLiteral("s")), QStringLiteral("<= 0.25 s"));
+        report(QStringLiteral("cpu_per_run_where"),
+            QStringLiteral("helper processes %1 ms; this process's busiest threads %2 (means per run; the stand-in "
+                           "site serves from this process's main thread)")
+                .arg(helperSeconds * 1000 / std::max(1, runs), 0, 'f', 0)
+                .arg(busiestThreads(threadNs, 6, runs)));
 
         // The same run in hidden mode (a scheduled tick with 隐蔽): the window sits above the
         // screen, and its page still runs and paints as a visible one.
