@@ -110,12 +110,12 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 
-    // The application object reads Qt's options, and the engine its switches behind
-    // --webEngineArgs; where QTWEBENGINE_CHROMIUM_FLAGS is set, the engine reads that
-    // variable instead of the command line, so the switches join it there.
     // Drawn in software where the machine has no graphics device (see PlatformChoice).
     const QStringList engineSwitches
         = command.engineSwitches + PlatformChoice::applyDrawing(EngineHelpers::graphicsDevice());
+    // The application object reads Qt's options, and the engine its switches behind
+    // --webEngineArgs; where QTWEBENGINE_CHROMIUM_FLAGS is set, the engine reads that
+    // variable instead of the command line, so the switches join it there.
     QStringList applicationArguments = command.applicationArguments;
     if (!engineSwitches.isEmpty()) {
         if (qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
