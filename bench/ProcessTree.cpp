@@ -56,15 +56,6 @@ TreeSample sampleTree(qint64 rootPid)
         const double cpu
             = (f.at(11).toDouble() + f.at(12).toDouble() + f.at(13).toDouble() + f.at(14).toDouble()) / tick;
         sample.cpuSeconds += cpu;
-        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-        const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString &task : threads) {
-            const QString folder = tasks + QLatin1Char('/') + task;
-            sample.threadCpuNs.insert(
-                task.toLongLong(), readFile(folder + QStringLiteral("/schedstat")).split(' ').value(0).toLongLong());
-            sample.threadNames.insert(
-                task.toLongLong(), QString::fromLocal8Bit(readFile(folder + QStringLiteral("/comm")).trimmed()));
-        }
         ProcessFigure member;
         member.pid = pid;
         member.cpuSeconds = cpu;
@@ -86,21 +77,20 @@ TreeSample sampleTree(qint64 rootPid)
         const QByteArray word = type < 0 ? cmdline.left(cmdline.indexOf('\0')).split('/').last()
                                          : cmdline.mid(type + 7).split('\0').value(0).split(' ').value(0);
         member.kind = QString::fromLocal8Bit(word);
-        for (const QString &task : threads)
-            sample.threadNames[task.toLongLong()].prepend(member.kind + QLatin1Char('/'));
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString folder = tasks + QLatin1Char('/') + task;
+            sample.threadCpuNs.insert(
+                task.toLongLong(), readFile(folder + QStringLiteral("/schedstat")).split(' ').value(0).toLongLong());
+            sample.threadNames.insert(task.toLongLong(),
+                member.kind + QLatin1Char('/')
+                    + QString::fromLocal8Bit(readFile(folder + QStringLiteral("/comm")).trimmed()));
+        }
         if (member.kind == QLatin1String("renderer"))
             ++sample.renderers;
         sample.members << member;
     }
     return sample;
-}
-
-qint64 threadCpuNsBetween(const TreeSample &before, const TreeSample &after)
-{
-    qint64 ns = 0;
-    for (auto it = after.threadCpuNs.constBegin(); it != after.threadCpuNs.constEnd(); ++it)
-        ns += it.value() - before.threadCpuNs.value(it.key(), 0);
-    return ns;
 }
 
 QHash<QString, qint64> threadCpuNsByName(const TreeSample &before, const TreeSample &after)
@@ -123,11 +113,6 @@ QString busiestThreads(const QHash<QString, qint64> &byName, int count, int per)
                      .arg(sorted.at(i).second)
                      .arg(double(sorted.at(i).first) / 1e6 / std::max(1, per), 0, 'f', 1);
     return parts.join(QStringLiteral(", "));
-}
-
-QString busiestThreads(const TreeSample &before, const TreeSample &after, int count)
-{
-    return busiestThreads(threadCpuNsByName(before, after), count);
 }
 
 double helperCpuSecondsBetween(const TreeSample &before, const TreeSample &after, qint64 rootPid)

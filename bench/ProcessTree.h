@@ -31,14 +31,12 @@ struct TreeSample {
 
 TreeSample sampleTree(qint64 rootPid);
 
-// Nanoseconds on a CPU between two samples: of the threads in both, and all of those that
-// came after the first (a thread that ended between them takes its last moments with it).
-qint64 threadCpuNsBetween(const TreeSample &before, const TreeSample &after);
-// The same, by thread name ("process kind/thread name").
+// Nanoseconds on a CPU between two samples, by thread name ("process kind/thread name"): of
+// the threads in both, and all of those that came after the first (a thread that ended
+// between them takes its last moments with it).
 QHash<QString, qint64> threadCpuNsByName(const TreeSample &before, const TreeSample &after);
 // The busiest of those first: "name 1.2 ms, …" (at most `count`), each divided by `per`.
 QString busiestThreads(const QHash<QString, qint64> &byName, int count, int per = 1);
-QString busiestThreads(const TreeSample &before, const TreeSample &after, int count);
 // CPU seconds between two samples of the processes other than the root (the engine's
 // helpers: zygotes, with the renderers they reaped, and renderers alive).
 double helperCpuSecondsBetween(const TreeSample &before, const TreeSample &after, qint64 rootPid);

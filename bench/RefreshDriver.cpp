@@ -110,6 +110,14 @@ qint64 RefreshDriver::timedRefresh(int timeoutMs)
     return clock.elapsed();
 }
 
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
 QString describe(QList<double> values, const QString &unit, int decimals)
 {
     if (values.isEmpty())

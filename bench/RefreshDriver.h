@@ -61,5 +61,7 @@ private:
     qint64 m_longestStall = 0;
 };
 
+// The median of a list of figures (of none: 0).
+double median(QList<double> values);
 // Median and spread of a list of figures.
 QString describe(QList<double> values, const QString &unit, int decimals = 3);

@@ -17,10 +17,11 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QMap>
 #include <QProcess>
 #include <QTextStream>
 #include <QThread>
+
+#include <numeric>
 
 #include <unistd.h>
 
@@ -139,11 +140,8 @@ void startup(int runs, StandInSite &site)
     report(QStringLiteral("startup_pane_loaded_s"), describe(loaded, QStringLiteral("s")),
         QStringLiteral("<= 1.2 x startup_floor_s"));
     report(QStringLiteral("startup_floor_s"), describe(floor, QStringLiteral("s")));
-    std::sort(loaded.begin(), loaded.end());
-    std::sort(floor.begin(), floor.end());
     if (!loaded.isEmpty() && !floor.isEmpty())
-        report(QStringLiteral("startup_over_floor"),
-            QString::number(loaded.at(loaded.size() / 2) / floor.at(floor.size() / 2), 'f', 2),
+        report(QStringLiteral("startup_over_floor"), QString::number(median(loaded) / median(floor), 'f', 2),
             QStringLiteral("<= 1.2"));
 }
 
@@ -211,13 +209,13 @@ void tray(StandInSite &site, const QString &config, const QString &user, int idl
         user.isEmpty() ? QStringLiteral("<= 45 MB") : QStringLiteral("<= 35 MB"));
     const TreeSample idleFrom = sampleTree(p->pid());
     TestSupport::wait(idleSeconds * 1000);
-    const TreeSample idleTo = sampleTree(p->pid());
-    const double idleCpu = double(threadCpuNsBetween(idleFrom, idleTo)) / 1e9 / idleSeconds * 100.0;
+    const QHash<QString, qint64> byThread = threadCpuNsByName(idleFrom, sampleTree(p->pid()));
+    const qint64 idleNs = std::accumulate(byThread.cbegin(), byThread.cend(), qint64(0));
     report(prefix + QStringLiteral("_idle_cpu_percent"),
         QStringLiteral("%1 % over %2 s (%3)")
-            .arg(idleCpu, 0, 'f', 3)
+            .arg(double(idleNs) / 1e9 / idleSeconds * 100.0, 0, 'f', 3)
             .arg(idleSeconds)
-            .arg(busiestThreads(idleFrom, idleTo, 4)),
+            .arg(busiestThreads(byThread, 4)),
         QStringLiteral("<= 0.02 %"));
 }
 

@@ -72,7 +72,8 @@ check "the Chinese manual page reads, with its options and files" bash -c \
         | grep -q -- '--days' && MANWIDTH=100 man -l '$work/root/usr/share/man/zh_CN/man1/kestrova-refresher.1.gz' \
         | grep -q '刷新记录'"
 check "both manual pages name the new options" bash -c \
-    "MANWIDTH=100 man -l '$work/root/usr/share/man/man1/kestrova-refresher.1.gz' | grep -q -- '--vary'"
+    "MANWIDTH=100 man -l '$work/root/usr/share/man/man1/kestrova-refresher.1.gz' | grep -q -- '--vary' \
+        && MANWIDTH=100 man -l '$work/root/usr/share/man/zh_CN/man1/kestrova-refresher.1.gz' | grep -q -- '--vary'"
 entry="$work/root/usr/share/applications/kestrova-refresher.desktop"
 check "the desktop entry has TryExec and a Chinese comment" bash -c \
     "grep -qx 'TryExec=kestrova-refresher' '$entry' && grep -q '^Comment\[zh_CN\]=' '$entry'"
