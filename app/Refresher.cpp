@@ -9,6 +9,7 @@
 #include "SleepWatcher.h"
 #include "TrayStatus.h"
 #include "Uweb.h"
+#include "WallClockWatch.h"
 #include "WebProfile.h"
 #include "uvlok.h"
 
@@ -66,6 +67,7 @@ void Refresher::build(const Timing &timing)
     connect(&form, &TFMain::refreshRequested, this, &Refresher::openRefreshWindow);
     m_sleep = SleepWatcher::create();
     connect(m_sleep.get(), &SleepWatcher::wokeUp, m_schedule, &RefreshSchedule::wokeUp);
+    m_schedule->watchClock(WallClockWatch::create());
     m_schedule->watchNetwork();
     // Once the network service has gone, nobody says the network is away: refreshes go.
     m_networkService = NetworkServiceWatcher::create();

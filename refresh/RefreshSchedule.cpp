@@ -5,6 +5,7 @@
 #include "NextRefresh.h"
 #include "TTimer.h"
 #include "TimeOfDay.h"
+#include "WallClockWatch.h"
 
 #include <QRandomGenerator>
 #include <QTimer>
@@ -25,17 +26,42 @@ RefreshSchedule::RefreshSchedule(TTimer &timer, QObject *parent)
     , m_lastWallMs(Clock::wallMs())
     , m_lastSteady(Clock::steadyMs())
 {
-    // Without a wake signal (no logind, or one missed), a sleep shows here as a jump.
+    // Where nobody tells of a sleep or a clock set, it shows here as a jump.
     m_clockCheck = new QTimer(this);
-    m_clockCheck->setInterval(m_timing.clockCheckMs);
     connect(m_clockCheck, &QTimer::timeout, this, &RefreshSchedule::checkClock);
-    m_clockCheck->start();
+    startClockChecks();
 }
+
+RefreshSchedule::~RefreshSchedule() = default;
 
 void RefreshSchedule::setTiming(Timing timing)
 {
     m_timing = timing;
-    m_clockCheck->setInterval(m_timing.clockCheckMs);
+    startClockChecks();
+}
+
+void RefreshSchedule::watchClock(std::unique_ptr<WallClockWatch> watch)
+{
+    m_clockWatch = std::move(watch);
+    if (m_clockWatch)
+        connect(m_clockWatch.get(), &WallClockWatch::changed, this, [this] {
+            qCDebug(lcRefresh) << "the system says the wall clock moved";
+            checkClock();
+        });
+    startClockChecks();
+}
+
+void RefreshSchedule::startClockChecks()
+{
+    const bool announced = m_clockWatch && m_clockWatch->announcesChanges();
+    const int interval = announced ? m_timing.announcedCheckMs : m_timing.clockCheckMs;
+    if (m_clockCheck->isActive() && m_clockCheck->interval() == interval)
+        return;
+    m_clockCheck->start(interval);
+    qCDebug(lcRefresh).noquote() << (announced ? QStringLiteral("the system tells of clock changes; the clocks "
+                                                                "are compared every %1 s")
+                                               : QStringLiteral("the clocks are compared every %1 s"))
+                                        .arg(interval / 1000);
 }
 
 void RefreshSchedule::setDailyWindow(const QTime &start, const QTime &end)

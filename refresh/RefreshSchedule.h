@@ -11,17 +11,20 @@
 #include <QTime>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
 class TTimer;
+class WallClockWatch;
 
 // The truth of the scheduled refresh. The main window's interval timer counts on a clock
 // that stops while the machine sleeps; the schedule is stated in the wall clock the user
 // reads. This keeps the two together:
 // - each tick is due at a wall-clock moment; when the wall clock jumps against the steady
-//   one (a sleep, seen through the system's wake signal or noticed here by itself; a clock
-//   set forward), the timer is armed again for the time really left;
+//   one (a sleep, seen through the system's wake signal or its word that the clock moved,
+//   or noticed here by itself where the system says nothing; a clock set forward), the
+//   timer is armed again for the time really left;
 // - a due time that passed meanwhile gives one catch-up refresh a settling time later (so
 //   that the network is back), never a second one for the same due time;
 // - a backward step of the clock (an NTP correction) neither fires a tick before its due
@@ -39,12 +42,16 @@ public:
     struct Timing {
         int settleMs = 20000; // from a wake or the network's return to the catch-up
         int clockCheckMs = 5000; // how often the clocks are compared
+        // ... where the system tells of every jump: only for the clocks' slightly different
+        // rates, so that they never add up to a jump.
+        int announcedCheckMs = 600000;
         int jumpToleranceMs = 2000; // a smaller difference is no jump
     };
 
     static constexpr int MaxSpreadPercent = 50;
 
     explicit RefreshSchedule(TTimer &timer, QObject *parent = nullptr);
+    ~RefreshSchedule() override;
 
     // The settling time and the clock checks (tests shorten them).
     void setTiming(Timing timing);
@@ -79,6 +86,9 @@ public:
 
     // Follows the system's network reachability, where a backend for it loads.
     void watchNetwork();
+    // Follows the system's word that the wall clock moved. Where it tells of every move,
+    // the clocks are compared only now and then; elsewhere every clockCheckMs.
+    void watchClock(std::unique_ptr<WallClockWatch> watch);
 
 public Q_SLOTS:
     // The system says the machine woke up.
@@ -104,10 +114,12 @@ private:
     // With a spread: the next tick drawn from `from`.
     void armDrawn(const QDateTime &from);
     void redrawOutsideWindow();
+    void startClockChecks();
 
     TTimer &m_timer;
     Timing m_timing;
     QTimer *m_clockCheck = nullptr;
+    std::unique_ptr<WallClockWatch> m_clockWatch;
     NextRefresh::Window m_window;
     int m_spread = 0;
     std::function<double()> m_draw;

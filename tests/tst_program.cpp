@@ -207,6 +207,9 @@ void TestProgram::whatTheUserSetComesBackAtAPlainStart()
     QVERIFY(program.start());
     const QString schedule = QStringLiteral("schedule: every 3 min, 07:00:00 to 22:00:00, days 1-6, spread 25 %");
     QVERIFY2(program.errorOutput().contains(schedule), qPrintable(program.errorOutput().right(2000)));
+    // The system tells it when the clock moves: no look at the clocks every few seconds.
+    QVERIFY2(program.errorOutput().contains(QLatin1String("the system tells of clock changes")),
+        qPrintable(program.errorOutput().right(2000)));
     program.click(program.mainWindow(), 16 + 37, 8 + 12); // 手动
     KTRY_VERIFY(program.errorOutput().contains(QStringLiteral(": 已刷新")), 15000);
     program.terminate();

@@ -7,7 +7,9 @@
 #include "RefreshSchedule.h"
 #include "TTimer.h"
 #include "TestClock.h"
+#include "WallClockWatch.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
@@ -19,6 +21,20 @@ QString letter(RunTrigger trigger)
 {
     return trigger == RunTrigger::CatchUp ? QStringLiteral("C") : QStringLiteral("S");
 }
+
+// The system's word on the wall clock, given by the test.
+class TestClockWatch : public WallClockWatch {
+public:
+    explicit TestClockWatch(bool announces)
+        : m_announces(announces)
+    {
+    }
+    bool announcesChanges() const override { return m_announces; }
+    void tell() { Q_EMIT changed(); }
+
+private:
+    bool m_announces;
+};
 } // namespace
 
 class TestRefreshSchedule : public QObject {
@@ -28,6 +44,9 @@ private Q_SLOTS:
     void rules_data();
     void rules();
     void nextRefreshIsTheTick();
+    void theSystemsWordOnTheClock_data();
+    void theSystemsWordOnTheClock();
+    void theSystemsWatch();
 };
 
 void TestRefreshSchedule::rules_data()
@@ -206,6 +225,54 @@ void TestRefreshSchedule::nextRefreshIsTheTick()
     QCOMPARE(schedule.nextRefresh(), std::nullopt);
     schedule.wokeUp(); // nothing to realign
     QVERIFY(!timer.isCounting());
+}
+
+void TestRefreshSchedule::theSystemsWordOnTheClock_data()
+{
+    QTest::addColumn<bool>("announces");
+    QTest::newRow("the system tells of every move: it alone realigns") << true;
+    QTest::newRow("the system says nothing: the schedule looks by itself") << false;
+}
+
+void TestRefreshSchedule::theSystemsWordOnTheClock()
+{
+    QFETCH(bool, announces);
+    TestClock::setTimeOfDay(QTime(12, 0, 0));
+    constexpr int Interval = 60000;
+    constexpr int CheckMs = 50;
+    TTimer timer(Interval, true);
+    RefreshSchedule schedule(timer);
+    schedule.setTiming({ .settleMs = SettleMs, .clockCheckMs = CheckMs, .announcedCheckMs = 3600000 });
+    schedule.setDailyWindow(QTime(8, 30, 0), QTime(17, 30, 0));
+    auto watch = std::make_unique<TestClockWatch>(announces);
+    TestClockWatch *said = watch.get();
+    schedule.watchClock(std::move(watch));
+    QElapsedTimer since;
+    since.start();
+    // How much sooner than counted the tick now comes: the jump, once it is realigned.
+    const auto realigned = [&] { return Interval - since.elapsed() - timer.remainingTime(); };
+
+    TestClock::jump(20000); // a sleep of 20 s that no wake signal told of
+    if (announces) {
+        // Many clock checks' worth of time: none of them looks.
+        QTest::qWait(10 * CheckMs);
+        QVERIFY2(qAbs(realigned()) < 1000, qPrintable(QString::number(realigned())));
+        said->tell();
+        QVERIFY2(qAbs(realigned() - 20000) < 1000, qPrintable(QString::number(realigned())));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(realigned() - 20000) < 1000, 5000);
+    }
+    // Whoever saw it, the tick stays at its wall-clock time.
+    QVERIFY(qAbs(Clock::now().msecsTo(timer.dueAt()) - (Interval - 20000 - since.elapsed())) < 1000);
+    QVERIFY(!schedule.catchUpPending());
+}
+
+void TestRefreshSchedule::theSystemsWatch()
+{
+    // The watch this system has tells of the clock's moves to a process that reads the
+    // system's clock, as this one does.
+    const std::unique_ptr<WallClockWatch> watch = WallClockWatch::create();
+    QVERIFY(watch->announcesChanges());
 }
 
 QTEST_GUILESS_MAIN(TestRefreshSchedule)

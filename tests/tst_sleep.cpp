@@ -194,13 +194,15 @@ void TestSleep::offlineTicksOpenNothingAndOneCatchUpFollows()
 
 void TestSleep::theProgramTicksAtTheTimeShownAcrossSleeps()
 {
-    // The program's wall clock under faketime: 12:00:00 today to begin with, then moved by
-    // rewriting the offset file (reread every second).
+    // The program's wall clock under faketime: 12:00:00 today to begin with (13:00:00 when
+    // the real clock is near noon: the program must read a clock shifted from the system's),
+    // then moved by rewriting the offset file (reread every second).
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString offsetFile = dir.filePath(QStringLiteral("offset"));
     const QDateTime now = QDateTime::currentDateTime();
-    qint64 offset = now.secsTo(QDateTime(now.date(), QTime(12, 0, 0)));
+    const QTime start = qAbs(now.time().secsTo(QTime(12, 0, 0))) < 600 ? QTime(13, 0, 0) : QTime(12, 0, 0);
+    qint64 offset = now.secsTo(QDateTime(now.date(), start));
     const auto setOffset = [&](qint64 seconds) {
         offset = seconds;
         QFile f(offsetFile + QStringLiteral(".new"));
@@ -230,6 +232,10 @@ void TestSleep::theProgramTicksAtTheTimeShownAcrossSleeps()
     const QString due = programNow().addSecs(4 * 60).toString(QStringLiteral("HH:mm"));
     const QString shown = QStringLiteral("下次刷新 ") + due;
     KTRY_VERIFY(program.errorOutput().contains(QStringLiteral("status: Kestrova排名 | 尚未刷新 | ") + shown), 5000);
+    // The system cannot tell it when this clock moves: it compares the clocks itself.
+    QVERIFY2(program.errorOutput().contains(QLatin1String("the clocks are compared every 5 s"))
+            && !program.errorOutput().contains(QLatin1String("the system tells of clock changes")),
+        qPrintable(program.errorOutput().right(2000)));
     // The due time to the second, as the schedule armed it.
     const QString armed = QStringLiteral("next scheduled tick at ");
     const QString log = program.errorOutput();

@@ -13,6 +13,7 @@
 #include "SleepWatcher.h"
 #include "SysPublic.h"
 #include "TerminationWatcher.h"
+#include "WallClockWatch.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void bootClockGoesOn();
     void oneWakePerResume_data();
     void oneWakePerResume();
+    void clockMovesAreTold_data();
+    void clockMovesAreTold();
     void endOfTheSession();
     void aSecondStartFindsTheFirst();
     void aLockLeftByAKilledProgramIsTakenOver();
@@ -247,6 +250,35 @@ void TestWindows::oneWakePerResume()
     watcher.reset();
     QVERIFY(messageWindows().isEmpty());
     QVERIFY(!IsWindow(windows.first()));
+}
+
+void TestWindows::clockMovesAreTold_data()
+{
+    QTest::addColumn<int>("message");
+    QTest::addColumn<int>("wParam");
+    QTest::addColumn<int>("told");
+    QTest::newRow("the time set") << int(WM_TIMECHANGE) << 0 << 1;
+    QTest::newRow("a resume") << int(WM_POWERBROADCAST) << int(PBT_APMRESUMEAUTOMATIC) << 1;
+    QTest::newRow("going to sleep") << int(WM_POWERBROADCAST) << int(PBT_APMSUSPEND) << 0;
+    QTest::newRow("the settings changed") << int(WM_SETTINGCHANGE) << 0 << 0;
+}
+
+void TestWindows::clockMovesAreTold()
+{
+    QFETCH(int, message);
+    QFETCH(int, wParam);
+    QFETCH(int, told);
+    std::unique_ptr<WallClockWatch> watch = WallClockWatch::create();
+    QVERIFY(watch->announcesChanges());
+    QSignalSpy changed(watch.get(), &WallClockWatch::changed);
+    const QList<HWND> windows = messageWindows();
+    QCOMPARE(windows.size(), 1);
+    // Top-level: Windows tells top-level windows alone of a time change.
+    QCOMPARE(GetAncestor(windows.first(), GA_PARENT), GetDesktopWindow());
+    SendMessageW(windows.first(), UINT(message), WPARAM(wParam), 0);
+    QCOMPARE(changed.size(), told);
+    watch.reset();
+    QVERIFY(messageWindows().isEmpty());
 }
 
 void TestWindows::endOfTheSession()

@@ -4,6 +4,7 @@ set(PLATFORM_COMMON_SOURCES
     BootClock_linux.cpp # CLOCK_BOOTTIME (Clock)
     PasswordVault_secret.cpp # the password's key in the Secret Service (PasswordVault)
     SettingsStore_ini.cpp # the INI file (SettingsStore)
+    WallClockWatch_timerfd.cpp # a CLOCK_REALTIME timerfd cancelled on every set (WallClockWatch)
 )
 set(PLATFORM_APP_SOURCES
     EngineHelpers_linux.cpp # the font configuration warm-up for the engine's helpers (EngineHelpers)

@@ -22,6 +22,9 @@ public:
     MessageWindow(const MessageWindow &) = delete;
     MessageWindow &operator=(const MessageWindow &) = delete;
 
+    // None where the window could not be made.
+    HWND handle() const { return m_window; }
+
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -5,6 +5,8 @@ set(PLATFORM_COMMON_SOURCES
     BootClock_win.cpp # the tick count (Clock)
     PasswordVault_win.cpp # the per-user data-protection API (PasswordVault)
     SettingsStore_registry.cpp # the registry key (SettingsStore)
+    MessageWindow.h MessageWindow.cpp # a hidden top-level window for the system's messages
+    WallClockWatch_win.cpp # WM_TIMECHANGE and the resume broadcast (WallClockWatch)
 )
 set(PLATFORM_APP_SOURCES
     EngineHelpers_win.cpp # nothing to prepare (EngineHelpers)
@@ -14,7 +16,6 @@ set(PLATFORM_APP_SOURCES
 )
 set(PLATFORM_APPCORE_SOURCES
     RunKeyAutostart.h RunKeyAutostart.cpp # the per-user Run key (Autostart)
-    MessageWindow.h MessageWindow.cpp # a hidden top-level window for the system's messages
     SleepWatcher_win.cpp # WM_POWERBROADCAST (SleepWatcher)
     NetworkServiceWatcher_win.cpp # nothing leaves (NetworkServiceWatcher)
     InstancePlace_win.cpp # local application data and a named pipe (InstancePlace)
