@@ -11,7 +11,6 @@
 #include "Settings.h"
 #include "SysPublic.h"
 #include "TCoolTrayIcon.h"
-#include "TimeOfDay.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
@@ -20,6 +19,8 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 // The stored value of 出错时通知: "0" is off; anything else, or nothing, is on.
@@ -87,9 +88,10 @@ TrayStatus::TrayStatus(
     if (m_autostart->isEnabled())
         m_autostart->setEnabled(true);
 
-    m_minute = new QTimer(this);
-    m_minute->setSingleShot(true);
-    connect(m_minute, &QTimer::timeout, this, &TrayStatus::update);
+    m_nextChange = new QTimer(this);
+    m_nextChange->setSingleShot(true);
+    m_nextChange->setTimerType(Qt::PreciseTimer); // hours ahead: a coarse timer would be minutes late
+    connect(m_nextChange, &QTimer::timeout, this, &TrayStatus::update);
     connect(&runs, &RefreshRuns::runEnded, this, [this](const RunRecord &run) { record(run.outcome); });
     connect(&schedule, &RefreshSchedule::changed, this, &TrayStatus::update);
     connect(&m_guard, &LoginGuard::changed, this, &TrayStatus::update);
@@ -241,6 +243,12 @@ void TrayStatus::update()
     m_statusAction->setText(m_status.menuText(nextText, now));
     if (m_label)
         m_label->setText(held || paused ? nextText : m_status.labelText(nextText, now));
-    // Again at the turn of the minute, when the times shown may change.
-    m_minute->start(int(TimeOfDay::MinuteMs - now.time().msecsSinceStartOfDay() % TimeOfDay::MinuteMs) + 50);
+    // Again when the words shown may change with the time alone: at midnight (today,
+    // yesterday, tomorrow and the weekdays move on), and when a pause or a hold ends. Every
+    // other change (a tick, a run, a setting, a wake) updates them as it comes.
+    QDateTime next = QDateTime(now.date().addDays(1), QTime(0, 0));
+    for (const std::optional<QDateTime> &end : { held, paused })
+        if (end && *end > now && *end < next)
+            next = *end;
+    m_nextChange->start(int(std::min<qint64>(now.msecsTo(next), qint64(24) * 3600 * 1000)) + 50);
 }

@@ -68,7 +68,7 @@ private:
     RefreshStatus m_status;
     std::unique_ptr<Autostart> m_autostart;
     std::unique_ptr<DesktopNotifier> m_notifier;
-    QTimer *m_minute = nullptr;
+    QTimer *m_nextChange = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_statusAction = nullptr;
     QAction *m_autostartAction = nullptr;

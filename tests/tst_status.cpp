@@ -42,6 +42,7 @@ private Q_SLOTS:
     void outcomesShowWhereATrayUserLooks();
     void nextRefreshFollowsTheSettings();
     void loginsHeldBackAreSaidWithTheirEnd();
+    void wordsThatTimeAloneChangesChangeWithIt();
 
 private:
     QString toolTip() const { return m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->toolTip(); }
@@ -226,6 +227,25 @@ void TestStatus::loginsHeldBackAreSaidWithTheirEnd()
     m_main.control<QLineEdit>("ePassword")->setText(Password);
     QVERIFY2(toolTip().contains(QStringLiteral("下次刷新")), qPrintable(toolTip()));
     QVERIFY(!m_main.control<QLabel>("StatusLabel")->text().contains(QStringLiteral("暂停")));
+}
+
+void TestStatus::wordsThatTimeAloneChangesChangeWithIt()
+{
+    // Nothing else happens: the words change at the moment they stop being true.
+    RefreshSchedule &schedule = m_main.program().schedule();
+    m_main.control<QTimeEdit>("DateTimePicker1")->setTime(QTime(0, 0, 0));
+    m_main.control<QTimeEdit>("DateTimePicker2")->setTime(QTime(23, 59, 59));
+    // A pause that runs out.
+    schedule.pauseUntil(Clock::now().addMSecs(1500));
+    QVERIFY2(toolTip().contains(QStringLiteral("\n已暂停 至 ")), qPrintable(toolTip()));
+    KTRY_VERIFY(toolTip().contains(QStringLiteral("\n下次刷新 ")), 10000);
+    // Midnight: tomorrow's refresh becomes today's.
+    TestClock::setTimeOfDay(QTime(23, 59, 58));
+    const auto restore = qScopeGuard([] { TestClock::restore(); });
+    m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("0"));
+    m_main.control<QLineEdit>("eTime")->setText(QStringLiteral("29"));
+    QVERIFY2(toolTip().endsWith(QStringLiteral("\n下次刷新 明天 00:28")), qPrintable(toolTip()));
+    KTRY_VERIFY(toolTip().endsWith(QStringLiteral("\n下次刷新 00:28")), 10000);
 }
 
 KESTROVA_TEST_MAIN(TestStatus)
