@@ -207,16 +207,23 @@ void tray(StandInSite &site, const QString &config, const QString &user, int idl
     report(prefix + QStringLiteral("_after_a_run_private_dirty_mb"),
         refreshed ? privateDirty(tree) : QStringLiteral("no refresh came"),
         user.isEmpty() ? QStringLiteral("<= 45 MB") : QStringLiteral("<= 35 MB"));
-    const TreeSample idleFrom = sampleTree(p->pid());
-    TestSupport::wait(idleSeconds * 1000);
-    const QHash<QString, qint64> byThread = threadCpuNsByName(idleFrom, sampleTree(p->pid()));
-    const qint64 idleNs = std::accumulate(byThread.cbegin(), byThread.cend(), qint64(0));
-    report(prefix + QStringLiteral("_idle_cpu_percent"),
-        QStringLiteral("%1 % over %2 s (%3)")
-            .arg(double(idleNs) / 1e9 / idleSeconds * 100.0, 0, 'f', 3)
-            .arg(idleSeconds)
-            .arg(busiestThreads(byThread, 4)),
-        QStringLiteral("<= 0.02 %"));
+    // Idle: the first span takes in what the engine still does after a run (its cookie
+    // store writes 30 s after a change, its idle worker threads end); the second is the
+    // tray as it stays until the next run.
+    TreeSample from = sampleTree(p->pid());
+    for (const QString &span : { QStringLiteral("_idle_cpu_percent"), QStringLiteral("_idle_later_cpu_percent") }) {
+        TestSupport::wait(idleSeconds * 1000);
+        const TreeSample to = sampleTree(p->pid());
+        const QHash<QString, qint64> byThread = threadCpuNsByName(from, to);
+        const qint64 idleNs = std::accumulate(byThread.cbegin(), byThread.cend(), qint64(0));
+        report(prefix + span,
+            QStringLiteral("%1 % over %2 s (%3)")
+                .arg(double(idleNs) / 1e9 / idleSeconds * 100.0, 0, 'f', 3)
+                .arg(idleSeconds)
+                .arg(busiestThreads(byThread, 4)),
+            QStringLiteral("<= 0.02 %"));
+        from = to;
+    }
 }
 
 } // namespace
