@@ -248,7 +248,7 @@ void TrayStatus::update()
     // other change (a tick, a run, a setting, a wake) updates them as it comes.
     QDateTime next = QDateTime(now.date().addDays(1), QTime(0, 0));
     for (const std::optional<QDateTime> &end : { held, paused })
-        if (end && *end > now && *end < next)
+        if (end && *end < next)
             next = *end;
     m_nextChange->start(int(std::min<qint64>(now.msecsTo(next), qint64(24) * 3600 * 1000)) + 50);
 }

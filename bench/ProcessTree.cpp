@@ -68,7 +68,6 @@ TreeSample sampleTree(qint64 rootPid)
             else if (line.startsWith("Private_Dirty:"))
                 member.privateDirtyKb = kb(line);
         }
-        sample.privateDirtyKb += member.privateDirtyKb;
         ++sample.processes;
         const QByteArray cmdline = readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
         // The engine's helpers rewrite their command line into one line: the word after

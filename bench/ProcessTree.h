@@ -23,7 +23,6 @@ struct TreeSample {
     QHash<qint64, qint64> threadCpuNs;
     QHash<qint64, QString> threadNames; // "process kind/thread name"
     qint64 pssKb = 0;
-    qint64 privateDirtyKb = 0;
     int processes = 0;
     int renderers = 0; // web engine renderer processes
     QList<ProcessFigure> members;

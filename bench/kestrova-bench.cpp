@@ -85,9 +85,12 @@ QString megabytes(qint64 kb)
 QString privateDirty(const TreeSample &tree)
 {
     QStringList parts;
-    for (const ProcessFigure &p : tree.members)
+    qint64 kb = 0;
+    for (const ProcessFigure &p : tree.members) {
         parts << QStringLiteral("%1 %2").arg(p.kind, megabytes(p.privateDirtyKb));
-    return QStringLiteral("%1 (%2)").arg(megabytes(tree.privateDirtyKb), parts.join(QStringLiteral(", ")));
+        kb += p.privateDirtyKb;
+    }
+    return QStringLiteral("%1 (%2)").arg(megabytes(kb), parts.join(QStringLiteral(", ")));
 }
 
 // Milliseconds from the start of a process until the site serves the pane page's last

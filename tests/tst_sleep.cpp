@@ -232,10 +232,13 @@ void TestSleep::theProgramTicksAtTheTimeShownAcrossSleeps()
     const QString due = programNow().addSecs(4 * 60).toString(QStringLiteral("HH:mm"));
     const QString shown = QStringLiteral("下次刷新 ") + due;
     KTRY_VERIFY(program.errorOutput().contains(QStringLiteral("status: Kestrova排名 | 尚未刷新 | ") + shown), 5000);
-    // The system cannot tell it when this clock moves: it compares the clocks itself.
-    QVERIFY2(program.errorOutput().contains(QLatin1String("the clocks are compared every 5 s"))
-            && !program.errorOutput().contains(QLatin1String("the system tells of clock changes")),
-        qPrintable(program.errorOutput().right(2000)));
+    // The system cannot tell it when this clock moves: it compares the clocks itself, every
+    // 5 s (the last word on it stands).
+    const QLatin1String comparedEvery("the clocks are compared every ");
+    const QString said = program.errorOutput();
+    QVERIFY2(said.mid(said.lastIndexOf(comparedEvery) + comparedEvery.size()).startsWith(QLatin1String("5 s"))
+            && !said.contains(QLatin1String("the system tells of clock changes")),
+        qPrintable(said.right(2000)));
     // The due time to the second, as the schedule armed it.
     const QString armed = QStringLiteral("next scheduled tick at ");
     const QString log = program.errorOutput();
