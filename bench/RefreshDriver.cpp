@@ -7,8 +7,10 @@
 #include "uvlok.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineCookieStore>
@@ -21,7 +23,6 @@ RefreshDriver::RefreshDriver()
     m_beat = new QTimer(this);
     connect(
         m_beat, &QTimer::timeout, this, [this] { m_longestStall = std::max(m_longestStall, m_heartbeat.restart()); });
-    setHeartbeat(true);
 }
 
 void RefreshDriver::setHeartbeat(bool on)
@@ -90,7 +91,28 @@ int RefreshDriver::openWindows() const
 
 bool RefreshDriver::waitAllClosed(int timeoutMs)
 {
-    return TestSupport::waitUntil([&] { return openWindows() == 0; }, timeoutMs);
+    // Woken by the windows' own going, never by a poll: the wait costs the runs it measures
+    // nothing.
+    // (A widget says it is destroyed before its guards are cleared: the windows are
+    // counted here by their own word.)
+    QSet<QObject *> open;
+    for (const QPointer<TFweb> &w : std::as_const(m_main.opened)) {
+        if (w)
+            open.insert(w);
+    }
+    if (open.isEmpty())
+        return true;
+    QEventLoop loop;
+    for (QObject *w : std::as_const(open)) {
+        connect(w, &QObject::destroyed, &loop, [&](QObject *gone) {
+            open.remove(gone);
+            if (open.isEmpty())
+                loop.quit();
+        });
+    }
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return openWindows() == 0;
 }
 
 void RefreshDriver::forgetLogin()
@@ -99,15 +121,36 @@ void RefreshDriver::forgetLogin()
     TestSupport::wait(100);
 }
 
+bool RefreshDriver::waitForRefreshes(qsizetype count, int timeoutMs)
+{
+    if (m_site.refreshes().size() >= count)
+        return true;
+    QEventLoop loop;
+    connect(&m_site, &StandInSite::refreshRecorded, &loop, [&] {
+        if (m_site.refreshes().size() >= count)
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return m_site.refreshes().size() >= count;
+}
+
 qint64 RefreshDriver::timedRefresh(int timeoutMs)
 {
-    const qsizetype before = m_site.refreshes().size();
-    QElapsedTimer clock;
-    clock.start();
+    // Timed on the site's clock, from the click to the refresh call's arrival, and waited
+    // for on the site's word rather than by polling.
+    QEventLoop loop;
+    qint64 arrivedAt = -1;
+    connect(&m_site, &StandInSite::refreshRecorded, &loop, [&](const StandInSite::Refresh &r) {
+        arrivedAt = r.atMs;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    const qint64 clickedAt = m_site.elapsedMs();
     openWindow();
-    if (!TestSupport::waitUntil([&] { return m_site.refreshes().size() > before; }, timeoutMs))
-        return -1;
-    return clock.elapsed();
+    if (arrivedAt < 0)
+        loop.exec();
+    return arrivedAt < 0 ? -1 : arrivedAt - clickedAt;
 }
 
 double median(QList<double> values)

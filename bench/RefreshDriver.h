@@ -41,6 +41,8 @@ public:
     // Waits until every refresh window has gone.
     bool waitAllClosed(int timeoutMs);
     void forgetLogin();
+    // Waits until the site has recorded at least count refresh calls in all.
+    bool waitForRefreshes(qsizetype count, int timeoutMs);
     // Milliseconds from opening a window until the site records its refresh call; -1 if
     // none came.
     qint64 timedRefresh(int timeoutMs = 15000);
@@ -48,7 +50,8 @@ public:
     // The longest the event loop went without serving a 50 ms tick, since the last reset.
     qint64 longestStallMs() const { return m_longestStall; }
     void resetStall() { m_longestStall = 0; }
-    // The heartbeat costs wake-ups of its own: off while idle CPU is measured.
+    // The heartbeat costs wake-ups of its own (twenty a second): off unless stalls are
+    // measured, so that it is not counted in the runs' CPU.
     void setHeartbeat(bool on);
 
 private:

@@ -263,11 +263,8 @@ int main(int argc, char *argv[])
         if (!parser.isSet(QStringLiteral("skip-startup")))
             startup(std::max(3, runs / 2), driver.site());
         if (!parser.isSet(QStringLiteral("skip-tray"))) {
-            // The bench's own windows stay still meanwhile.
-            driver.setHeartbeat(false);
             tray(driver.site(), QStringLiteral("root_no_sandbox"), QString(), idleSeconds);
             tray(driver.site(), QStringLiteral("user_sandbox"), QStringLiteral("nobody"), idleSeconds);
-            driver.setHeartbeat(true);
         }
 
         TestSupport::wait(3000);
@@ -329,7 +326,7 @@ int main(int argc, char *argv[])
             const double cpuBefore = sampleTree(getpid()).cpuSeconds;
             const qsizetype before = driver.site().refreshes().size();
             driver.openScheduledWindow();
-            TestSupport::waitUntil([&] { return driver.site().refreshes().size() > before; }, 15000);
+            driver.waitForRefreshes(before + 1, 15000);
             driver.waitAllClosed(15000);
             TestSupport::wait(1500); // the renderer exits
             hiddenCpu << sampleTree(getpid()).cpuSeconds - cpuBefore;
@@ -344,7 +341,7 @@ int main(int argc, char *argv[])
         driver.runs().setTiming({ 30000, 60000 });
         const qsizetype refreshed = driver.site().refreshes().size();
         driver.openWindow();
-        TestSupport::waitUntil([&] { return driver.site().refreshes().size() > refreshed; }, 15000);
+        driver.waitForRefreshes(refreshed + 1, 15000);
         TestSupport::wait(1000);
         const double one = pssMb();
         report(QStringLiteral("pss_one_window_open_mb"),
@@ -352,7 +349,7 @@ int main(int argc, char *argv[])
             QStringLiteral("+120 MB per window"));
         for (int i = 0; i < 4; ++i)
             driver.openWindow();
-        TestSupport::waitUntil([&] { return driver.site().refreshes().size() >= refreshed + 5; }, 20000);
+        driver.waitForRefreshes(refreshed + 5, 20000);
         TestSupport::wait(1000);
         const double five = pssMb();
         report(QStringLiteral("pss_five_windows_open_mb"),

@@ -122,6 +122,7 @@ int main(int argc, char *argv[])
         int started = 0, closed = 0, crashed = 0;
         QElapsedTimer clock;
         clock.start();
+        driver.setHeartbeat(true);
         driver.resetStall();
         for (int run = 0; run < runs; ++run) {
             TestSupport::waitUntil([&] { return driver.openWindows() < concurrency; }, 3 * watchdogMs);

@@ -354,12 +354,14 @@ void TestInstance::aSecondSignalEndsAnEndThatHangs()
 {
     ProgramRunner program;
     program.setSites(m_site.config());
+    program.setEnvironment(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrova.app.debug=true"));
     QVERIFY(program.start());
     KTRY_VERIFY(paneLoads() > 0, 10000);
-    // The first asks for the orderly end; the second, before that is done, ends the
-    // program as the signal itself would.
+    // The first asks for the orderly end; the second, once the program has taken the first
+    // (two sent before it runs again are one to it), ends the program as the signal
+    // itself would.
     ::kill(pid_t(program.pid()), SIGTERM);
-    TestSupport::wait(20); // delivered apart, not merged into one
+    KTRY_VERIFY(program.errorOutput().contains(QLatin1String("ending on signal")), 10000);
     ::kill(pid_t(program.pid()), SIGTERM);
     QCOMPARE(program.waitForExit(5000), -2); // ended by the signal, not by its own exit
 }
