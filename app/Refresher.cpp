@@ -79,6 +79,10 @@ void Refresher::build(const Timing &timing)
     connect(m_schedule, &RefreshSchedule::skipped, this,
         [this](RunOutcome outcome) { m_runs.recordSkipped(RunTrigger::Scheduled, outcome); });
 
+    // While the window is on the screen, the user may ask for a refresh and watch it come:
+    // a page is kept ready for it. In the tray, nothing is kept that a run can make.
+    connect(&form, &TFMain::shownChanged, &m_runs, &RefreshRuns::keepPageReady);
+
     // A changed account is worth a try at once: the login budget starts whole for it.
     connect(&form, &TFMain::accountChanged, &m_runs.loginGuard(), &LoginGuard::clear);
 

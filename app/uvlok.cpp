@@ -247,6 +247,8 @@ void TFMain::setVisible(bool visible)
     if (visible && !wasVisible)
         FormShow();
     QWidget::setVisible(visible);
+    if (visible != wasVisible)
+        Q_EMIT shownChanged(visible);
     if (!visible && wasVisible) {
         // Nobody sees the pane in the tray, and it is loaded again on the next show: free
         // it, so that its renderer goes for as long as the window stays hidden.

@@ -82,6 +82,8 @@ Q_SIGNALS:
     void rowChanged();
     // The user changed the user name or the password box (not the program filling them).
     void accountChanged();
+    // The window came on the screen, or went from it (to the tray).
+    void shownChanged(bool shown);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

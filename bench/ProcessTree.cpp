@@ -20,7 +20,7 @@ QByteArray readFile(const QString &path)
 
 } // namespace
 
-TreeSample sampleTree(qint64 rootPid)
+TreeSample sampleTree(qint64 rootPid, qint64 apartPid)
 {
     // One read of every process's stat: its parent for the tree, its times for the sum.
     // Fields after the name: state(0) ppid(1) ... utime(11) stime(12) cutime(13) cstime(14).
@@ -48,6 +48,8 @@ TreeSample sampleTree(qint64 rootPid)
     QList<qint64> pending { rootPid };
     while (!pending.isEmpty()) {
         const qint64 pid = pending.takeFirst();
+        if (pid == apartPid && pid != rootPid)
+            continue;
         pending.append(children.values(pid));
         const auto found = stats.constFind(pid);
         if (found == stats.constEnd())

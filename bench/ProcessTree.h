@@ -28,7 +28,9 @@ struct TreeSample {
     QList<ProcessFigure> members;
 };
 
-TreeSample sampleTree(qint64 rootPid);
+// The process rootPid and its descendants; apartPid, if given, is left out with its own
+// (a process the bench started beside the program, not part of it).
+TreeSample sampleTree(qint64 rootPid, qint64 apartPid = 0);
 
 // Nanoseconds on a CPU between two samples, by thread name ("process kind/thread name"): of
 // the threads in both, and all of those that came after the first (a thread that ended

@@ -146,7 +146,7 @@ qint64 RefreshDriver::timedRefresh(int timeoutMs)
         loop.quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    const qint64 clickedAt = m_site.elapsedMs();
+    const qint64 clickedAt = m_lastStartMs = m_site.elapsedMs();
     openWindow();
     if (arrivedAt < 0)
         loop.exec();

@@ -46,6 +46,8 @@ public:
     // Milliseconds from opening a window until the site records its refresh call; -1 if
     // none came.
     qint64 timedRefresh(int timeoutMs = 15000);
+    // When the last timed run was started, on the site's clock.
+    qint64 lastStartMs() const { return m_lastStartMs; }
 
     // The longest the event loop went without serving a 50 ms tick, since the last reset.
     qint64 longestStallMs() const { return m_longestStall; }
@@ -62,6 +64,7 @@ private:
     QElapsedTimer m_heartbeat;
     QTimer *m_beat = nullptr;
     qint64 m_longestStall = 0;
+    qint64 m_lastStartMs = 0;
 };
 
 // The median of a list of figures (of none: 0).

@@ -5,7 +5,13 @@
 // windows in their states and over many runs.
 //
 //   kestrova-bench [--runs N] [--long-runs N] [--idle-seconds S] [--skip-startup] [--skip-tray]
+//                  [--peer SCRIPT [--peer-browser CHROMIUM]]
+//
+// With --peer, each refresh run of the program is followed by one of the peer (a headless
+// Chromium kept running under Playwright, a page per refresh) on the same stand-in site, and
+// the latency and CPU figures are also given as ratios to the peer's of the same sitting.
 
+#include "PeerDriver.h"
 #include "ProcessTree.h"
 #include "ProgramRunner.h"
 #include "RefreshDriver.h"
@@ -18,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
 
@@ -108,6 +115,42 @@ qint64 timeToPaneLoaded(StandInSite &site, const std::function<bool()> &launch)
         TestSupport::waitUntil([&] { return doneAt >= 0; }, 20000);
     QObject::disconnect(conn);
     return doneAt < 0 ? -1 : doneAt - execAt;
+}
+
+// Where a logged-out run's latency goes, read off the site's records: the moments, from
+// the run's start, at which the site was asked for the start page, the login page, the
+// login, the member page and the refresh (-1 for one that did not come).
+QList<qint64> loginPhases(const StandInSite &site, qint64 fromMs)
+{
+    const QList<std::pair<QByteArray, QString>> steps = { { "GET", QStringLiteral("/") },
+        { "GET", QStringLiteral("/cLogin.aspx") }, { "POST", QStringLiteral("/cLogin.aspx") },
+        { "GET", QStringLiteral("/member/Default.aspx") }, { "GET", QStringLiteral("/Ajax.ashx") } };
+    QList<qint64> at(steps.size(), -1);
+    for (const StandInSite::Request &r : site.requests()) {
+        if (r.host != StandInSite::Hr || r.atMs < fromMs)
+            continue;
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            if (at[i] < 0 && r.method == steps[i].first && r.path == steps[i].second)
+                at[i] = r.atMs - fromMs;
+        }
+    }
+    return at;
+}
+
+QString describePhases(const QList<QList<qint64>> &runs)
+{
+    const QStringList names = { QStringLiteral("start page"), QStringLiteral("login page"), QStringLiteral("login"),
+        QStringLiteral("member page"), QStringLiteral("refresh") };
+    QStringList parts;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QList<double> at;
+        for (const QList<qint64> &run : runs) {
+            if (run.value(i, -1) >= 0)
+                at << double(run.at(i));
+        }
+        parts << QStringLiteral("%1 %2 ms").arg(names.at(i)).arg(median(at), 0, 'f', 0);
+    }
+    return parts.join(QStringLiteral(", ")) + QStringLiteral(" (medians, each asked of the site this long after the start)");
 }
 
 void startup(int runs, StandInSite &site)
@@ -244,6 +287,10 @@ int main(int argc, char *argv[])
         QStringLiteral("60") });
     parser.addOption({ QStringLiteral("skip-startup"), QStringLiteral("leave out the start-up figures") });
     parser.addOption({ QStringLiteral("skip-tray"), QStringLiteral("leave out the real program in the tray") });
+    parser.addOption({ QStringLiteral("peer"), QStringLiteral("the peer's script, run by node, beside every run"),
+        QStringLiteral("script") });
+    parser.addOption({ QStringLiteral("peer-browser"), QStringLiteral("the Chromium the peer drives"),
+        QStringLiteral("path"), QStandardPaths::findExecutable(QStringLiteral("chromium")) });
     parser.process(app);
     const int runs = parser.value(QStringLiteral("runs")).toInt();
     const int longRuns = parser.value(QStringLiteral("long-runs")).toInt();
@@ -275,6 +322,39 @@ int main(int argc, char *argv[])
         // other quickly; it does not change what a run costs before it.
         driver.runs().setTiming({ 500, 60000 });
         QList<double> loggedOut, loggedIn, cpu;
+        // The peer, run for run beside the program.
+        auto peer = std::make_unique<PeerDriver>();
+        bool withPeer = false;
+        if (parser.isSet(QStringLiteral("peer"))) {
+            withPeer = peer->start(parser.value(QStringLiteral("peer")), parser.value(QStringLiteral("peer-browser")),
+                driver.site().config().hrStartPage(), RefreshDriver::User, RefreshDriver::Password);
+            if (!withPeer)
+                report(QStringLiteral("peer"), QStringLiteral("skipped: %1").arg(peer->why()));
+        }
+        // The bench's own tree, the peer left out.
+        const auto ownTree = [&] { return sampleTree(getpid(), peer ? peer->pid() : 0); };
+        QList<double> peerOut, peerIn, peerCpu;
+        QList<QList<qint64>> phases, peerPhases;
+        const auto peerRun = [&](QList<double> &latency, QList<double> *cpuFigures) {
+            TestSupport::wait(300);
+            const TreeSample before = sampleTree(peer->pid());
+            qint64 arrivedAt = -1;
+            auto conn = QObject::connect(&driver.site(), &StandInSite::refreshRecorded, &driver,
+                [&](const StandInSite::Refresh &r) {
+                    if (arrivedAt < 0)
+                        arrivedAt = r.atMs;
+                });
+            const qint64 sentAt = driver.site().elapsedMs();
+            const bool ran = peer->run();
+            QObject::disconnect(conn);
+            if (ran && arrivedAt >= 0)
+                latency << double(arrivedAt - sentAt) / 1000.0;
+            if (cpuFigures) {
+                peerPhases << loginPhases(driver.site(), sentAt);
+                TestSupport::wait(1500); // as for the program: its page's renderer exits
+                *cpuFigures << sampleTree(peer->pid()).cpuSeconds - before.cpuSeconds;
+            }
+        };
         // Where a run's CPU goes: the engine's helper processes (the renderers, reaped by
         // their zygote), and this process's threads by name.
         double helperSeconds = 0;
@@ -282,11 +362,11 @@ int main(int argc, char *argv[])
         for (int i = 0; i < runs; ++i) {
             driver.forgetLogin();
             TestSupport::wait(300);
-            const TreeSample before = sampleTree(getpid());
+            const TreeSample before = ownTree();
             const qint64 ms = driver.timedRefresh();
             driver.waitAllClosed(15000);
             TestSupport::wait(1500); // the renderer exits
-            const TreeSample after = sampleTree(getpid());
+            const TreeSample after = ownTree();
             cpu << after.cpuSeconds - before.cpuSeconds;
             helperSeconds += helperCpuSecondsBetween(before, after, getpid());
             const QHash<QString, qint64> byName = threadCpuNsByName(before, after);
@@ -294,6 +374,9 @@ int main(int argc, char *argv[])
                 threadNs[it.key()] += it.value();
             if (ms >= 0)
                 loggedOut << double(ms) / 1000.0;
+            phases << loginPhases(driver.site(), driver.lastStartMs());
+            if (withPeer && peer->forget())
+                peerRun(peerOut, &peerCpu);
         }
         for (int i = 0; i < runs; ++i) {
             TestSupport::wait(300);
@@ -301,12 +384,16 @@ int main(int argc, char *argv[])
             driver.waitAllClosed(15000);
             if (ms >= 0)
                 loggedIn << double(ms) / 1000.0;
+            if (withPeer)
+                peerRun(peerIn, nullptr);
         }
+        peer.reset(); // nothing of it stays for the figures below
         // The targets: a quarter of the peer's latency and a third of its CPU per run (a
         // headless Chromium kept running, a page per refresh: 0.70-0.87 s and 0.70-0.78 s
         // here).
         report(QStringLiteral("latency_logged_out_s"), describe(loggedOut, QStringLiteral("s")),
             QStringLiteral("<= 0.18 s"));
+        report(QStringLiteral("latency_logged_out_where"), describePhases(phases));
         report(QStringLiteral("latency_logged_in_s"), describe(loggedIn, QStringLiteral("s")));
         report(QStringLiteral("cpu_per_run_s"), describe(cpu, QStringLiteral("s")), QStringLiteral("<= 0.25 s"));
         report(QStringLiteral("cpu_per_run_where"),
@@ -314,6 +401,19 @@ int main(int argc, char *argv[])
                            "site serves from this process's main thread)")
                 .arg(helperSeconds * 1000 / std::max(1, runs), 0, 'f', 0)
                 .arg(busiestThreads(threadNs, 6, runs)));
+        if (withPeer) {
+            report(QStringLiteral("peer_latency_logged_out_s"), describe(peerOut, QStringLiteral("s")));
+            report(QStringLiteral("peer_latency_logged_out_where"), describePhases(peerPhases));
+            report(QStringLiteral("peer_latency_logged_in_s"), describe(peerIn, QStringLiteral("s")));
+            report(QStringLiteral("peer_cpu_per_run_s"), describe(peerCpu, QStringLiteral("s")));
+            const auto ratio = [](const QList<double> &ours, const QList<double> &theirs) {
+                return ours.isEmpty() || theirs.isEmpty() || median(theirs) <= 0
+                    ? QStringLiteral("no data")
+                    : QString::number(median(ours) / median(theirs), 'f', 2);
+            };
+            report(QStringLiteral("latency_logged_out_over_peer"), ratio(loggedOut, peerOut), QStringLiteral("<= 0.25"));
+            report(QStringLiteral("cpu_per_run_over_peer"), ratio(cpu, peerCpu), QStringLiteral("<= 0.35"));
+        }
 
         // The same run in hidden mode (a scheduled tick with 隐蔽): the window sits above the
         // screen, and its page still runs and paints as a visible one.

@@ -6,6 +6,7 @@
 //   kestrova-soak [--runs N] [--concurrency K]
 
 #include "ProcessTree.h"
+#include "ReadyPage.h"
 #include "RefreshDriver.h"
 #include "TWebBrowser.h"
 #include "TestSupport.h"
@@ -169,8 +170,9 @@ int main(int argc, char *argv[])
         for (const StandInSite::Login &l : driver.site().logins())
             accepted += l.accepted ? 1 : 0;
         const int left = driver.openWindows();
-        // The pane keeps its renderer; nothing else may be left.
-        const int renderersLeft = atEnd.renderers - 1;
+        // The pane keeps its renderer, and so does the page kept ready for the next run;
+        // nothing else may be left.
+        const int renderersLeft = atEnd.renderers - 1 - (driver.runs().readyPage().isReady() ? 1 : 0);
 
         out << "soak: runs started " << started << " of " << runs << " (" << concurrency << " at once, "
             << double(clock.elapsed()) / 1000.0 << " s)" << Qt::endl;

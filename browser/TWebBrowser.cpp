@@ -15,12 +15,14 @@ constexpr int HoldLimitMs = 1000;
 constexpr int AbortedError = -3;
 } // namespace
 
-TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent)
+TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent, UnattendedPage *ready)
     : QWebEngineView(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setContextMenuPolicy(Qt::NoContextMenu);
-    m_page = new UnattendedPage(profile, this);
+    if (ready)
+        ready->setParent(this);
+    m_page = ready ? ready : new UnattendedPage(profile, this);
     setPage(m_page);
 
     connect(m_page, &UnattendedPage::frameBegun, this, &TWebBrowser::onFrameBegun);

@@ -24,8 +24,9 @@ class UnattendedPage;
 class TWebBrowser : public QWebEngineView {
     Q_OBJECT
 public:
-    // A page on `profile`, which must outlive the browser.
-    explicit TWebBrowser(QWebEngineProfile *profile, QWidget *parent = nullptr);
+    // A page on `profile`, which must outlive the browser; or `ready`, a page made on that
+    // profile beforehand (ReadyPage), which the browser then owns.
+    explicit TWebBrowser(QWebEngineProfile *profile, QWidget *parent = nullptr, UnattendedPage *ready = nullptr);
     ~TWebBrowser() override;
 
     // Starts loading `url` and returns at once.

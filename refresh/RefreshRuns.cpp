@@ -2,6 +2,8 @@
 
 #include "Clock.h"
 #include "Diagnostics.h"
+#include "ReadyPage.h"
+#include "UnattendedPage.h"
 #include "WebProfile.h"
 
 #include <QWebEngineProfile>
@@ -9,6 +11,7 @@
 RefreshRuns::RefreshRuns(const QString &profileName, QObject *parent)
     : QObject(parent)
     , m_profile(WebProfile::persistent(profileName))
+    , m_ready(std::make_unique<ReadyPage>(m_profile.get()))
 {
 }
 
@@ -19,7 +22,8 @@ RefreshRuns::~RefreshRuns()
 
 TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigger trigger, bool hidden)
 {
-    auto *window = new TFweb(main, sites, m_profile.get(), m_timing, m_guard);
+    UnattendedPage *ready = m_ready->take();
+    auto *window = new TFweb(main, sites, m_profile.get(), m_timing, m_guard, nullptr, ready);
     RunRecord run;
     run.started = Clock::now();
     run.trigger = trigger;
@@ -34,12 +38,13 @@ TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigg
     Fweb = window;
     if (hidden)
         window->placeOutOfSight();
-    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 opened: %2, %3")
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 opened: %2, %3%4")
                                         .arg(window->runNumber())
                                         .arg(QLatin1String(trigger == RunTrigger::Manual ? "manual"
                                                      : trigger == RunTrigger::CatchUp    ? "catch-up"
                                                                                          : "scheduled"),
-                                            QLatin1String(hidden ? "hidden" : "shown"));
+                                            QLatin1String(hidden ? "hidden" : "shown"),
+                                            QLatin1String(ready ? ", on a page kept ready" : ""));
     window->show();
     return window;
 }
@@ -66,9 +71,19 @@ void RefreshRuns::record(const RunRecord &run)
     Q_EMIT runEnded(run);
 }
 
-void RefreshRuns::windowGone()
+void RefreshRuns::keepPageReady(bool keep)
 {
-    m_windows.removeAll(nullptr);
-    if (m_windows.isEmpty())
+    m_ready->setWanted(keep);
+}
+
+void RefreshRuns::windowGone(QObject *gone)
+{
+    // A window says it is destroyed before its guards are cleared: it is taken out by
+    // its own word.
+    m_windows.removeIf([gone](const QPointer<TFweb> &w) { return w.isNull() || w.data() == gone; });
+    if (m_windows.isEmpty()) {
+        // The next page is made once the runs are over, not while they load theirs.
+        m_ready->prepareLater();
         Q_EMIT allEnded();
+    }
 }

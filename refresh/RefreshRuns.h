@@ -13,6 +13,7 @@
 #include <memory>
 
 class MainForm;
+class ReadyPage;
 class QWebEngineProfile;
 struct SiteConfig;
 
@@ -41,6 +42,12 @@ public:
     // Destroys every window still open, at once.
     void endAll();
 
+    // Whether a page is kept ready for the next window, its renderer started: while someone
+    // may open one and wait for it (the main window is on the screen). The next window then
+    // shows the site sooner; the page costs a renderer's memory while it waits.
+    void keepPageReady(bool keep);
+    ReadyPage &readyPage() { return *m_ready; }
+
     // A run that opened no window (a scheduled tick while offline) ended, as `outcome`.
     void recordSkipped(RunTrigger trigger, RunOutcome outcome);
     const RunJournal &journal() const { return m_journal; }
@@ -52,10 +59,11 @@ Q_SIGNALS:
     void allEnded();
 
 private:
-    void windowGone();
+    void windowGone(QObject *gone);
     void record(const RunRecord &run);
 
     std::unique_ptr<QWebEngineProfile> m_profile;
+    std::unique_ptr<ReadyPage> m_ready; // after the profile: it goes first
     LoginGuard m_guard;
     QList<QPointer<TFweb>> m_windows;
     TFweb::Timing m_timing;

@@ -36,7 +36,7 @@ bool placesWindows()
 TFweb *Fweb = nullptr;
 
 TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *profile, Timing timing,
-    LoginGuard &guard, QWidget *parent)
+    LoginGuard &guard, QWidget *parent, UnattendedPage *ready)
     : QWidget(parent, Qt::Window)
     , m_main(main)
     , m_sites(sites)
@@ -54,7 +54,7 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
     setWindowRole(QStringLiteral("refresh"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
-    WebBrowser1 = new TWebBrowser(profile, this);
+    WebBrowser1 = new TWebBrowser(profile, this, ready);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -11,6 +11,7 @@ class MainForm;
 class QWebEngineProfile;
 class TTimer;
 class TWebBrowser;
+class UnattendedPage;
 
 // One refresh run: a small window whose whole client area is a browser. It opens the
 // recruitment site, logs in through the site's own form when the site asks, runs the
@@ -33,9 +34,10 @@ public:
     static const QString LoginMarker;
 
     // `main`, `profile` and `guard` must outlive the window (RefreshRuns, which makes the
-    // windows, ends them before any of these goes).
+    // windows, ends them before any of these goes). `ready`, if given, is a page made on
+    // `profile` beforehand (its renderer already started), which the window's browser takes.
     TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *profile, Timing timing, LoginGuard &guard,
-        QWidget *parent = nullptr);
+        QWidget *parent = nullptr, UnattendedPage *ready = nullptr);
 
     TWebBrowser *WebBrowser1 = nullptr;
     TTimer *Timer1 = nullptr; // close after the refresh script ran
