@@ -14,8 +14,8 @@ PeerDriver::~PeerDriver()
     }
 }
 
-bool PeerDriver::start(const QString &script, const QString &chromium, const QUrl &startPage, const QString &user,
-    const QString &password)
+bool PeerDriver::start(
+    const QString &script, const QString &chromium, const QUrl &startPage, const QString &user, const QString &password)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KESTROVA_PEER_USER"), user);

@@ -150,7 +150,8 @@ QString describePhases(const QList<QList<qint64>> &runs)
         }
         parts << QStringLiteral("%1 %2 ms").arg(names.at(i)).arg(median(at), 0, 'f', 0);
     }
-    return parts.join(QStringLiteral(", ")) + QStringLiteral(" (medians, each asked of the site this long after the start)");
+    return parts.join(QStringLiteral(", "))
+        + QStringLiteral(" (medians, each asked of the site this long after the start)");
 }
 
 void startup(int runs, StandInSite &site)
@@ -339,8 +340,8 @@ int main(int argc, char *argv[])
             TestSupport::wait(300);
             const TreeSample before = sampleTree(peer->pid());
             qint64 arrivedAt = -1;
-            auto conn = QObject::connect(&driver.site(), &StandInSite::refreshRecorded, &driver,
-                [&](const StandInSite::Refresh &r) {
+            auto conn = QObject::connect(
+                &driver.site(), &StandInSite::refreshRecorded, &driver, [&](const StandInSite::Refresh &r) {
                     if (arrivedAt < 0)
                         arrivedAt = r.atMs;
                 });
@@ -411,7 +412,8 @@ int main(int argc, char *argv[])
                     ? QStringLiteral("no data")
                     : QString::number(median(ours) / median(theirs), 'f', 2);
             };
-            report(QStringLiteral("latency_logged_out_over_peer"), ratio(loggedOut, peerOut), QStringLiteral("<= 0.25"));
+            report(
+                QStringLiteral("latency_logged_out_over_peer"), ratio(loggedOut, peerOut), QStringLiteral("<= 0.25"));
             report(QStringLiteral("cpu_per_run_over_peer"), ratio(cpu, peerCpu), QStringLiteral("<= 0.35"));
         }
 

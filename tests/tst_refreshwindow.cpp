@@ -1,8 +1,11 @@
 // The refresh window's lifetime: it frees itself at its watchdog whatever happens, stops
-// its timers when closed by hand, and never takes the keyboard from the user.
+// its timers when closed by hand, and never takes the keyboard from the user; the end of
+// the last window is told; a page is kept ready for the next window while the main window
+// shows.
 
 #include "AppIcon.h"
 #include "MainWindowFixture.h"
+#include "ReadyPage.h"
 #include "StandInSite.h"
 #include "TTimer.h"
 #include "TWebBrowser.h"
@@ -32,6 +35,8 @@ private Q_SLOTS:
     void eachWindowKeepsItsOwnWatchdog();
     void closedByHandFiresNoTimer();
     void doesNotTakeTheKeyboard();
+    void theLastWindowsEndIsTold();
+    void aPageIsKeptReadyWhileTheMainWindowShows();
 
 private:
     TFweb *openRefreshWindow();
@@ -172,6 +177,64 @@ void TestRefreshWindow::doesNotTakeTheKeyboard()
     KTRY_COMPARE(m_main.control<QLineEdit>("eUser")->text(), QStringLiteral("abc"), 3000);
     QVERIFY(m_main->isActiveWindow());
     QVERIFY(w && !w->isActiveWindow());
+}
+
+void TestRefreshWindow::theLastWindowsEndIsTold()
+{
+    m_main.runs().setTiming({ 300, 60000 });
+    QSignalSpy allEnded(&m_main.runs(), &RefreshRuns::allEnded);
+    QPointer<TFweb> only = openRefreshWindow();
+    QVERIFY(only);
+    only->close();
+    KTRY_COMPARE(allEnded.count(), 1, 5000);
+
+    QPointer<TFweb> first = openRefreshWindow();
+    QPointer<TFweb> second = openRefreshWindow();
+    QVERIFY(first && second && first != second);
+    first->close();
+    KTRY_VERIFY(!first, 5000);
+    TestSupport::wait(100); // anything queued behind its end
+    QCOMPARE(allEnded.count(), 1); // one is still open
+    second->close();
+    KTRY_COMPARE(allEnded.count(), 2, 5000);
+}
+
+void TestRefreshWindow::aPageIsKeptReadyWhileTheMainWindowShows()
+{
+    ReadyPage &ready = m_main.runs().readyPage();
+    ready.setDelay(100);
+    // The stand-in's page runs no refresh: each window ends at its watchdog.
+    m_main.runs().setTiming({ 300, 1500 });
+    QVERIFY(m_main->isVisible());
+    KTRY_VERIFY(ready.isReady(), 10000);
+
+    // The next window takes it: its page has a renderer before it loads anything, and it
+    // still loads the site.
+    const qsizetype asked = m_site.requestsTo(Site::Hr, QStringLiteral("/")).size();
+    QPointer<TFweb> w = openRefreshWindow();
+    QVERIFY(w);
+    QVERIFY(w->WebBrowser1->page()->renderProcessPid() > 0);
+    QVERIFY(!ready.isReady());
+    KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), asked + 1, 10000);
+    KTRY_VERIFY(!w, 10000);
+    // Made again once the runs are over.
+    KTRY_VERIFY(ready.isReady(), 10000);
+
+    // In the tray none is kept, and a window makes its own page.
+    m_main->hide();
+    QVERIFY(!ready.isWanted());
+    QVERIFY(!ready.isReady());
+    QPointer<TFweb> inTray = openRefreshWindow();
+    QVERIFY(inTray);
+    QCOMPARE(inTray->WebBrowser1->page()->renderProcessPid(), 0);
+    KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), asked + 2, 10000);
+    KTRY_VERIFY(!inTray, 10000);
+    TestSupport::wait(300); // longer than the delay: nothing is made while in the tray
+    QVERIFY(!ready.isReady());
+
+    // Back on the screen, one is kept again.
+    m_main->show();
+    KTRY_VERIFY(ready.isReady(), 10000);
 }
 
 KESTROVA_TEST_MAIN(TestRefreshWindow)
