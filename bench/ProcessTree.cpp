@@ -20,7 +20,7 @@ QByteArray readFile(const QString &path)
 
 } // namespace
 
-TreeSample sampleTree(qint64 rootPid, qint64 apartPid)
+TreeSample sampleTree(qint64 rootPid, qint64 apartPid, Sampling sampling)
 {
     // One read of every process's stat: its parent for the tree, its times for the sum.
     // Fields after the name: state(0) ppid(1) ... utime(11) stime(12) cutime(13) cstime(14).
@@ -64,7 +64,10 @@ TreeSample sampleTree(qint64 rootPid, qint64 apartPid)
         const auto kb = [](const QByteArray &line) {
             return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
         };
-        for (const QByteArray &line : readFile(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)).split('\n')) {
+        const QByteArray rollup = sampling == Sampling::WithMemory
+            ? readFile(QStringLiteral("/proc/%1/smaps_rollup").arg(pid))
+            : QByteArray();
+        for (const QByteArray &line : rollup.split('\n')) {
             if (line.startsWith("Pss:"))
                 sample.pssKb += kb(line);
             else if (line.startsWith("Private_Dirty:"))

@@ -28,9 +28,13 @@ struct TreeSample {
     QList<ProcessFigure> members;
 };
 
+// What a sample reads: the memory figures cost the reader milliseconds of its own CPU for a
+// large process (the kernel walks its page tables), which a sample of CPU alone leaves out.
+enum class Sampling { WithMemory, CpuOnly };
+
 // The process rootPid and its descendants; apartPid, if given, is left out with its own
 // (a process the bench started beside the program, not part of it).
-TreeSample sampleTree(qint64 rootPid, qint64 apartPid = 0);
+TreeSample sampleTree(qint64 rootPid, qint64 apartPid = 0, Sampling sampling = Sampling::WithMemory);
 
 // Nanoseconds on a CPU between two samples, by thread name ("process kind/thread name"): of
 // the threads in both, and all of those that came after the first (a thread that ended

@@ -219,7 +219,7 @@ void tray(StandInSite &site, const QString &config, const QString &user, int idl
     const QString prefix = QStringLiteral("tray_") + config;
     const auto settled = [](ProgramRunner &p) {
         TestSupport::wait(3000);
-        TestSupport::waitUntil([&] { return sampleTree(p.pid()).renderers == 0; }, 10000);
+        TestSupport::waitUntil([&] { return sampleTree(p.pid(), 0, Sampling::CpuOnly).renderers == 0; }, 10000);
         return sampleTree(p.pid());
     };
 
@@ -257,10 +257,10 @@ void tray(StandInSite &site, const QString &config, const QString &user, int idl
     // Idle: the first span takes in what the engine still does after a run (its cookie
     // store writes 30 s after a change, its idle worker threads end); the second is the
     // tray as it stays until the next run.
-    TreeSample from = sampleTree(p->pid());
+    TreeSample from = sampleTree(p->pid(), 0, Sampling::CpuOnly);
     for (const QString &span : { QStringLiteral("_idle_cpu_percent"), QStringLiteral("_idle_later_cpu_percent") }) {
         TestSupport::wait(idleSeconds * 1000);
-        const TreeSample to = sampleTree(p->pid());
+        const TreeSample to = sampleTree(p->pid(), 0, Sampling::CpuOnly);
         const QHash<QString, qint64> byThread = threadCpuNsByName(from, to);
         const qint64 idleNs = std::accumulate(byThread.cbegin(), byThread.cend(), qint64(0));
         report(prefix + span,
@@ -332,13 +332,14 @@ int main(int argc, char *argv[])
             if (!withPeer)
                 report(QStringLiteral("peer"), QStringLiteral("skipped: %1").arg(peer->why()));
         }
-        // The bench's own tree, the peer left out.
-        const auto ownTree = [&] { return sampleTree(getpid(), peer ? peer->pid() : 0); };
+        // The bench's own tree, the peer left out; its CPU alone, so that the sample's own
+        // reading is not counted in the run.
+        const auto ownTree = [&] { return sampleTree(getpid(), peer ? peer->pid() : 0, Sampling::CpuOnly); };
         QList<double> peerOut, peerIn, peerCpu;
         QList<QList<qint64>> phases, peerPhases;
         const auto peerRun = [&](QList<double> &latency, QList<double> *cpuFigures) {
             TestSupport::wait(300);
-            const TreeSample before = sampleTree(peer->pid());
+            const TreeSample before = sampleTree(peer->pid(), 0, Sampling::CpuOnly);
             qint64 arrivedAt = -1;
             auto conn = QObject::connect(
                 &driver.site(), &StandInSite::refreshRecorded, &driver, [&](const StandInSite::Refresh &r) {
@@ -353,7 +354,7 @@ int main(int argc, char *argv[])
             if (cpuFigures) {
                 peerPhases << loginPhases(driver.site(), sentAt);
                 TestSupport::wait(1500); // as for the program: its page's renderer exits
-                *cpuFigures << sampleTree(peer->pid()).cpuSeconds - before.cpuSeconds;
+                *cpuFigures << sampleTree(peer->pid(), 0, Sampling::CpuOnly).cpuSeconds - before.cpuSeconds;
             }
         };
         // Where a run's CPU goes: the engine's helper processes (the renderers, reaped by
@@ -389,9 +390,10 @@ int main(int argc, char *argv[])
                 peerRun(peerIn, nullptr);
         }
         peer.reset(); // nothing of it stays for the figures below
-        // The targets: a quarter of the peer's latency and a third of its CPU per run (a
-        // headless Chromium kept running, a page per refresh: 0.70-0.87 s and 0.70-0.78 s
-        // here).
+        // The targets: a quarter of the peer's latency and 0.35 of its CPU per run, taken in
+        // the same sitting (the ratios below). The absolute ones are those ratios on the 2-core
+        // machine the targets were first set on, where the peer took 0.70-0.87 s and
+        // 0.70-0.78 s.
         report(QStringLiteral("latency_logged_out_s"), describe(loggedOut, QStringLiteral("s")),
             QStringLiteral("<= 0.18 s"));
         report(QStringLiteral("latency_logged_out_where"), describePhases(phases));
@@ -410,7 +412,7 @@ int main(int argc, char *argv[])
             const auto ratio = [](const QList<double> &ours, const QList<double> &theirs) {
                 return ours.isEmpty() || theirs.isEmpty() || median(theirs) <= 0
                     ? QStringLiteral("no data")
-                    : QString::number(median(ours) / median(theirs), 'f', 2);
+                    : QString::number(median(ours) / median(theirs), 'f', 3);
             };
             report(
                 QStringLiteral("latency_logged_out_over_peer"), ratio(loggedOut, peerOut), QStringLiteral("<= 0.25"));
@@ -425,13 +427,13 @@ int main(int argc, char *argv[])
         for (int i = 0; i < runs; ++i) {
             driver.forgetLogin();
             TestSupport::wait(300);
-            const double cpuBefore = sampleTree(getpid()).cpuSeconds;
+            const double cpuBefore = ownTree().cpuSeconds;
             const qsizetype before = driver.site().refreshes().size();
             driver.openScheduledWindow();
             driver.waitForRefreshes(before + 1, 15000);
             driver.waitAllClosed(15000);
             TestSupport::wait(1500); // the renderer exits
-            hiddenCpu << sampleTree(getpid()).cpuSeconds - cpuBefore;
+            hiddenCpu << ownTree().cpuSeconds - cpuBefore;
         }
         TestClock::restore();
         driver.setHidden(false);
