@@ -1,6 +1,5 @@
 #include "ProcessTree.h"
 
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QList>
@@ -8,6 +7,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <cstdlib>
+#include <dirent.h>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +19,24 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The entries of a folder whose names are numbers (processes, threads), listed by readdir
+// alone: a listing that looks at each entry (as QDir's does) costs the bench more than the
+// reads themselves, inside the spans it measures.
+QList<qint64> numberedEntries(const QString &folder)
+{
+    QList<qint64> numbers;
+    if (DIR *dir = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            char *end = nullptr;
+            const long long n = std::strtoll(entry->d_name, &end, 10);
+            if (end != entry->d_name && *end == '\0')
+                numbers << n;
+        }
+        ::closedir(dir);
+    }
+    return numbers;
+}
+
 } // namespace
 
 TreeSample sampleTree(qint64 rootPid, qint64 apartPid, Sampling sampling)
@@ -26,12 +45,7 @@ TreeSample sampleTree(qint64 rootPid, qint64 apartPid, Sampling sampling)
     // Fields after the name: state(0) ppid(1) ... utime(11) stime(12) cutime(13) cstime(14).
     QMultiHash<qint64, qint64> children;
     QHash<qint64, QList<QByteArray>> stats;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok)
-            continue;
+    for (const qint64 pid : numberedEntries(QStringLiteral("/proc"))) {
         const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
         const int close = stat.lastIndexOf(')');
         if (close < 0)
@@ -82,11 +96,11 @@ TreeSample sampleTree(qint64 rootPid, qint64 apartPid, Sampling sampling)
                                          : cmdline.mid(type + 7).split('\0').value(0).split(' ').value(0);
         member.kind = QString::fromLocal8Bit(word);
         const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-        for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const QString folder = tasks + QLatin1Char('/') + task;
+        for (const qint64 task : numberedEntries(tasks)) {
+            const QString folder = tasks + QLatin1Char('/') + QString::number(task);
             sample.threadCpuNs.insert(
-                task.toLongLong(), readFile(folder + QStringLiteral("/schedstat")).split(' ').value(0).toLongLong());
-            sample.threadNames.insert(task.toLongLong(),
+                task, readFile(folder + QStringLiteral("/schedstat")).split(' ').value(0).toLongLong());
+            sample.threadNames.insert(task,
                 member.kind + QLatin1Char('/')
                     + QString::fromLocal8Bit(readFile(folder + QStringLiteral("/comm")).trimmed()));
         }

@@ -30,6 +30,7 @@
 
 #include <numeric>
 
+#include <ctime>
 #include <unistd.h>
 
 #ifndef KESTROVA_BARE_ENGINE
@@ -335,6 +336,20 @@ int main(int argc, char *argv[])
         // The bench's own tree, the peer left out; its CPU alone, so that the sample's own
         // reading is not counted in the run.
         const auto ownTree = [&] { return sampleTree(getpid(), peer ? peer->pid() : 0, Sampling::CpuOnly); };
+        {
+            // What one sample costs the bench itself (about half of it falls inside a run's span).
+            const auto threadCpuNs = [] {
+                timespec t {};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+                return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+            };
+            const qint64 from = threadCpuNs();
+            for (int i = 0; i < 10; ++i)
+                ownTree();
+            report(QStringLiteral("bench_cpu_sample_ms"),
+                QString::number(double(threadCpuNs() - from) / 1e6 / 10, 'f', 2),
+                QStringLiteral("small beside the CPU per run"));
+        }
         QList<double> peerOut, peerIn, peerCpu;
         QList<QList<qint64>> phases, peerPhases;
         const auto peerRun = [&](QList<double> &latency, QList<double> *cpuFigures) {
