@@ -20,6 +20,7 @@
 #include <QWebEnginePage>
 
 #include <csignal>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -145,12 +146,13 @@ int main(int argc, char *argv[])
             ++started;
             QObject::connect(w, &QObject::destroyed, &driver, [&closed] { ++closed; });
             if (current == Variant::RendererCrash) {
-                QPointer<TFweb> target(w);
-                QTimer::singleShot(400, &driver, [target, &crashed] {
-                    if (!target)
-                        return;
-                    const auto *browser = target->findChild<TWebBrowser *>(QStringLiteral("WebBrowser1"));
-                    const qint64 pid = browser ? browser->page()->renderProcessPid() : 0;
+                // In the middle of the run: as its first page has come and the run acts on it
+                // (a moment of the run's own, however quickly the machine gets there).
+                TWebBrowser *browser = w->WebBrowser1;
+                auto once = std::make_shared<QMetaObject::Connection>();
+                *once = QObject::connect(browser, &TWebBrowser::OnDocumentComplete, browser, [browser, once, &crashed] {
+                    QObject::disconnect(*once);
+                    const qint64 pid = browser->page()->renderProcessPid();
                     if (pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0)
                         ++crashed;
                 });
@@ -203,6 +205,7 @@ int main(int argc, char *argv[])
         expect(started == runs, "every run started");
         expect(allClosed && left == 0 && closed == started, "every window closed");
         expect(renderersLeft <= 0, "no renderer left behind");
+        expect(runs < 10 || crashed > 0, "renderers were killed in the middle of runs");
         expect(atEnd.processes <= atStart.processes, "no process left behind");
         expect(stall < 2000, "the main window answered throughout");
         expect(driver.site().refreshes().size() >= qsizetype(runs / 2), "the normal runs refreshed");
