@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -25,6 +26,20 @@ QString shown(const QUrl &url)
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 int g_runs = 0;
+
+// The program's icon in the sizes a taskbar and a window switcher draw. Every size of a
+// window's icon is converted for the window manager as the window is made, and a refresh
+// window, made for each run and gone a few seconds later, has no use for the large ones
+// (they took half of the time its show() took).
+QIcon upToSwitcherSize(const QIcon &icon)
+{
+    QIcon small;
+    for (const QSize &size : icon.availableSizes()) {
+        if (size.width() <= 64)
+            small.addPixmap(icon.pixmap(size));
+    }
+    return small.isNull() ? icon : small;
+}
 
 bool placesWindows()
 {
@@ -53,6 +68,7 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
     setWindowTitle(QString());
     setWindowRole(QStringLiteral("refresh"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setWindowIcon(upToSwitcherSize(QGuiApplication::windowIcon()));
 
     WebBrowser1 = new TWebBrowser(profile, this, ready);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
