@@ -5,6 +5,7 @@
 #include "Diagnostics.h"
 #include "HistoryWindow.h"
 #include "NetworkServiceWatcher.h"
+#include "ReadyPage.h"
 #include "RefreshRuns.h"
 #include "SleepWatcher.h"
 #include "TrayStatus.h"
@@ -81,7 +82,7 @@ void Refresher::build(const Timing &timing)
 
     // While the window is on the screen, the user may ask for a refresh and watch it come:
     // a page is kept ready for it. In the tray, nothing is kept that a run can make.
-    connect(&form, &TFMain::shownChanged, &m_runs, &RefreshRuns::keepPageReady);
+    connect(&form, &TFMain::shownChanged, &m_runs.readyPage(), &ReadyPage::setWanted);
 
     // A changed account is worth a try at once: the login budget starts whole for it.
     connect(&form, &TFMain::accountChanged, &m_runs.loginGuard(), &LoginGuard::clear);

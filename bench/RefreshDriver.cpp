@@ -10,7 +10,6 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineCookieStore>
@@ -91,25 +90,12 @@ int RefreshDriver::openWindows() const
 
 bool RefreshDriver::waitAllClosed(int timeoutMs)
 {
-    // Woken by the windows' own going, never by a poll: the wait costs the runs it measures
-    // nothing.
-    // (A widget says it is destroyed before its guards are cleared: the windows are
-    // counted here by their own word.)
-    QSet<QObject *> open;
-    for (const QPointer<TFweb> &w : std::as_const(m_main.opened)) {
-        if (w)
-            open.insert(w);
-    }
-    if (open.isEmpty())
+    // Woken by the runs' word that the last window has gone, never by a poll: the wait costs
+    // the runs it measures nothing.
+    if (openWindows() == 0)
         return true;
     QEventLoop loop;
-    for (QObject *w : std::as_const(open)) {
-        connect(w, &QObject::destroyed, &loop, [&](QObject *gone) {
-            open.remove(gone);
-            if (open.isEmpty())
-                loop.quit();
-        });
-    }
+    connect(&runs(), &RefreshRuns::allEnded, &loop, &QEventLoop::quit);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
     return openWindows() == 0;
@@ -137,7 +123,12 @@ bool RefreshDriver::waitForRefreshes(qsizetype count, int timeoutMs)
 
 qint64 RefreshDriver::timedRefresh(int timeoutMs)
 {
-    // Timed on the site's clock, from the click to the refresh call's arrival, and waited
+    return timeToRefresh([this] { openWindow(); }, timeoutMs);
+}
+
+qint64 RefreshDriver::timeToRefresh(const std::function<void()> &start, int timeoutMs)
+{
+    // Timed on the site's clock, from the start to the refresh call's arrival, and waited
     // for on the site's word rather than by polling.
     QEventLoop loop;
     qint64 arrivedAt = -1;
@@ -146,11 +137,11 @@ qint64 RefreshDriver::timedRefresh(int timeoutMs)
         loop.quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    const qint64 clickedAt = m_lastStartMs = m_site.elapsedMs();
-    openWindow();
+    const qint64 startedAt = m_lastStartMs = m_site.elapsedMs();
+    start();
     if (arrivedAt < 0)
         loop.exec();
-    return arrivedAt < 0 ? -1 : arrivedAt - clickedAt;
+    return arrivedAt < 0 ? -1 : arrivedAt - startedAt;
 }
 
 double median(QList<double> values)

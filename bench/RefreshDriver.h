@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class TFMain;
@@ -46,6 +47,9 @@ public:
     // Milliseconds from opening a window until the site records its refresh call; -1 if
     // none came.
     qint64 timedRefresh(int timeoutMs = 15000);
+    // Milliseconds, on the site's clock, from calling `start` until the site records a
+    // refresh call; -1 if none came. `start` may wait for the run itself (the peer's does).
+    qint64 timeToRefresh(const std::function<void()> &start, int timeoutMs = 15000);
     // When the last timed run was started, on the site's clock.
     qint64 lastStartMs() const { return m_lastStartMs; }
 

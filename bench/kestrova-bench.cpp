@@ -355,19 +355,12 @@ int main(int argc, char *argv[])
         const auto peerRun = [&](QList<double> &latency, QList<double> *cpuFigures) {
             TestSupport::wait(300);
             const TreeSample before = sampleTree(peer->pid(), 0, Sampling::CpuOnly);
-            qint64 arrivedAt = -1;
-            auto conn = QObject::connect(
-                &driver.site(), &StandInSite::refreshRecorded, &driver, [&](const StandInSite::Refresh &r) {
-                    if (arrivedAt < 0)
-                        arrivedAt = r.atMs;
-                });
-            const qint64 sentAt = driver.site().elapsedMs();
-            const bool ran = peer->run();
-            QObject::disconnect(conn);
-            if (ran && arrivedAt >= 0)
-                latency << double(arrivedAt - sentAt) / 1000.0;
+            bool ran = false;
+            const qint64 ms = driver.timeToRefresh([&] { ran = peer->run(); });
+            if (ran && ms >= 0)
+                latency << double(ms) / 1000.0;
             if (cpuFigures) {
-                peerPhases << loginPhases(driver.site(), sentAt);
+                peerPhases << loginPhases(driver.site(), driver.lastStartMs());
                 TestSupport::wait(1500); // as for the program: its page's renderer exits
                 *cpuFigures << sampleTree(peer->pid(), 0, Sampling::CpuOnly).cpuSeconds - before.cpuSeconds;
             }

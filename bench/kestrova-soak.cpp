@@ -20,7 +20,6 @@
 #include <QWebEnginePage>
 
 #include <csignal>
-#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -149,13 +148,14 @@ int main(int argc, char *argv[])
                 // In the middle of the run: as its first page has come and the run acts on it
                 // (a moment of the run's own, however quickly the machine gets there).
                 TWebBrowser *browser = w->WebBrowser1;
-                auto once = std::make_shared<QMetaObject::Connection>();
-                *once = QObject::connect(browser, &TWebBrowser::OnDocumentComplete, browser, [browser, once, &crashed] {
-                    QObject::disconnect(*once);
-                    const qint64 pid = browser->page()->renderProcessPid();
-                    if (pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0)
-                        ++crashed;
-                });
+                QObject::connect(
+                    browser, &TWebBrowser::OnDocumentComplete, browser,
+                    [browser, &crashed] {
+                        const qint64 pid = browser->page()->renderProcessPid();
+                        if (pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0)
+                            ++crashed;
+                    },
+                    Qt::SingleShotConnection);
             }
             // The window's first request sees its variant before the next one is chosen: the
             // next waits for that request, however late a loaded machine sends it.

@@ -71,11 +71,6 @@ void RefreshRuns::record(const RunRecord &run)
     Q_EMIT runEnded(run);
 }
 
-void RefreshRuns::keepPageReady(bool keep)
-{
-    m_ready->setWanted(keep);
-}
-
 void RefreshRuns::windowGone(QObject *gone)
 {
     // A window says it is destroyed before its guards are cleared: it is taken out by

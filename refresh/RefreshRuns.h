@@ -42,10 +42,9 @@ public:
     // Destroys every window still open, at once.
     void endAll();
 
-    // Whether a page is kept ready for the next window, its renderer started: while someone
-    // may open one and wait for it (the main window is on the screen). The next window then
-    // shows the site sooner; the page costs a renderer's memory while it waits.
-    void keepPageReady(bool keep);
+    // The page kept ready for the next window, its renderer started, while it is wanted
+    // (someone may open a window and wait for it: the main window is on the screen). The
+    // next window then shows the site sooner; the page costs a renderer's memory meanwhile.
     ReadyPage &readyPage() { return *m_ready; }
 
     // A run that opened no window (a scheduled tick while offline) ended, as `outcome`.
