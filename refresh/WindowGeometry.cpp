@@ -6,7 +6,9 @@
 
 namespace {
 
-// Fits the client size once the frame is known, then removes itself.
+// Fits the client size once the frame is known, then removes itself. A minimised window
+// is fitted once it is restored: resizing it would map it again (Qt restores a window whose
+// geometry is set), and the window manager then gives it the focus.
 class OuterSizeKeeper : public QObject {
 public:
     OuterSizeKeeper(QWidget *window, QSize outer)
@@ -19,22 +21,30 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-            const QRect frame = m_window->frameGeometry();
-            const QRect client = m_window->geometry();
-            const QSize margins(frame.width() - client.width(), frame.height() - client.height());
-            if (margins.width() > 0 || margins.height() > 0) {
-                m_window->removeEventFilter(this);
-                const QSize want = m_outer - margins;
-                if (want != client.size() && want.isValid())
-                    m_window->resize(want);
-                deleteLater();
-            }
-        }
+        if (watched == m_window
+            && (event->type() == QEvent::Move || event->type() == QEvent::Resize
+                || event->type() == QEvent::WindowStateChange))
+            fit();
         return false;
     }
 
 private:
+    void fit()
+    {
+        if (m_window->isMinimized())
+            return;
+        const QRect frame = m_window->frameGeometry();
+        const QRect client = m_window->geometry();
+        const QSize margins(frame.width() - client.width(), frame.height() - client.height());
+        if (margins.width() <= 0 && margins.height() <= 0)
+            return;
+        m_window->removeEventFilter(this);
+        const QSize want = m_outer - margins;
+        if (want != client.size() && want.isValid())
+            m_window->resize(want);
+        deleteLater();
+    }
+
     QPointer<QWidget> m_window;
     QSize m_outer;
 };

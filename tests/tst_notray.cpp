@@ -22,6 +22,28 @@ private:
     MainWindowFixture m_main;
 };
 
+namespace {
+// Whether a window was ever on the screen other than minimised.
+class NormalSpy : public QObject {
+public:
+    explicit NormalSpy(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+    bool seen = false;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *window = static_cast<QWidget *>(watched);
+        if ((event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show) && window->isVisible()
+            && !window->isMinimized())
+            seen = true;
+        return false;
+    }
+};
+} // namespace
+
 void TestNoTray::initTestCase()
 {
     QVERIFY(m_site.start());
@@ -45,6 +67,10 @@ void TestNoTray::aStartInTheTrayEndsMinimisedWithoutTheFocus()
     auto runs = std::make_unique<RefreshRuns>();
     Refresher program(*runs, m_site.config(), timing);
     TFMain &main = program.window();
+    // Not even for a moment: the focus never passes to the program's window on the way.
+    QList<QWindow *> focused;
+    connect(qApp, &QGuiApplication::focusWindowChanged, &main, [&focused](QWindow *w) { focused << w; });
+    auto *shownNormally = new NormalSpy(&main);
     program.start({}, true);
     TestSupport::wait(300);
     QVERIFY(!main.isVisible()); // still waiting for a tray
@@ -62,7 +88,13 @@ void TestNoTray::aStartInTheTrayEndsMinimisedWithoutTheFocus()
     QVERIFY(!main.isActiveWindow());
     QCOMPARE(QApplication::activeWindow(), &work);
     QCOMPARE(QApplication::focusWidget(), typing);
+    QVERIFY2(!shownNormally->seen, "the program's window was on the screen for a while");
+    QVERIFY2(!focused.contains(main.windowHandle()), "the program's window took the focus for a while");
     QVERIFY(!main.findChild<TCoolTrayIcon *>(QStringLiteral("CoolTrayIcon1"))->IconVisible());
+
+    // Restored, it has its design size, frame included: fitted once it is on the screen.
+    main.showNormal();
+    KTRY_COMPARE(main.frameGeometry().size(), QSize(654, 219), 3000);
 }
 
 KESTROVA_TEST_MAIN(TestNoTray)
