@@ -94,7 +94,9 @@ TrayStatus::TrayStatus(
     connect(m_nextChange, &QTimer::timeout, this, &TrayStatus::update);
     connect(&runs, &RefreshRuns::runEnded, this, [this](const RunRecord &run) { record(run.outcome); });
     connect(&schedule, &RefreshSchedule::changed, this, &TrayStatus::update);
-    connect(&m_guard, &LoginGuard::changed, this, &TrayStatus::update);
+    // A login is counted right before it is typed: the words follow on the next pass of
+    // the event loop, not between the count and the login.
+    connect(&m_guard, &LoginGuard::changed, this, &TrayStatus::update, Qt::QueuedConnection);
 }
 
 TrayStatus::~TrayStatus() = default;

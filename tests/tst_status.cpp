@@ -219,13 +219,13 @@ void TestStatus::loginsHeldBackAreSaidWithTheirEnd()
     for (int i = 0; i < LoginGuard::MaxLogins; ++i)
         m_main.runs().loginGuard().submitted(User, QStringLiteral("refused"));
     const QString held = QStringLiteral("登录已暂停至 15:40，改口令后立即重试");
-    QVERIFY2(toolTip().endsWith(QLatin1Char('\n') + held), qPrintable(toolTip()));
+    KTRY_VERIFY(toolTip().endsWith(QLatin1Char('\n') + held), 3000);
     QVERIFY2(m_main.control<QAction>("ActionStatus")->text().endsWith(held),
         qPrintable(m_main.control<QAction>("ActionStatus")->text()));
     QCOMPARE(m_main.control<QLabel>("StatusLabel")->text(), held);
     // A new password is tried at once: the wait is over.
     m_main.control<QLineEdit>("ePassword")->setText(Password);
-    QVERIFY2(toolTip().contains(QStringLiteral("下次刷新")), qPrintable(toolTip()));
+    KTRY_VERIFY(toolTip().contains(QStringLiteral("下次刷新")), 3000);
     QVERIFY(!m_main.control<QLabel>("StatusLabel")->text().contains(QStringLiteral("暂停")));
 }
 
