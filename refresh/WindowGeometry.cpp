@@ -6,6 +6,11 @@
 
 namespace {
 
+// The frame the window manager added to the last window fitted: the next window is sized
+// for it from the start, so that it is not resized (and its page laid out again) once it
+// is framed.
+QSize g_lastMargins;
+
 // Fits the client size once the frame is known, then removes itself. A minimised window
 // is fitted once it is restored: resizing it would map it again (Qt restores a window whose
 // geometry is set), and the window manager then gives it the focus.
@@ -38,6 +43,7 @@ private:
         const QSize margins(frame.width() - client.width(), frame.height() - client.height());
         if (margins.width() <= 0 && margins.height() <= 0)
             return;
+        g_lastMargins = margins;
         m_window->removeEventFilter(this);
         const QSize want = m_outer - margins;
         if (want != client.size() && want.isValid())
@@ -53,8 +59,10 @@ private:
 
 void setOuterGeometry(QWidget *window, const QRect &outer)
 {
+    const bool framed = !(window->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint));
+    const QSize guess = framed && g_lastMargins.isValid() ? outer.size() - g_lastMargins : outer.size();
     window->move(outer.topLeft());
-    window->resize(outer.size());
-    if (!(window->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)))
+    window->resize(guess.isValid() ? guess : outer.size());
+    if (framed)
         new OuterSizeKeeper(window, outer.size());
 }

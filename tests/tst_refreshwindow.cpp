@@ -72,9 +72,15 @@ void TestRefreshWindow::designPlacement()
 {
     TFweb *w = openRefreshWindow();
     QVERIFY(w);
+    const QSize shownAs = w->size();
     QCOMPARE(w->windowTitle(), QString());
     QVERIFY(!w->isPlacedOffScreen());
+    // Once the window manager has framed it, the frame has the design geometry.
+    KTRY_VERIFY(w->frameGeometry().size() != w->size(), 3000);
     KTRY_COMPARE(w->frameGeometry(), QRect(345, 171, 468, 404), 3000);
+    // Sized for that frame from the start (the main window's was seen before): not resized,
+    // and its page laid out again, once it is framed.
+    QCOMPARE(w->size(), shownAs);
     QCOMPARE(w->WebBrowser1->geometry(), w->rect());
     QCOMPARE(w->Timer1->Interval(), 10000);
     QVERIFY(!w->Timer1->Enabled());
