@@ -297,7 +297,9 @@ void TestTray::scheduleFromTheTrayMenu()
     QVERIFY(schedule.pausedUntil());
     QVERIFY(action("ActionResume")->isEnabled());
     const QString tip = m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->toolTip();
-    QVERIFY2(tip.endsWith(QStringLiteral("\n已暂停 至 ") + schedule.pausedUntil()->toString(QStringLiteral("HH:mm"))),
+    // After 23:00 the hour ends tomorrow, and the words say so ("已暂停 至 明天 00:13").
+    QVERIFY2(tip.contains(QStringLiteral("\n已暂停 至 "))
+            && tip.endsWith(QLatin1Char(' ') + schedule.pausedUntil()->toString(QStringLiteral("HH:mm"))),
         qPrintable(tip));
     QVERIFY(m_main.control<QLabel>("StatusLabel")->text().startsWith(QStringLiteral("已暂停 至 ")));
     QVERIFY(!stored("PausedUntil").isEmpty());
