@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <vector>
@@ -90,9 +91,11 @@ void TestInstance::initTestCase()
 {
     QVERIFY(m_site.start());
     m_site.page(Site::Publisher, QStringLiteral("/htm.htm"), QStringLiteral("<html><body>info</body></html>"));
-    // A remembered login: a cookie with Max-Age, as "stay logged in" sets.
+    // A remembered login: a cookie with Max-Age, as "stay logged in" sets. The page's picture
+    // is asked for with the cookie once the browser holds it.
     m_site.route(Site::Hr, QStringLiteral("/"), [](const Site::Request &r) {
-        Site::Response response = Site::Response::html(QStringLiteral("<html><body>hr</body></html>"));
+        Site::Response response
+            = Site::Response::html(QStringLiteral("<html><body>hr<img src=\"/seen.gif\"></body></html>"));
         if (!r.cookies.contains(QStringLiteral("REM")))
             response.addHeader("Set-Cookie", "REM=kept; Max-Age=3600; Path=/");
         return response;
@@ -318,7 +321,13 @@ void TestInstance::signalsEndItCleanly()
     KTRY_COMPARE(program.otherWindows().size(), 1, 10000);
     KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 1, 10000);
     QVERIFY(m_site.requestsTo(Site::Hr, QStringLiteral("/")).first().cookies.isEmpty());
-    TestSupport::wait(1000); // the page is in and its cookie set
+    // The browser holds the cookie: its page's picture is asked for with it.
+    const auto cookieHeld = [this] {
+        const QList<Site::Request> seen = m_site.requestsTo(Site::Hr, QStringLiteral("/seen.gif"));
+        return std::any_of(seen.cbegin(), seen.cend(),
+            [](const Site::Request &r) { return r.cookies.value(QStringLiteral("REM")) == QLatin1String("kept"); });
+    };
+    KTRY_VERIFY(cookieHeld(), 10000);
     const QList<qint64> helpers = program.childProcesses();
     QVERIFY(!helpers.isEmpty());
 
