@@ -37,15 +37,34 @@ void RefreshDriver::setHeartbeat(bool on)
 RefreshDriver::~RefreshDriver()
 {
     m_main.close();
+    if (m_siteThread) {
+        // The site comes home before its thread ends, so that it and its sockets go here.
+        QThread *home = thread();
+        QMetaObject::invokeMethod(
+            &m_site, [this, home] { m_site.moveToThread(home); }, Qt::BlockingQueuedConnection);
+        m_siteThread->quit();
+        m_siteThread->wait();
+    }
 }
 
-bool RefreshDriver::start()
+bool RefreshDriver::start(SitePlace place)
 {
-    if (!m_site.start())
-        return false;
+    // Every route is in place before the site serves.
     m_site.installRecruitmentSite(User, Password);
     m_site.page(StandInSite::Publisher, QStringLiteral("/htm.htm"),
         QStringLiteral("<html><body><p>information</p><img src=\"/pane-done.gif\"></body></html>"));
+    bool listening = false;
+    if (place == SitePlace::OwnThread) {
+        m_siteThread = std::make_unique<QThread>();
+        m_siteThread->setObjectName(QStringLiteral("stand-in site"));
+        m_site.moveToThread(m_siteThread.get());
+        m_siteThread->start();
+        QMetaObject::invokeMethod(&m_site, &StandInSite::start, Qt::BlockingQueuedConnection, &listening);
+    } else {
+        listening = m_site.start();
+    }
+    if (!listening)
+        return false;
     if (!m_main.open(m_site.config()))
         return false;
     m_main.control<QLineEdit>("eUser")->setText(User);

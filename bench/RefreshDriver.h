@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -24,10 +25,15 @@ public:
     static inline const QString User = QStringLiteral("bench-user");
     static inline const QString Password = QStringLiteral("bench-password");
 
+    // Where the stand-in site serves from. A real site answers from another machine; sharing
+    // the main thread, the site's answers wait on whatever the program's main thread is doing
+    // (the engine's browser side runs there too), and a run is timed slower than it is.
+    enum class SitePlace { MainThread, OwnThread };
+
     RefreshDriver();
     ~RefreshDriver() override;
 
-    bool start();
+    bool start(SitePlace place = SitePlace::MainThread);
     StandInSite &site() { return m_site; }
     MainWindowFixture &main() { return m_main; }
     RefreshRuns &runs() { return m_main.runs(); }
@@ -64,6 +70,7 @@ private:
     TFweb *recordOpening(const std::function<void()> &open);
 
     StandInSite m_site;
+    std::unique_ptr<QThread> m_siteThread;
     MainWindowFixture m_main;
     QElapsedTimer m_heartbeat;
     QTimer *m_beat = nullptr;

@@ -107,7 +107,8 @@ qint64 timeToPaneLoaded(StandInSite &site, const std::function<bool()> &launch)
 {
     site.clearRecords();
     qint64 doneAt = -1;
-    auto conn = QObject::connect(&site, &StandInSite::requestReceived, &site, [&](const StandInSite::Request &r) {
+    QObject here; // the records are read on this thread, wherever the site serves from
+    auto conn = QObject::connect(&site, &StandInSite::requestReceived, &here, [&](const StandInSite::Request &r) {
         if (r.path == QLatin1String("/pane-done.gif") && doneAt < 0)
             doneAt = r.atMs;
     });
@@ -293,6 +294,8 @@ int main(int argc, char *argv[])
         QStringLiteral("script") });
     parser.addOption({ QStringLiteral("peer-browser"), QStringLiteral("the Chromium the peer drives"),
         QStringLiteral("path"), QStandardPaths::findExecutable(QStringLiteral("chromium")) });
+    parser.addOption({ QStringLiteral("site-on-main-thread"),
+        QStringLiteral("serve the stand-in site from the program's main thread, as the bench did before") });
     parser.process(app);
     const int runs = parser.value(QStringLiteral("runs")).toInt();
     const int longRuns = parser.value(QStringLiteral("long-runs")).toInt();
@@ -301,12 +304,14 @@ int main(int argc, char *argv[])
     int rc = 0;
     {
         RefreshDriver driver;
-        if (!driver.start()) {
+        const bool siteShared = parser.isSet(QStringLiteral("site-on-main-thread"));
+        if (!driver.start(siteShared ? RefreshDriver::SitePlace::MainThread : RefreshDriver::SitePlace::OwnThread)) {
             out << "could not start the stand-in site or the main window" << Qt::endl;
             return 1;
         }
         TFMain *main = driver.main().get();
-        out << "# kestrova-bench: " << runs << " runs per figure; machine: " << QThread::idealThreadCount() << " cores"
+        out << "# kestrova-bench: " << runs << " runs per figure; machine: " << QThread::idealThreadCount()
+            << " cores; the stand-in site serves from " << (siteShared ? "the main thread" : "a thread of its own")
             << Qt::endl;
 
         if (!parser.isSet(QStringLiteral("skip-startup")))
@@ -409,7 +414,7 @@ int main(int argc, char *argv[])
         report(QStringLiteral("cpu_per_run_s"), describe(cpu, QStringLiteral("s")), QStringLiteral("<= 0.25 s"));
         report(QStringLiteral("cpu_per_run_where"),
             QStringLiteral("helper processes %1 ms; this process's busiest threads %2 (means per run; the stand-in "
-                           "site serves from this process's main thread)")
+                           "site is counted in them, and the peer's figure leaves it out)")
                 .arg(helperSeconds * 1000 / std::max(1, runs), 0, 'f', 0)
                 .arg(busiestThreads(threadNs, 6, runs)));
         if (withPeer) {

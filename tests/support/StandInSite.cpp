@@ -90,6 +90,7 @@ bool StandInSite::start()
         if (!server->listen(QHostAddress::LocalHost, 0))
             return false;
         m_servers[h] = server;
+        m_ports[h] = server->serverPort();
     }
     return true;
 }
@@ -102,7 +103,7 @@ void StandInSite::setTls(Host host, const QSslConfiguration &config)
 QString StandInSite::hostName(Host host) const
 {
     const QString name = host == Foreign ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1");
-    return name + QLatin1Char(':') + QString::number(m_servers[host]->serverPort());
+    return name + QLatin1Char(':') + QString::number(m_ports[host]);
 }
 
 QUrl StandInSite::url(Host host, const QString &pathAndQuery) const
@@ -132,8 +133,27 @@ void StandInSite::page(Host host, const QString &path, const QString &html)
     route(host, path, [html](const Request &) { return Response::html(html); });
 }
 
+QList<StandInSite::Request> StandInSite::requests() const
+{
+    const QMutexLocker lock(&m_recordsLock);
+    return m_requests;
+}
+
+QList<StandInSite::Login> StandInSite::logins() const
+{
+    const QMutexLocker lock(&m_recordsLock);
+    return m_logins;
+}
+
+QList<StandInSite::Refresh> StandInSite::refreshes() const
+{
+    const QMutexLocker lock(&m_recordsLock);
+    return m_refreshes;
+}
+
 QList<StandInSite::Request> StandInSite::requestsTo(Host host, const QString &path) const
 {
+    const QMutexLocker lock(&m_recordsLock);
     QList<Request> found;
     for (const Request &r : m_requests) {
         if (r.host == host && r.path == path)
@@ -144,6 +164,7 @@ QList<StandInSite::Request> StandInSite::requestsTo(Host host, const QString &pa
 
 void StandInSite::clearRecords()
 {
+    const QMutexLocker lock(&m_recordsLock);
     m_requests.clear();
     m_logins.clear();
     m_refreshes.clear();
@@ -193,7 +214,10 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
         login.hadUserField = r.form.contains(QStringLiteral("u"));
         login.clicked = r.form.contains(QStringLiteral("ImageButton1.x"));
         login.accepted = login.hadUserField && login.user == m_user && login.password == m_password;
-        m_logins.append(login);
+        {
+            const QMutexLocker lock(&m_recordsLock);
+            m_logins.append(login);
+        }
         if (m_loginStatus) {
             Response trouble = Response::html(QStringLiteral("<html><body>Server Error</body></html>"));
             trouble.status = m_loginStatus;
@@ -224,7 +248,10 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
         QStringLiteral("<html><head><title>登录失败</title></head><body>用户名或密码错误</body></html>"));
     const auto ajax = [this](const Request &r) {
         Refresh refresh { r.host, r.sessionUser, r.query.toString(), r.atMs };
-        m_refreshes.append(refresh);
+        {
+            const QMutexLocker lock(&m_recordsLock);
+            m_refreshes.append(refresh);
+        }
         Q_EMIT refreshRecorded(refresh);
         Response response;
         response.contentType = "text/plain";
@@ -297,7 +324,10 @@ void StandInSite::serve(Host host, QTcpSocket *socket, const QByteArray &head, c
     request.sessionUser = m_sessions.value(request.cookies.value(QStringLiteral("SID")));
     if (request.headers.value("content-type").startsWith("application/x-www-form-urlencoded"))
         request.form = parseForm(body);
-    m_requests.append(request);
+    {
+        const QMutexLocker lock(&m_recordsLock);
+        m_requests.append(request);
+    }
     Q_EMIT requestReceived(request);
 
     const Handler handler = m_routes.value({ int(host), request.path });

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QSslConfiguration>
@@ -22,7 +23,9 @@ class QTcpSocket;
 
 // A stand-in of the web sites the program talks to, on loopback: the recruitment site's
 // HR host and main host, the publisher's host and a foreign host, each its own listener.
-// It records every request for the tests to read.
+// It records every request for the tests to read. It may serve from a thread of its own
+// (moved there before start()): its records are then read under a lock, while its routes
+// and settings are set before it starts.
 class StandInSite : public QObject {
     Q_OBJECT
 public:
@@ -104,10 +107,10 @@ public:
     void setLoginBanner(bool on) { m_loginBanner = on; }
     void setRefusalPageElsewhere(bool on) { m_refusalElsewhere = on; }
 
-    QList<Request> requests() const { return m_requests; }
+    QList<Request> requests() const;
     QList<Request> requestsTo(Host host, const QString &path) const;
-    QList<Login> logins() const { return m_logins; }
-    QList<Refresh> refreshes() const { return m_refreshes; }
+    QList<Login> logins() const;
+    QList<Refresh> refreshes() const;
     void clearRecords();
     qint64 elapsedMs() const { return m_clock.elapsed(); }
 
@@ -126,6 +129,7 @@ private:
     void send(QTcpSocket *socket, const Response &response);
 
     std::array<QTcpServer *, HostCount> m_servers {};
+    std::array<quint16, HostCount> m_ports {};
     QHash<int, QSslConfiguration> m_tls;
     QHash<QPair<int, QString>, Handler> m_routes;
     QHash<QString, QString> m_sessions; // session id -> user
@@ -135,6 +139,7 @@ private:
     int m_loginStatus = 0;
     bool m_loginBanner = false;
     bool m_refusalElsewhere = false;
+    mutable QMutex m_recordsLock; // guards the three records below
     QList<Request> m_requests;
     QList<Login> m_logins;
     QList<Refresh> m_refreshes;
