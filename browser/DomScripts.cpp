@@ -34,6 +34,20 @@ QString frameReporter(const QString &nonce)
         .arg(literal(nonce));
 }
 
+QString layoutWarmUp()
+{
+    return QStringLiteral(R"JS((function () {
+    var d = document;
+    var form = d.createElement('form');
+    form.innerHTML = '<input type="text" name="u"><input type="password" name="p">'
+        + '<input type="image" alt="login"><p>\u767b\u5f55 Login</p>';
+    (d.body || d.documentElement).appendChild(form);
+    void form.offsetHeight;
+    form.remove();
+    return 1;
+})())JS");
+}
+
 static QString findElement(const QString &name, int index)
 {
     // document.all is falsy by design: test it against undefined, not for truth.

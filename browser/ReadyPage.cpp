@@ -1,5 +1,6 @@
 #include "ReadyPage.h"
 
+#include "DomScripts.h"
 #include "UnattendedPage.h"
 
 #include <QTimer>
@@ -76,11 +77,13 @@ void ReadyPage::prepare()
         drop();
         prepareLater();
     });
-    // A script's answer from the page's first, empty document: its renderer has started. No
-    // document is loaded for it (nothing to report, nothing in the page's history).
+    // A script's answer from the page's first, empty document: its renderer has started, and
+    // has laid out a form and some text once, as a site's first page would have it do. No
+    // document is loaded for it (nothing to report, nothing in the page's history, and the
+    // renderer stays free for whichever site comes first).
     QPointer<ReadyPage> self(this);
     QPointer<UnattendedPage> page = m_page;
-    m_page->runJavaScript(QStringLiteral("1"), UnattendedPage::SafeWorld, [self, page](const QVariant &answer) {
+    m_page->runJavaScript(DomScripts::layoutWarmUp(), UnattendedPage::SafeWorld, [self, page](const QVariant &answer) {
         if (!self || !page || page != self->m_page)
             return;
         self->m_loaded = answer.isValid();
