@@ -36,14 +36,18 @@ QString frameReporter(const QString &nonce)
 
 QString layoutWarmUp()
 {
+    // The answer is what tells the renderer has started: it comes whatever the layout does.
     return QStringLiteral(R"JS((function () {
-    var d = document;
-    var form = d.createElement('form');
-    form.innerHTML = '<input type="text" name="u"><input type="password" name="p">'
-        + '<input type="image" alt="login"><p>\u767b\u5f55 Login</p>';
-    (d.body || d.documentElement).appendChild(form);
-    void form.offsetHeight;
-    form.remove();
+    try {
+        var d = document;
+        var form = d.createElement('form');
+        form.innerHTML = '<input type="text" name="u"><input type="password" name="p">'
+            + '<input type="image" alt="login"><p>\u767b\u5f55 Login</p>';
+        (d.body || d.documentElement).appendChild(form);
+        void form.offsetHeight;
+        form.remove();
+    } catch (e) {
+    }
     return 1;
 })())JS");
 }

@@ -18,7 +18,7 @@ QString frameReporter(const QString &nonce);
 // Run in a page's first, empty document, before any site is loaded into it: lays out (and
 // removes again) a small login form and a line of Chinese and Latin text, so that the
 // renderer's first styling, fonts and form controls are set up before they are needed by
-// a site's page. Answers 1.
+// a site's page. Answers 1, also should the layout fail.
 QString layoutWarmUp();
 
 // Result texts of the wrapped scripts below.
