@@ -2,6 +2,7 @@
 // to the tray, a double click on the icon brings it back, and the icon survives a restart
 // of the tray host.
 
+#include "Clock.h"
 #include "MainWindowFixture.h"
 #include "RefreshSchedule.h"
 #include "StandInSite.h"
@@ -298,9 +299,10 @@ void TestTray::scheduleFromTheTrayMenu()
     QVERIFY(action("ActionResume")->isEnabled());
     const QString tip = m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->toolTip();
     // After 23:00 the hour ends tomorrow, and the words say so ("已暂停 至 明天 00:13").
-    QVERIFY2(tip.contains(QStringLiteral("\n已暂停 至 "))
-            && tip.endsWith(QLatin1Char(' ') + schedule.pausedUntil()->toString(QStringLiteral("HH:mm"))),
-        qPrintable(tip));
+    const QDateTime until = *schedule.pausedUntil();
+    const QString day = Clock::now().date().daysTo(until.date()) > 0 ? QStringLiteral("明天 ") : QString();
+    QVERIFY2(
+        tip.endsWith(QStringLiteral("\n已暂停 至 ") + day + until.toString(QStringLiteral("HH:mm"))), qPrintable(tip));
     QVERIFY(m_main.control<QLabel>("StatusLabel")->text().startsWith(QStringLiteral("已暂停 至 ")));
     QVERIFY(!stored("PausedUntil").isEmpty());
     action("ActionResume")->trigger();
