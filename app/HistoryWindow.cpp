@@ -25,19 +25,19 @@ HistoryWindow::HistoryWindow(RefreshRuns &runs, QWidget *parent)
     m_summary->setObjectName(QStringLiteral("HistorySummary"));
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("HistoryList"));
-    m_list->setHeaderLabels(
-        { QStringLiteral("开始时间"), QStringLiteral("方式"), QStringLiteral("结果"), QStringLiteral("用时") });
+    m_list->setHeaderLabels({ QStringLiteral("开始时间"), QStringLiteral("方式"), QStringLiteral("结果"),
+        QStringLiteral("用时"), QStringLiteral("网站回复") });
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    // The columns fill the window's width: the outcome takes what is left over.
+    // The columns fill the window's width: the site's words take what is left over.
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_list->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_list->header()->setSectionResizeMode(4, QHeaderView::Stretch);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_summary);
     layout->addWidget(m_list, 1);
-    resize(420, 360);
+    resize(560, 360);
 
     connect(&m_runs, &RefreshRuns::runEnded, this, &HistoryWindow::reload);
     reload();
@@ -59,10 +59,12 @@ void HistoryWindow::reload()
         auto *item = new QTreeWidgetItem(m_list,
             { when, RunTriggers::text(run.trigger),
                 (failed ? QStringLiteral("✗ ") : QString()) + RunOutcomes::text(run.outcome),
-                QStringLiteral("%1 秒").arg(double(run.durationMs) / 1000.0, 0, 'f', 1) });
+                QStringLiteral("%1 秒").arg(double(run.durationMs) / 1000.0, 0, 'f', 1), run.answer });
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        if (!run.answer.isEmpty())
+            item->setToolTip(4, run.answer);
         if (failed) {
-            for (int column = 0; column < 4; ++column)
+            for (int column = 0; column < 5; ++column)
                 item->setForeground(column, QColor(0xb0, 0x20, 0x20));
         }
         item->setData(0, Qt::UserRole, failed);

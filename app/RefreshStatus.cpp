@@ -1,13 +1,15 @@
 #include "RefreshStatus.h"
 
 const QString RefreshStatus::Hint = QStringLiteral("Kestrova排名");
+const QString RefreshStatus::StoppedText = QStringLiteral("自动登录已停止：请检查口令，或在窗口中登录一次");
 
-bool RefreshStatus::record(RunOutcome outcome, const QDateTime &at)
+bool RefreshStatus::record(RunOutcome outcome, const QDateTime &at, const QString &answer)
 {
     if (outcome == RunOutcome::None)
         return false;
     m_last = outcome;
     m_at = at;
+    m_answer = answer;
     // Being offline neither counts toward the warning nor ends it.
     if (outcome == RunOutcome::Offline)
         return false;
@@ -86,17 +88,12 @@ QDateTime RefreshStatus::minuteShown(const QDateTime &until)
     return until.addMSecs(60000 - until.time().second() * 1000 - until.time().msec());
 }
 
-QString RefreshStatus::heldText(const QDateTime &until, const QDateTime &now)
-{
-    const QDateTime shown = minuteShown(until);
-    const QString time = shown.toString(QStringLiteral("HH:mm"));
-    const QString when = now.date().daysTo(shown.date()) > 0 ? QStringLiteral("明天 %1").arg(time) : time;
-    return QStringLiteral("登录已暂停至 %1，改口令后立即重试").arg(when);
-}
-
 QString RefreshStatus::toolTip(const QString &next, const QDateTime &now) const
 {
-    return Hint + QLatin1Char('\n') + lastText(now) + QLatin1Char('\n') + next;
+    QString tip = Hint + QLatin1Char('\n') + lastText(now) + QLatin1Char('\n');
+    if (!m_answer.isEmpty())
+        tip += QStringLiteral("网站回复：") + m_answer + QLatin1Char('\n');
+    return tip + next;
 }
 
 QString RefreshStatus::menuText(const QString &next, const QDateTime &now) const

@@ -17,7 +17,8 @@ public:
     // True when this run begins a spell of trouble: the run that turns the warning on, or a
     // run ending as only the user can mend (登录被拒, 未填写账号, 口令未取到); no other until
     // a run refreshes again.
-    bool record(RunOutcome outcome, const QDateTime &at);
+    // `answer` is the site's words in answer to the run's refresh call, if any.
+    bool record(RunOutcome outcome, const QDateTime &at, const QString &answer = {});
     RunOutcome lastOutcome() const { return m_last; }
     bool warns() const { return m_failures >= 2; }
 
@@ -28,9 +29,10 @@ public:
     // date further on), "定时刷新已停止"
     // when the interval is 0, "下次刷新 不在时段内" when no tick lands in the daily window.
     static QString nextText(const std::optional<QDateTime> &next, bool stopped, const QDateTime &now);
-    // While the site's login budget is spent: "登录已暂停至 15:40，改口令后立即重试" (with
-    // 明天 when the moment is tomorrow). It takes the next refresh's place.
-    static QString heldText(const QDateTime &until, const QDateTime &now);
+    // While the site's login budget is spent, until the user acts. It takes the next
+    // refresh's place.
+    static const QString StoppedText; // "自动登录已停止：请检查口令，或在窗口中登录一次"
+
     // The minute a moment is shown as: the next whole minute, never before it.
     static QDateTime minuteShown(const QDateTime &until);
     // While refreshing is paused: "已暂停 至 15:40" (or 明天, or a day further on). It takes
@@ -39,7 +41,8 @@ public:
     // "周一" … "周日" for 1 … 7.
     static QString weekdayName(int dayOfWeek);
 
-    // The tray icon's tooltip: the hint, then the two facts, a line each.
+    // The tray icon's tooltip: the hint, then the two facts, a line each; after the last
+    // run, the site's words in answer to its refresh call ("网站回复：…"), where it had any.
     QString toolTip(const QString &next, const QDateTime &now) const;
     // The tray menu's first line: both facts on one line.
     QString menuText(const QString &next, const QDateTime &now) const;
@@ -53,6 +56,7 @@ private:
 
     RunOutcome m_last = RunOutcome::None;
     QDateTime m_at;
+    QString m_answer;
     int m_failures = 0;
     bool m_inTrouble = false;
 };

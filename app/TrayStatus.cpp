@@ -60,6 +60,12 @@ TrayStatus::TrayStatus(
     m_menu->addSeparator();
     addScheduleItems();
     m_menu->addSeparator();
+    // Where the site wants a person (a captcha, a code), or automatic logins stopped.
+    QAction *byHand = m_menu->addAction(QStringLiteral("在窗口中登录…"), this, &TrayStatus::loginByHandRequested);
+    byHand->setObjectName(QStringLiteral("ActionLoginByHand"));
+    m_retryAction = m_menu->addAction(QStringLiteral("重试登录"), this, [this] { m_guard.retryOnce(); });
+    m_retryAction->setObjectName(QStringLiteral("ActionRetryLogin"));
+    m_menu->addSeparator();
     m_autostartAction = m_menu->addAction(QStringLiteral("登录时启动"));
     m_autostartAction->setObjectName(QStringLiteral("ActionAutostart"));
     m_autostartAction->setCheckable(true);
@@ -92,7 +98,7 @@ TrayStatus::TrayStatus(
     m_nextChange->setSingleShot(true);
     m_nextChange->setTimerType(Qt::PreciseTimer); // hours ahead: a coarse timer would be minutes late
     connect(m_nextChange, &QTimer::timeout, this, &TrayStatus::update);
-    connect(&runs, &RefreshRuns::runEnded, this, [this](const RunRecord &run) { record(run.outcome); });
+    connect(&runs, &RefreshRuns::runEnded, this, &TrayStatus::record);
     connect(&schedule, &RefreshSchedule::changed, this, &TrayStatus::update);
     // A login is counted right before it is typed: the words follow on the next pass of
     // the event loop, not between the count and the login.
@@ -194,24 +200,25 @@ void TrayStatus::showAutostartState()
     m_autostartAction->setChecked(m_autostart->isEnabled());
 }
 
-void TrayStatus::record(RunOutcome outcome)
+void TrayStatus::record(const RunRecord &run)
 {
+    const RunOutcome outcome = run.outcome;
     const bool warned = m_status.warns();
-    const bool troubleBegins = m_status.record(outcome, Clock::now());
+    const bool troubleBegins = m_status.record(outcome, Clock::now(), run.answer);
     if (m_status.warns() != warned)
         m_tray.setIcon(m_status.warns() ? AppIcon::withWarning() : m_icon);
     update();
-    // Logins held back are told once per hold, with the moment they go out again.
-    const std::optional<QDateTime> held = m_guard.heldUntil();
-    const bool holdBegins = held && !std::exchange(m_holdTold, true);
-    if ((troubleBegins || holdBegins) && m_notifyAction->isChecked()) {
+    // Automatic logins stopped are told once, with what to do.
+    const bool stopped = m_guard.stopped();
+    const bool stopBegins = stopped && !std::exchange(m_stopTold, true);
+    if ((troubleBegins || stopBegins) && m_notifyAction->isChecked()) {
         qCDebug(lcApp).noquote()
             << QStringLiteral("trouble begins: %1; the desktop is told").arg(RunOutcomes::text(outcome));
         // In the user's language, as the desktop's other notices are.
-        const QString advice = held ? QCoreApplication::translate(
-                                   "TrayStatus", "Logins are held back until %1; a changed password is tried at once")
-                                          .arg(RefreshStatus::minuteShown(*held).toString(QStringLiteral("HH:mm")))
-                                    : RunOutcomes::advice(outcome);
+        const QString advice = stopped
+            ? QCoreApplication::translate("TrayStatus",
+                "Automatic logins have stopped: check the password, or log in once in the window (在窗口中登录…)")
+            : RunOutcomes::advice(outcome);
         m_notifier->notify(
             QCoreApplication::translate("TrayStatus", "Kestrova ranking: %1").arg(RunOutcomes::printed(outcome)),
             QCoreApplication::translate("TrayStatus", "%1.").arg(advice));
@@ -221,7 +228,9 @@ void TrayStatus::record(RunOutcome outcome)
 void TrayStatus::recall(const QList<RunRecord> &runs)
 {
     for (const RunRecord &run : runs)
-        m_status.record(run.outcome, run.started.toLocalTime());
+        m_status.record(run.outcome, run.started.toLocalTime(), run.answer);
+    // Automatic logins stopped before this start were told then.
+    m_stopTold = m_guard.stopped();
     m_tray.setIcon(m_status.warns() ? AppIcon::withWarning() : m_icon);
     update();
 }
@@ -229,12 +238,13 @@ void TrayStatus::recall(const QList<RunRecord> &runs)
 void TrayStatus::update()
 {
     const QDateTime now = Clock::now();
-    // While the site's logins are held back, or the user paused refreshing, that is what
-    // the user needs to know next.
-    const std::optional<QDateTime> held = m_guard.heldUntil();
-    m_holdTold = m_holdTold && held;
+    // While automatic logins are stopped, or the user paused refreshing, that is what the
+    // user needs to know next.
+    const bool held = m_guard.stopped();
+    m_stopTold = m_stopTold && held;
+    m_retryAction->setEnabled(held);
     const std::optional<QDateTime> paused = m_schedule.pausedUntil();
-    const QString nextText = held ? RefreshStatus::heldText(*held, now)
+    const QString nextText = held ? RefreshStatus::StoppedText
         : paused                  ? RefreshStatus::pausedText(*paused, now)
                                   : RefreshStatus::nextText(m_schedule.nextRefresh(), m_schedule.stopped(), now);
     const QString toolTip = m_status.toolTip(nextText, now);
@@ -246,11 +256,10 @@ void TrayStatus::update()
     if (m_label)
         m_label->setText(held || paused ? nextText : m_status.labelText(nextText, now));
     // Again when the words shown may change with the time alone: at midnight (today,
-    // yesterday, tomorrow and the weekdays move on), and when a pause or a hold ends. Every
-    // other change (a tick, a run, a setting, a wake) updates them as it comes.
+    // yesterday, tomorrow and the weekdays move on), and when a pause ends. Every other
+    // change (a tick, a run, a setting, a wake) updates them as it comes.
     QDateTime next = QDateTime(now.date().addDays(1), QTime(0, 0));
-    for (const std::optional<QDateTime> &end : { held, paused })
-        if (end && *end < next)
-            next = *end;
+    if (paused && *paused < next)
+        next = *paused;
     m_nextChange->start(int(std::min<qint64>(now.msecsTo(next), qint64(24) * 3600 * 1000)) + 50);
 }

@@ -33,7 +33,8 @@ public:
     // "ActionStatus", "ActionShow", "ActionRefresh", "ActionHistory", "MenuDays" with
     // "ActionEveryDay", "ActionWorkingDays", "ActionDay1" … "ActionDay7", "MenuVary" with
     // "ActionVary0", "ActionVary10", "ActionVary25", "ActionVary50", "ActionPauseHour",
-    // "ActionPauseTomorrow", "ActionResume", "ActionAutostart", "ActionNotify", "ActionQuit");
+    // "ActionPauseTomorrow", "ActionResume", "ActionLoginByHand", "ActionRetryLogin", "ActionAutostart",
+    // "ActionNotify", "ActionQuit");
     // `label` shows the short status. `runs` and `schedule` must outlive this object.
     TrayStatus(QWidget *window, TCoolTrayIcon &tray, QLabel *label, RefreshRuns &runs, RefreshSchedule &schedule);
     ~TrayStatus() override;
@@ -51,10 +52,11 @@ Q_SIGNALS:
     void showRequested();
     void refreshRequested();
     void historyRequested();
+    void loginByHandRequested();
     void quitRequested();
 
 private:
-    void record(RunOutcome outcome);
+    void record(const RunRecord &run);
     void showAutostartState();
     // 刷新日, 随机浮动 and 暂停, which set the schedule.
     void addScheduleItems();
@@ -63,7 +65,7 @@ private:
     QLabel *m_label;
     RefreshSchedule &m_schedule;
     LoginGuard &m_guard;
-    bool m_holdTold = false; // the desktop was told of the logins held back now
+    bool m_stopTold = false; // the desktop was told that automatic logins stopped
     QIcon m_icon;
     RefreshStatus m_status;
     std::unique_ptr<Autostart> m_autostart;
@@ -73,4 +75,5 @@ private:
     QAction *m_statusAction = nullptr;
     QAction *m_autostartAction = nullptr;
     QAction *m_notifyAction = nullptr;
+    QAction *m_retryAction = nullptr;
 };

@@ -30,8 +30,21 @@ QString frameReporter(const QString &nonce)
     window.addEventListener('pagehide', function (e) {
         if (e.isTrusted) say('gone');
     }, true);
+    if (where !== 'top')
+        return;
+    // The document is parsed and its scripts have run: a subresource that never comes
+    // holds its load back, not this.
+    document.addEventListener('DOMContentLoaded', function (e) {
+        if (e.isTrusted) say('parsed');
+    }, true);
+    // What the refresh call met, as the page's world saw it (observedCall below): passed
+    // on as it came, for the program to check against the token it gave.
+    document.addEventListener(%2, function (e) {
+        if (typeof e.detail === 'string' && e.detail.length <= 20000)
+            console.log(nonce + ' call top ' + id + ' ' + e.detail.replace(/[\r\n]/g, ' '));
+    }, true);
 })();)JS")
-        .arg(literal(nonce));
+        .arg(literal(nonce), literal(QLatin1String(CallEvent)));
 }
 
 QString layoutWarmUp()
@@ -109,6 +122,94 @@ QString setBodyScroll(const QString &value)
         body.style.setProperty('overflow', 'hidden', 'important');
     })JS")
                        .arg(literal(value)));
+}
+
+QString observedCall(const QString &code, const QString &token, const QString &handlerPath)
+{
+    // The observers are the page's own XMLHttpRequest and fetch, wrapped, and its callback
+    // `ref`: a request opened while the code runs, or any later one to the handler, is
+    // watched until its answer, and its status, final address and first text are told.
+    // The code itself runs at the page's global scope, as execScript runs it.
+    const QString observers = QStringLiteral(R"JS(var __kestrovaCallEnd = (function (token, handler, eventName) {
+    var calling = true;
+    function tell(o) {
+        o.token = token;
+        try {
+            document.dispatchEvent(new CustomEvent(eventName, { detail: JSON.stringify(o) }));
+        } catch (e) {
+        }
+    }
+    function absolute(url) {
+        try { return new URL(String(url), document.baseURI).href; } catch (e) { return String(url); }
+    }
+    function watched(url) {
+        if (calling)
+            return true;
+        try { return new URL(String(url), document.baseURI).pathname === handler; } catch (e) { return false; }
+    }
+    function cut(text) { return typeof text === 'string' ? text.slice(0, 4000) : ''; }
+    var X = window.XMLHttpRequest;
+    if (X && X.prototype && !X.prototype.__kestrovaObserved) {
+        var open = X.prototype.open, send = X.prototype.send;
+        X.prototype.__kestrovaObserved = true;
+        X.prototype.open = function (method, url) {
+            try { this.__kestrovaUrl = absolute(url); } catch (e) {}
+            return open.apply(this, arguments);
+        };
+        X.prototype.send = function () {
+            var xhr = this;
+            if (xhr.__kestrovaUrl && watched(xhr.__kestrovaUrl)) {
+                tell({ kind: 'sent', url: xhr.__kestrovaUrl });
+                xhr.addEventListener('loadend', function () {
+                    var text = '';
+                    try { text = cut(xhr.responseText); } catch (e) {}
+                    tell({ kind: 'answer', status: xhr.status, url: xhr.responseURL || '', text: text });
+                });
+            }
+            return send.apply(this, arguments);
+        };
+    }
+    var f = window.fetch;
+    if (typeof f === 'function' && !f.__kestrovaObserved) {
+        var wrapped = function (input) {
+            var url = absolute(input && typeof input === 'object' && 'url' in input ? input.url : input);
+            var promise = f.apply(this, arguments);
+            if (watched(url)) {
+                tell({ kind: 'sent', url: url });
+                promise.then(function (r) {
+                    r.clone().text().then(function (t) {
+                        tell({ kind: 'answer', status: r.status, url: r.url || url, text: cut(t) });
+                    }, function () {
+                        tell({ kind: 'answer', status: r.status, url: r.url || url, text: '' });
+                    });
+                }, function () {
+                    tell({ kind: 'answer', status: 0, url: url, text: '' });
+                });
+            }
+            return promise;
+        };
+        wrapped.__kestrovaObserved = true;
+        window.fetch = wrapped;
+    }
+    var callback = window.ref;
+    if (typeof callback === 'function' && !callback.__kestrovaObserved) {
+        var told = function () {
+            var text = '';
+            try { text = cut(typeof arguments[0] === 'string' ? arguments[0] : String(arguments[0])); } catch (e) {}
+            tell({ kind: 'ref', text: text });
+            return callback.apply(this, arguments);
+        };
+        told.__kestrovaObserved = true;
+        try { window.ref = told; } catch (e) {}
+    }
+    return function () { calling = false; };
+})(%1, %2, %3);
+)JS")
+                                  .arg(literal(token), literal(handlerPath), literal(QLatin1String(CallEvent)));
+    return observers
+        + QStringLiteral("var __kestrovaResult = 'threw';\ntry {\n%1\n;__kestrovaResult = 'ok';\n} catch (e) {}\n"
+                         "__kestrovaCallEnd();\n__kestrovaResult")
+              .arg(code);
 }
 
 QString execScript(const QString &code)

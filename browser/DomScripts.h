@@ -10,9 +10,13 @@ namespace DomScripts {
 // `s` as a JavaScript string literal, quotes included.
 QString literal(const QString &s);
 
+// The DOM event by which the page's world hands what it saw of a call to the isolated world.
+inline constexpr char CallEvent[] = "kestrova-call";
+
 // Marker script run in every frame's isolated world at document creation. It reports
 // "begin", "complete" (on the trusted window load event) and "gone" (page hide) through
-// the console, each prefixed with `nonce`.
+// the console, each prefixed with `nonce`; in the top frame also "parsed" (the trusted
+// DOMContentLoaded) and "call" (what observedCall saw, as it told it).
 QString frameReporter(const QString &nonce);
 
 // Run in a page's first, empty document, before any site is loaded into it: lays out (and
@@ -36,5 +40,12 @@ QString setBodyScroll(const QString &value);
 // Runs `code` at the page's global scope; answers "ok" unless it threw. A syntax error
 // makes the whole text fail to parse, which the caller sees as no answer at all.
 QString execScript(const QString &code);
+// As execScript, in the page's world, watching what the code's call does: each request it
+// opens while it runs (and each later one whose path is `handlerPath`) is told when it
+// goes ("sent", its address) and when its answer is in ("answer": HTTP status, 0 for none;
+// the address it ended at after redirects; its first text), and a call of the page's
+// global `ref` with its first argument ("ref"). Each report is a JSON object carrying
+// `token`, handed to the frame reporter (CallEvent), which passes it on.
+QString observedCall(const QString &code, const QString &token, const QString &handlerPath);
 
 } // namespace DomScripts

@@ -39,6 +39,27 @@ TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent, Unattended
     m_holdLimit->setSingleShot(true);
     m_holdLimit->setInterval(HoldLimitMs);
     connect(m_holdLimit, &QTimer::timeout, this, &TWebBrowser::releaseHeldCompletion);
+    m_parsedGrace = new QTimer(this);
+    m_parsedGrace->setSingleShot(true);
+    m_parsedGrace->setInterval(ParsedGraceMs);
+    connect(m_parsedGrace, &QTimer::timeout, this, [this] {
+        if (m_parsedDocument != m_topDocuments || m_reportedTopDocument == m_parsedDocument)
+            return;
+        qCDebug(lcRefresh).noquote()
+            << QStringLiteral("%1 parsed, its load not finished after %2 ms: taken as complete")
+                   .arg(m_parsedUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString())
+                   .arg(ParsedGraceMs);
+        m_completionHeld = false;
+        m_holdLimit->stop();
+        emitCompletion(m_parsedUrl, m_parsedDocument, true, true);
+    });
+    connect(m_page, &UnattendedPage::topParsed, this, &TWebBrowser::onTopParsed);
+    connect(m_page, &UnattendedPage::callReported, this, [this](const QString &id, const QString &report) {
+        if (id != m_topId)
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, report] { Q_EMIT OnCallReported(report); }, Qt::QueuedConnection);
+    });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
         [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
             if (status != QWebEnginePage::NormalTerminationStatus) {
@@ -50,6 +71,7 @@ TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent, Unattended
             m_loadingFrames.clear();
             m_navigating = false;
             m_loadOpen = false;
+            m_parsedGrace->stop();
             releaseHeldCompletion();
         });
 }
@@ -84,6 +106,7 @@ void TWebBrowser::discard()
     m_loadOpen = false;
     m_completionHeld = false;
     m_holdLimit->stop();
+    m_parsedGrace->stop();
 }
 
 bool TWebBrowser::Busy() const
@@ -91,20 +114,39 @@ bool TWebBrowser::Busy() const
     return m_navigating || !m_loadingFrames.isEmpty();
 }
 
-void TWebBrowser::onFrameBegun(const QString &id, bool top, const QUrl &)
+void TWebBrowser::onFrameBegun(const QString &id, bool top, const QUrl &url)
 {
     if (top) {
         // A new top-level document: whatever was there before is gone with it.
         m_loadingFrames.clear();
         m_navigating = false;
         ++m_topDocuments;
+        m_topId = id;
+        m_parsedGrace->stop();
+        QMetaObject::invokeMethod(
+            this, [this, url = QUrl(url)] { Q_EMIT OnTopDocumentBegun(url); }, Qt::QueuedConnection);
     }
     m_loadingFrames.insert(id);
+}
+
+void TWebBrowser::onTopParsed(const QString &id, const QUrl &url)
+{
+    if (id != m_topId || m_reportedTopDocument == m_topDocuments)
+        return;
+    m_parsedDocument = m_topDocuments;
+    m_parsedUrl = url;
+    m_parsedGrace->start();
 }
 
 void TWebBrowser::onFrameCompleted(const QString &id, bool top, const QUrl &url)
 {
     m_loadingFrames.remove(id);
+    if (top) {
+        m_parsedGrace->stop();
+        // Taken as complete already, once its grace was over.
+        if (m_reportedTopDocument == m_topDocuments)
+            return;
+    }
     if (top && m_loadOpen) {
         releaseHeldCompletion(); // an earlier one, should its end never have come
         m_completionHeld = true;
@@ -146,13 +188,16 @@ void TWebBrowser::releaseHeldCompletion()
     emitCompletion(m_heldUrl, m_heldDocument, true);
 }
 
-void TWebBrowser::emitCompletion(const QUrl &url, int document, bool top)
+void TWebBrowser::emitCompletion(const QUrl &url, int document, bool top, bool early)
 {
+    if (top)
+        m_reportedTopDocument = document;
     QMetaObject::invokeMethod(
         this,
-        [this, url, document, top] {
+        [this, url, document, top, early] {
             m_completedDocument = document;
             m_completedTopLevel = top;
+            m_completedEarly = early;
             Q_EMIT OnDocumentComplete(url);
         },
         Qt::QueuedConnection);
@@ -171,12 +216,27 @@ void TWebBrowser::clickElement(const QString &name, int index, DomCallback done,
 
 void TWebBrowser::execScript(const QString &code, const QString &language, DomCallback done)
 {
-    const QString lang = language.toLower();
-    if (lang != QLatin1String("javascript") && lang != QLatin1String("jscript")) {
+    if (!knownLanguage(language)) {
         deliver(std::move(done), DomResult::failure(QStringLiteral("unknown script language")));
         return;
     }
     run(DomScripts::execScript(code), UnattendedPage::PageWorld, std::move(done));
+}
+
+void TWebBrowser::execObservedScript(
+    const QString &code, const QString &language, const QString &token, const QString &handlerPath, DomCallback done)
+{
+    if (!knownLanguage(language)) {
+        deliver(std::move(done), DomResult::failure(QStringLiteral("unknown script language")));
+        return;
+    }
+    run(DomScripts::observedCall(code, token, handlerPath), UnattendedPage::PageWorld, std::move(done));
+}
+
+bool TWebBrowser::knownLanguage(const QString &language)
+{
+    const QString lang = language.toLower();
+    return lang == QLatin1String("javascript") || lang == QLatin1String("jscript");
 }
 
 void TWebBrowser::setBodyScroll(const QString &value, DomCallback done)

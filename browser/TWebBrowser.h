@@ -43,6 +43,10 @@ public:
     // Runs `code` in the top-level page's window. Only "JavaScript" (any letter case) and
     // its alias "JScript" are known languages; another name fails.
     void execScript(const QString &code, const QString &language, DomCallback done = {});
+    // The same, watching the call the code makes (DomScripts::observedCall): what it meets
+    // comes as OnCallReported, each report carrying `token`.
+    void execObservedScript(const QString &code, const QString &language, const QString &token,
+        const QString &handlerPath, DomCallback done = {});
     void setBodyScroll(const QString &value, DomCallback done = {});
 
     // Frees the page while nobody can see it: its renderer may go, and the next Navigate
@@ -56,6 +60,13 @@ public:
     // Whether the completion being reported is the top-level page's own (not a frame's).
     bool completedTopLevel() const { return m_completedTopLevel; }
 
+    // A top-level document that is parsed, its scripts run, but whose load has not finished
+    // this long after (a picture or a counter whose server never answers) is reported
+    // complete then, once; its load's own end, should it come, is not reported again.
+    static constexpr int ParsedGraceMs = 3000;
+    // Whether the completion being reported is one of those.
+    bool completedBeforeLoad() const { return m_completedEarly; }
+
     // Renderer processes that ended abnormally under this browser (the diagnostics say each).
     int rendererFailures() const { return m_rendererFailures; }
 
@@ -67,15 +78,22 @@ Q_SIGNALS:
     // server's own error text, or the engine's error page) is still reported complete
     // afterwards, as the document it is.
     void OnNavigateError(const QUrl &URL, int StatusCode);
+    // A new top-level document has begun (a navigation, a redirect by the page, a reload).
+    void OnTopDocumentBegun(const QUrl &URL);
+    // What a call run by DomScripts::observedCall met in the current top-level document:
+    // the page's own report, for the caller to check.
+    void OnCallReported(const QString &report);
 
 private:
+    static bool knownLanguage(const QString &language);
     void run(const QString &script, quint32 world, DomCallback done);
     void deliver(DomCallback done, const DomResult &result);
     void onFrameBegun(const QString &id, bool top, const QUrl &url);
     void onFrameCompleted(const QString &id, bool top, const QUrl &url);
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
-    void emitCompletion(const QUrl &url, int document, bool top);
+    void emitCompletion(const QUrl &url, int document, bool top, bool early = false);
     void releaseHeldCompletion();
+    void onTopParsed(const QString &id, const QUrl &url);
 
     QPointer<UnattendedPage> m_page;
     QSet<QString> m_loadingFrames;
@@ -85,6 +103,12 @@ private:
     int m_topDocuments = 0;
     int m_completedDocument = 0;
     bool m_completedTopLevel = false;
+    bool m_completedEarly = false;
+    QString m_topId; // the reporter's id of the current top-level document
+    int m_reportedTopDocument = 0; // the last top-level document reported complete
+    QTimer *m_parsedGrace = nullptr;
+    int m_parsedDocument = 0;
+    QUrl m_parsedUrl;
     // The top-level page's load, as the engine tells it: its end (with the HTTP status)
     // comes a moment after the document reports complete, so that completion is held
     // until the end is known, for a second at most.

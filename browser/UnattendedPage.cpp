@@ -94,9 +94,19 @@ void UnattendedPage::javaScriptConsoleMessage(
     const QString &kind = parts.at(0);
     const bool top = parts.at(1) == QLatin1String("top");
     const QString &id = parts.at(2);
-    // The address is the rest; an address has no raw blanks, but keep whatever follows.
-    const QUrl url(parts.mid(3).join(QLatin1Char(' ')));
-    if (kind == QLatin1String("begin"))
+    // The address (or the call's report) is the rest; an address has no raw blanks, but
+    // keep whatever follows.
+    const QString rest = parts.mid(3).join(QLatin1Char(' '));
+    if (kind == QLatin1String("call")) {
+        if (top)
+            Q_EMIT callReported(id, rest);
+        return;
+    }
+    const QUrl url(rest);
+    if (kind == QLatin1String("parsed")) {
+        if (top)
+            Q_EMIT topParsed(id, url);
+    } else if (kind == QLatin1String("begin"))
         Q_EMIT frameBegun(id, top, url);
     else if (kind == QLatin1String("complete"))
         Q_EMIT frameCompleted(id, top, url);

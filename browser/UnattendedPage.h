@@ -24,6 +24,11 @@ Q_SIGNALS:
     void frameBegun(const QString &id, bool top, const QUrl &url);
     void frameCompleted(const QString &id, bool top, const QUrl &url);
     void frameGone(const QString &id);
+    // The top-level document was parsed and its scripts have run (its load may not be over).
+    void topParsed(const QString &id, const QUrl &url);
+    // What a watched call met in the top-level document (DomScripts::observedCall): the
+    // report as the page's world made it, unchecked.
+    void callReported(const QString &id, const QString &report);
 
 protected:
     void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Diagnostics.h"
+#include "OwnFile.h"
 #include "RunJournal.h"
 #include "SysPublic.h"
 
@@ -21,8 +22,8 @@ const QString FileName = QStringLiteral("logins.json");
 const QLatin1String AccountKey("account");
 const QLatin1String CountKey("unconfirmed");
 const QLatin1String WallKey("lastAt");
-const QLatin1String BootKey("lastBootMs");
-const QLatin1String BootIdKey("boot");
+// A count kept for whichever account comes (the file could not be read).
+const QByteArray AnyAccount("*");
 } // namespace
 
 QString LoginGuard::defaultPath()
@@ -60,48 +61,16 @@ bool LoginGuard::isAccount(const QString &user, const QString &password) const
 {
     // A count read from disk knows the user name only; the password it was for is the one
     // stored, since changing the box clears the count.
+    if (m_account == AnyAccount)
+        return true;
     return m_account == accountOf(user) && (m_password.isEmpty() || m_password == passwordMac(user, password));
 }
 
-qint64 LoginGuard::sinceLastSubmission()
-{
-    const qint64 wall = m_lastWall.msecsTo(Clock::now());
-    const qint64 boot = Clock::sinceBootMs() - m_lastBoot;
-    const QString bootId = Clock::bootId();
-    qint64 since = wall;
-    if (!bootId.isEmpty() && bootId == m_bootId)
-        since = boot; // the same boot: the clock that no setting moves
-    else if (bootId.isEmpty() && boot >= 0)
-        since = std::min(wall, boot); // a boot we cannot tell: the shorter of the two
-    if (since < 0) {
-        // The wall clock went back past the submission (across a reboot): the hour counts
-        // again from now, never from a moment that has not come yet.
-        m_lastWall = Clock::now();
-        m_lastBoot = Clock::sinceBootMs();
-        m_bootId = bootId;
-        save();
-        since = 0;
-    }
-    return since;
-}
-
-int LoginGuard::allowedSubmissions(const QString &user, const QString &password)
+int LoginGuard::allowedSubmissions(const QString &user, const QString &password) const
 {
     if (m_unconfirmed == 0 || !isAccount(user, password))
         return MaxLogins;
-    if (m_unconfirmed < MaxLogins)
-        return MaxLogins - m_unconfirmed;
-    return sinceLastSubmission() < RefusedRetryMs ? 0 : 1;
-}
-
-std::optional<QDateTime> LoginGuard::heldUntil()
-{
-    if (m_unconfirmed < MaxLogins)
-        return std::nullopt;
-    const qint64 since = sinceLastSubmission();
-    if (since >= RefusedRetryMs)
-        return std::nullopt;
-    return Clock::now().addMSecs(RefusedRetryMs - since);
+    return std::max(0, MaxLogins - m_unconfirmed);
 }
 
 void LoginGuard::submitted(const QString &user, const QString &password)
@@ -110,10 +79,8 @@ void LoginGuard::submitted(const QString &user, const QString &password)
         m_unconfirmed = 0;
     m_account = accountOf(user);
     m_password = passwordMac(user, password);
-    ++m_unconfirmed;
+    m_unconfirmed = std::min(m_unconfirmed + 1, MaxLogins);
     m_lastWall = Clock::now();
-    m_lastBoot = Clock::sinceBootMs();
-    m_bootId = Clock::bootId();
     save();
     Q_EMIT changed();
 }
@@ -131,31 +98,53 @@ void LoginGuard::clear()
     m_password.clear();
     m_unconfirmed = 0;
     m_lastWall = QDateTime();
-    m_lastBoot = 0;
-    m_bootId.clear();
+    save();
+    Q_EMIT changed();
+}
+
+void LoginGuard::retryOnce()
+{
+    if (m_unconfirmed < MaxLogins)
+        return;
+    m_unconfirmed = MaxLogins - 1;
     save();
     Q_EMIT changed();
 }
 
 void LoginGuard::load()
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    const OwnFile::Contents file = OwnFile::read(m_path, MaxFileBytes);
+    if (file.status == OwnFile::Status::Missing)
         return;
-    const QJsonObject o = QJsonDocument::fromJson(file.read(64 * 1024)).object();
-    const int count = o.value(CountKey).toInt();
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(file.data, &error).object();
+    const QJsonValue count = o.value(CountKey);
+    if (file.status == OwnFile::Status::Read && error.error == QJsonParseError::NoError && count.isDouble()
+        && count.toDouble() <= 0) {
+        return; // a whole budget
+    }
     const QDateTime wall = QDateTime::fromString(o.value(WallKey).toString(), Qt::ISODateWithMs);
     const QByteArray account = o.value(AccountKey).toString().toLatin1();
-    if (count <= 0 || !wall.isValid() || account.isEmpty())
+    const double n = count.toDouble();
+    if (file.status == OwnFile::Status::Read && count.isDouble() && n >= 1
+        && (account.size() == 64 || account == AnyAccount)) {
+        m_account = account;
+        m_unconfirmed = n >= MaxLogins ? MaxLogins : int(n);
+        m_lastWall = wall;
+        qCDebug(lcRefresh).noquote() << QStringLiteral("%1 logins unconfirmed since an earlier start, the last at %2")
+                                            .arg(m_unconfirmed)
+                                            .arg(m_lastWall.toString(Qt::ISODate));
         return;
-    m_account = account;
-    m_unconfirmed = std::min(count, MaxLogins);
-    m_lastWall = wall;
-    m_lastBoot = qint64(o.value(BootKey).toDouble());
-    m_bootId = o.value(BootIdKey).toString();
-    qCDebug(lcRefresh).noquote() << QStringLiteral("%1 logins unconfirmed since an earlier start, the last at %2")
-                                        .arg(m_unconfirmed)
-                                        .arg(m_lastWall.toString(Qt::ISODate));
+    }
+    // Something is there that is not the budget: it counts as spent, for every account.
+    m_account = AnyAccount;
+    m_unconfirmed = MaxLogins;
+    qCWarning(lcApp).noquote() << QCoreApplication::translate("LoginGuard",
+        "the login budget %1 cannot be read; automatic logins stay stopped until the user name or "
+        "password changes, or 重试登录")
+                                      .arg(QDir::toNativeSeparators(m_path));
+    if (file.status == OwnFile::Status::Read)
+        QFile::rename(m_path, OwnFile::asideName(m_path));
 }
 
 void LoginGuard::save()
@@ -164,9 +153,8 @@ void LoginGuard::save()
     if (m_unconfirmed > 0) {
         o.insert(AccountKey, QString::fromLatin1(m_account));
         o.insert(CountKey, m_unconfirmed);
-        o.insert(WallKey, m_lastWall.toOffsetFromUtc(m_lastWall.offsetFromUtc()).toString(Qt::ISODateWithMs));
-        o.insert(BootKey, double(m_lastBoot));
-        o.insert(BootIdKey, m_bootId);
+        if (m_lastWall.isValid())
+            o.insert(WallKey, m_lastWall.toOffsetFromUtc(m_lastWall.offsetFromUtc()).toString(Qt::ISODateWithMs));
     } else {
         o.insert(CountKey, 0);
     }

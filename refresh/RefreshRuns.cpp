@@ -27,11 +27,13 @@ TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigg
     RunRecord run;
     run.started = Clock::now();
     run.trigger = trigger;
-    connect(window, &TFweb::ended, this, [this, run, since = Clock::steadyMs()](RunOutcome outcome) mutable {
-        run.outcome = outcome;
-        run.durationMs = Clock::steadyMs() - since;
-        record(run);
-    });
+    connect(window, &TFweb::ended, this,
+        [this, run, since = Clock::steadyMs()](RunOutcome outcome, const QString &answer) mutable {
+            run.outcome = outcome;
+            run.answer = answer;
+            run.durationMs = Clock::steadyMs() - since;
+            record(run);
+        });
     m_windows.removeAll(nullptr);
     m_windows.append(window);
     connect(window, &QObject::destroyed, this, &RefreshRuns::windowGone);

@@ -1,6 +1,7 @@
 #include "RunJournal.h"
 
 #include "Diagnostics.h"
+#include "RunRules.h"
 #include "SysPublic.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,9 +48,12 @@ QString RunJournal::describe(const RunRecord &run)
         = (RunOutcomes::failed(run.outcome) ? QStringLiteral("✗ ") : QString()) + RunOutcomes::printed(run.outcome);
     const QString duration
         = QCoreApplication::translate("RunJournal", "%1 s").arg(double(run.durationMs) / 1000.0, 0, 'f', 1);
-    return QStringLiteral("%1  %2  %3  %4")
-        .arg(run.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-            RunTriggers::printed(run.trigger), outcome, duration);
+    QString line = QStringLiteral("%1  %2  %3  %4")
+                       .arg(run.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                           RunTriggers::printed(run.trigger), outcome, duration);
+    if (!run.answer.isEmpty())
+        line += QStringLiteral("  ") + QCoreApplication::translate("RunJournal", "site: %1").arg(run.answer);
+    return line;
 }
 
 QString RunJournal::printedSummary(const QList<RunRecord> &runs, const QDateTime &now)
@@ -88,6 +94,8 @@ QByteArray RunJournal::encode(const RunRecord &run)
     line.insert(QStringLiteral("by"), RunTriggers::id(run.trigger));
     line.insert(QStringLiteral("outcome"), RunOutcomes::id(run.outcome));
     line.insert(QStringLiteral("ms"), run.durationMs);
+    if (!run.answer.isEmpty())
+        line.insert(QStringLiteral("words"), run.answer);
     return QJsonDocument(line).toJson(QJsonDocument::Compact);
 }
 
@@ -109,6 +117,8 @@ std::optional<RunRecord> RunJournal::decode(const QByteArray &line)
     // A duration that no run can have (a hand edit, another program's line) reads as none.
     const double ms = o.value(QStringLiteral("ms")).toDouble();
     run.durationMs = ms >= 0 && ms <= double(MaxDurationMs) ? qint64(ms) : 0;
+    // Lines written before kept no words; a line that holds more than a run keeps is cut.
+    run.answer = RunRules::answerWords(o.value(QStringLiteral("words")).toString());
     return run;
 }
 
@@ -185,6 +195,9 @@ QList<RunRecord> RunJournal::read(int count) const
         if (const std::optional<RunRecord> run = decode(line))
             runs.append(*run);
     }
+    // Lines are written as runs end; runs side by side end in another order than they began.
+    std::stable_sort(
+        runs.begin(), runs.end(), [](const RunRecord &a, const RunRecord &b) { return a.started < b.started; });
     const qsizetype keep = count < 0 ? MaxRuns : std::min(count, MaxRuns);
     if (runs.size() > keep)
         runs.remove(0, runs.size() - keep);

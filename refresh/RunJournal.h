@@ -9,13 +9,15 @@
 
 #include <utility>
 
-// One refresh run as the history keeps it: when it started, what started it, how it ended
-// and how long it took. Nothing of the account.
+// One refresh run as the history keeps it: when it started, what started it, how it ended,
+// how long it took, and the site's words in answer to its refresh call (at most
+// RunRules::MaxAnswerChars, nothing of the account).
 struct RunRecord {
     QDateTime started;
     RunTrigger trigger = RunTrigger::Scheduled;
     RunOutcome outcome = RunOutcome::None;
     qint64 durationMs = 0;
+    QString answer;
 };
 
 // The run history: one line per run that ended, in a file of the user's own (mode 0600 in a
@@ -38,7 +40,7 @@ public:
     QString path() const { return m_path; }
     // Appends `run`; false (and said once at warning level) when it could not be written.
     bool append(const RunRecord &run);
-    // The last `count` runs (all where negative), oldest first.
+    // The last `count` runs (all where negative), by their start, the earliest first.
     QList<RunRecord> read(int count = -1) const;
 
     // A run as --history prints it, in the user's language, a failed one marked:

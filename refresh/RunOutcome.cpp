@@ -1,131 +1,121 @@
 #include "RunOutcome.h"
 
 #include <QCoreApplication>
-#include <QStringList>
 
-#include <iterator>
+namespace {
+
+struct Entry {
+    RunOutcome outcome;
+    const char *id; // as the history stores it; never changes
+    const char16_t *earlier; // the words lines stored before identifiers (never reworded); or none
+    const char16_t *text; // the status's words
+    const char *printed; // for a terminal, translated
+    const char *advice; // what to do, translated; or nothing
+    bool needsUser; // only the user can mend it: told at once
+};
+
+// clang-format off
+const Entry Outcomes[] = {
+    { RunOutcome::Refreshed, "refreshed", u"已刷新", u"已刷新",
+        QT_TRANSLATE_NOOP("RunOutcome", "refreshed"), nullptr, false },
+    { RunOutcome::LoginRefused, "login-refused", u"登录被拒", u"登录被拒",
+        QT_TRANSLATE_NOOP("RunOutcome", "login refused"),
+        QT_TRANSLATE_NOOP("RunOutcome", "Check the account on the site in a browser, then correct the user name or "
+                                        "password in the main window"), true },
+    { RunOutcome::KeyUnavailable, "key-unavailable", u"口令未取到", u"口令未取到",
+        QT_TRANSLATE_NOOP("RunOutcome", "password not available"),
+        QT_TRANSLATE_NOOP("RunOutcome", "Unlock the desktop's keyring, or type the password into the main window "
+                                        "again"), true },
+    { RunOutcome::AccountEmpty, "account-empty", u"未填写账号", u"未填写账号",
+        QT_TRANSLATE_NOOP("RunOutcome", "account not filled in"),
+        QT_TRANSLATE_NOOP("RunOutcome", "Fill in the user name and the password in the main window"), true },
+    { RunOutcome::SiteUnreachable, "site-unreachable", u"网站打不开", u"网站打不开",
+        QT_TRANSLATE_NOOP("RunOutcome", "site unreachable"),
+        QT_TRANSLATE_NOOP("RunOutcome", "Check the network and whether the site opens in a browser; if the site has "
+                                        "moved, set its address as the README's section \"Configuration\" says"),
+        false },
+    { RunOutcome::NoRefreshFunction, "no-refresh-function", u"页面无刷新功能", u"页面无刷新功能",
+        QT_TRANSLATE_NOOP("RunOutcome", "no refresh function"),
+        QT_TRANSLATE_NOOP("RunOutcome", "Open the site in a browser to see what its page asks for (a password to "
+                                        "change, a notice to confirm); if nothing, the site has changed its pages: "
+                                        "look out for an update of this program"), false },
+    { RunOutcome::TimedOut, "timed-out", u"超时", u"超时",
+        QT_TRANSLATE_NOOP("RunOutcome", "timed out"),
+        QT_TRANSLATE_NOOP("RunOutcome", "Try 手动 (manual refresh); the README's section \"Diagnostics\" tells how to "
+                                        "see what happened"), false },
+    { RunOutcome::Offline, "offline", u"网络未连接", u"网络未连接",
+        QT_TRANSLATE_NOOP("RunOutcome", "offline"),
+        QT_TRANSLATE_NOOP("RunOutcome", "Nothing to do: a refresh follows once the network is back"), false },
+    { RunOutcome::LoginLapsed, "login-lapsed", nullptr, u"登录已失效",
+        QT_TRANSLATE_NOOP("RunOutcome", "login lapsed"),
+        QT_TRANSLATE_NOOP("RunOutcome", "Nothing to do: the next run logs in again"), false },
+    { RunOutcome::RefreshRefused, "refresh-refused", nullptr, u"网站未受理刷新",
+        QT_TRANSLATE_NOOP("RunOutcome", "refresh not taken"),
+        QT_TRANSLATE_NOOP("RunOutcome", "Read the site's answer in 最近记录…; open the site in a browser to see what "
+                                        "it asks for"), false },
+    { RunOutcome::RefreshUnanswered, "refresh-unanswered", nullptr, u"刷新无回应",
+        QT_TRANSLATE_NOOP("RunOutcome", "refresh unanswered"),
+        QT_TRANSLATE_NOOP("RunOutcome", "The refresh went out and the site did not answer in time; nothing to do "
+                                        "unless it lasts"), false },
+    { RunOutcome::LoginsStopped, "logins-stopped", nullptr, u"自动登录已停止",
+        QT_TRANSLATE_NOOP("RunOutcome", "automatic logins stopped"),
+        QT_TRANSLATE_NOOP("RunOutcome", "Check the password, or log in once in the window (在窗口中登录… in the tray "
+                                        "menu); 重试登录 sends one more login"), true },
+    { RunOutcome::KeptRedirecting, "kept-redirecting", nullptr, u"网站反复跳转",
+        QT_TRANSLATE_NOOP("RunOutcome", "site kept redirecting"),
+        QT_TRANSLATE_NOOP("RunOutcome", "Open the site in a browser; if it loops there too, the site is in trouble"),
+        false },
+};
+// clang-format on
+
+const Entry *entry(RunOutcome outcome)
+{
+    for (const Entry &e : Outcomes) {
+        if (e.outcome == outcome)
+            return &e;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 namespace RunOutcomes {
 
 QString text(RunOutcome outcome)
 {
-    switch (outcome) {
-    case RunOutcome::None:
-        return {};
-    case RunOutcome::Refreshed:
-        return QStringLiteral("已刷新");
-    case RunOutcome::LoginRefused:
-        return QStringLiteral("登录被拒");
-    case RunOutcome::KeyUnavailable:
-        return QStringLiteral("口令未取到");
-    case RunOutcome::AccountEmpty:
-        return QStringLiteral("未填写账号");
-    case RunOutcome::SiteUnreachable:
-        return QStringLiteral("网站打不开");
-    case RunOutcome::NoRefreshFunction:
-        return QStringLiteral("页面无刷新功能");
-    case RunOutcome::TimedOut:
-        return QStringLiteral("超时");
-    case RunOutcome::Offline:
-        return QStringLiteral("网络未连接");
-    }
-    return {};
+    const Entry *e = entry(outcome);
+    return e ? QString::fromUtf16(e->text) : QString();
 }
 
 QString advice(RunOutcome outcome)
 {
-    switch (outcome) {
-    case RunOutcome::None:
-    case RunOutcome::Refreshed:
-        return {};
-    case RunOutcome::LoginRefused:
-        return QCoreApplication::translate("RunOutcome",
-            "Check the account on the site in a browser, then correct the user name or password in the "
-            "main window");
-    case RunOutcome::KeyUnavailable:
-        return QCoreApplication::translate(
-            "RunOutcome", "Unlock the desktop's keyring, or type the password into the main window again");
-    case RunOutcome::AccountEmpty:
-        return QCoreApplication::translate("RunOutcome", "Fill in the user name and the password in the main window");
-    case RunOutcome::SiteUnreachable:
-        return QCoreApplication::translate("RunOutcome",
-            "Check the network and whether the site opens in a browser; if the site has moved, set its "
-            "address as the README's section \"Configuration\" says");
-    case RunOutcome::NoRefreshFunction:
-        return QCoreApplication::translate(
-            "RunOutcome", "The site has changed its pages; look out for an update of this program");
-    case RunOutcome::TimedOut:
-        return QCoreApplication::translate("RunOutcome",
-            "Try 手动 (manual refresh); the README's section \"Diagnostics\" tells how to see what happened");
-    case RunOutcome::Offline:
-        return QCoreApplication::translate("RunOutcome", "Nothing to do: a refresh follows once the network is back");
-    }
-    return {};
+    const Entry *e = entry(outcome);
+    return e && e->advice ? QCoreApplication::translate("RunOutcome", e->advice) : QString();
 }
 
 QString printed(RunOutcome outcome)
 {
-    switch (outcome) {
-    case RunOutcome::None:
-        return {};
-    case RunOutcome::Refreshed:
-        return QCoreApplication::translate("RunOutcome", "refreshed");
-    case RunOutcome::LoginRefused:
-        return QCoreApplication::translate("RunOutcome", "login refused");
-    case RunOutcome::KeyUnavailable:
-        return QCoreApplication::translate("RunOutcome", "password not available");
-    case RunOutcome::AccountEmpty:
-        return QCoreApplication::translate("RunOutcome", "account not filled in");
-    case RunOutcome::SiteUnreachable:
-        return QCoreApplication::translate("RunOutcome", "site unreachable");
-    case RunOutcome::NoRefreshFunction:
-        return QCoreApplication::translate("RunOutcome", "no refresh function");
-    case RunOutcome::TimedOut:
-        return QCoreApplication::translate("RunOutcome", "timed out");
-    case RunOutcome::Offline:
-        return QCoreApplication::translate("RunOutcome", "offline");
-    }
-    return {};
+    const Entry *e = entry(outcome);
+    return e ? QCoreApplication::translate("RunOutcome", e->printed) : QString();
 }
 
 QString id(RunOutcome outcome)
 {
-    switch (outcome) {
-    case RunOutcome::None:
-        return {};
-    case RunOutcome::Refreshed:
-        return QStringLiteral("refreshed");
-    case RunOutcome::LoginRefused:
-        return QStringLiteral("login-refused");
-    case RunOutcome::KeyUnavailable:
-        return QStringLiteral("key-unavailable");
-    case RunOutcome::AccountEmpty:
-        return QStringLiteral("account-empty");
-    case RunOutcome::SiteUnreachable:
-        return QStringLiteral("site-unreachable");
-    case RunOutcome::NoRefreshFunction:
-        return QStringLiteral("no-refresh-function");
-    case RunOutcome::TimedOut:
-        return QStringLiteral("timed-out");
-    case RunOutcome::Offline:
-        return QStringLiteral("offline");
-    }
-    return {};
+    const Entry *e = entry(outcome);
+    return e ? QString::fromLatin1(e->id) : QString();
+}
+
+bool needsUser(RunOutcome outcome)
+{
+    const Entry *e = entry(outcome);
+    return e && e->needsUser;
 }
 
 std::optional<RunOutcome> fromStored(const QString &stored)
 {
-    // The words are those the history stored before it stored identifiers; they are never
-    // to be reworded here, whatever the status shows.
-    static const QStringList earlierWords { QStringLiteral("已刷新"), QStringLiteral("登录被拒"),
-        QStringLiteral("口令未取到"), QStringLiteral("未填写账号"), QStringLiteral("网站打不开"),
-        QStringLiteral("页面无刷新功能"), QStringLiteral("超时"), QStringLiteral("网络未连接") };
-    const RunOutcome outcomes[]
-        = { RunOutcome::Refreshed, RunOutcome::LoginRefused, RunOutcome::KeyUnavailable, RunOutcome::AccountEmpty,
-              RunOutcome::SiteUnreachable, RunOutcome::NoRefreshFunction, RunOutcome::TimedOut, RunOutcome::Offline };
-    for (int i = 0; i < int(std::size(outcomes)); ++i) {
-        if (RunOutcomes::id(outcomes[i]) == stored || earlierWords.at(i) == stored)
-            return outcomes[i];
+    for (const Entry &e : Outcomes) {
+        if (stored == QLatin1String(e.id) || (e.earlier && stored == QStringView(e.earlier)))
+            return e.outcome;
     }
     return std::nullopt;
 }

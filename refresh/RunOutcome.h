@@ -5,20 +5,26 @@
 #include <optional>
 
 // How a refresh run ended, as the window that ran it knows. The first that applies wins,
-// in the order below. A window the user closed by hand, or one ended as the program ends,
-// has none.
+// in the order RunRules::outcome gives. A window the user closed by hand, or one ended as
+// the program ends, has none.
 enum class RunOutcome {
     None,
-    Refreshed, // a member page ran the site's refresh script without an error
-    LoginRefused, // the login page came back after the last allowed submission (or is held back)
+    Refreshed, // the site's refresh handler itself answered the refresh call (2xx)
+    LoginRefused, // the site did not take this run's login (its login page came back)
     KeyUnavailable, // a login page came while the stored password could not be opened yet
     AccountEmpty, // a login page came and the user name or password box is empty
     SiteUnreachable, // no page of the site completed, or a page came as an HTTP or network error
-    NoRefreshFunction, // a member page completed, but the refresh script failed on it
+    NoRefreshFunction, // a page of the site completed, but the refresh script failed on it
     TimedOut, // the watchdog ended the window for any other reason
     Offline, // a scheduled tick found the network disconnected: no window was opened
+    LoginLapsed, // the refresh call was sent on to the login page: the site's login lapsed
+    RefreshRefused, // the refresh call met an error status or another page, not the handler
+    RefreshUnanswered, // the refresh call went out, and no answer came while the window was open
+    LoginsStopped, // a login page came while automatic logins are stopped (the budget is spent)
+    KeptRedirecting, // the site sent the window on from page to page, more than a run loads
 };
 
+// Every outcome's words, kept in one table (RunOutcome.cpp).
 namespace RunOutcomes {
 
 // The outcome's words, as the status shows them ("" for None).
@@ -32,11 +38,7 @@ QString id(RunOutcome outcome);
 // The outcome of a stored identifier, or of the words that lines written before stored.
 std::optional<RunOutcome> fromStored(const QString &stored);
 // Outcomes that only the user can mend: they are told at once.
-inline bool needsUser(RunOutcome outcome)
-{
-    return outcome == RunOutcome::LoginRefused || outcome == RunOutcome::AccountEmpty
-        || outcome == RunOutcome::KeyUnavailable;
-}
+bool needsUser(RunOutcome outcome);
 // Everything but Refreshed is a failed run, except None and Offline: being offline is not
 // the program failing.
 inline bool failed(RunOutcome outcome)

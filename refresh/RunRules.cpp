@@ -1,5 +1,7 @@
 #include "RunRules.h"
 
+#include <QRegularExpression>
+
 namespace RunRules {
 
 LoginStep onLoginPage(const LoginPage &page)
@@ -13,22 +15,88 @@ LoginStep onLoginPage(const LoginPage &page)
     if (page.accountEmpty)
         return LoginStep::AccountEmpty;
     if (page.allowedSubmissions <= 0)
-        return LoginStep::HeldBack;
+        return LoginStep::Stopped;
     return LoginStep::Submit;
+}
+
+CallVerdict judgeCall(const CallAnswer &answer)
+{
+    if (answer.status <= 0)
+        return CallVerdict::Unanswered;
+    // An XMLHttpRequest follows redirects: a handler behind the site's login check that
+    // sends an unknown session to the login page ends there.
+    if (answer.finalUrl.toString().contains(QLatin1String("cLogin")))
+        return CallVerdict::ToLoginPage;
+    if (answer.status < 200 || answer.status > 299 || !answer.onRecruitmentSite)
+        return CallVerdict::Refused;
+    // Sent on to another page (a password to change, a code to type): the handler did
+    // not answer the call itself.
+    if (answer.finalUrl.path() != answer.requested.path())
+        return CallVerdict::Refused;
+    return CallVerdict::Answered;
+}
+
+QString answerWords(const QString &raw, const QStringList &secrets)
+{
+    static const QRegularExpression hidden(QStringLiteral("<(script|style)\\b[^>]*>.*?</\\1\\s*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>?"));
+    QString text = raw.left(20000);
+    text.remove(hidden);
+    text.replace(tags, QStringLiteral(" "));
+    for (const QString &secret : secrets) {
+        if (!secret.isEmpty())
+            text.replace(secret, QStringLiteral("…"));
+    }
+    text = text.simplified();
+    // Nothing that would break a line or hide what follows.
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+            || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            c = QLatin1Char(' ');
+    }
+    text = text.simplified();
+    if (text.size() > MaxAnswerChars) {
+        int cut = MaxAnswerChars;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        text.truncate(cut);
+    }
+    return text;
+}
+
+bool loginConfirmed(const RunFacts &run)
+{
+    return run.loginPosted && run.loginKept == true && run.call == CallVerdict::Answered;
 }
 
 RunOutcome outcome(const RunFacts &run)
 {
-    if (run.scriptRan)
+    const bool answered = run.call == CallVerdict::Answered;
+    if (answered && (!run.loginPosted || run.loginKept == true))
         return RunOutcome::Refreshed;
-    if (run.loginRefused || run.loginHeldBack || run.refusedElsewhere)
+    if (run.loginRefused || (run.loginPosted && run.loginKept == false))
         return RunOutcome::LoginRefused;
+    if (run.loginsStopped)
+        return RunOutcome::LoginsStopped;
     if (run.keyWithheld)
         return RunOutcome::KeyUnavailable;
     if (run.accountEmpty)
         return RunOutcome::AccountEmpty;
+    if (run.keptRedirecting)
+        return RunOutcome::KeptRedirecting;
     if (!run.sitePageCompleted || run.pageFailed)
         return RunOutcome::SiteUnreachable;
+    // A posted login whose fate the run never learnt (its proof page did not come) says
+    // nothing of the refresh either.
+    if (run.loginPosted && !run.loginKept.has_value())
+        return RunOutcome::TimedOut;
+    if (run.call == CallVerdict::ToLoginPage)
+        return RunOutcome::LoginLapsed;
+    if (run.call == CallVerdict::Refused)
+        return RunOutcome::RefreshRefused;
+    if (run.scriptRan)
+        return RunOutcome::RefreshUnanswered;
     if (run.scriptFailed)
         return RunOutcome::NoRefreshFunction;
     return RunOutcome::TimedOut;

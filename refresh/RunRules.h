@@ -2,9 +2,22 @@
 
 #include "RunOutcome.h"
 
-// The refresh window's two decisions, as pure rules: what to do on a login page, and how
-// a run ended. Only the top-level page drives a run: a frame's completion proves nothing.
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+// The refresh window's decisions, as pure rules: what to do on a login page, what the
+// site's answer to the refresh call says, and how a run ended. Only the top-level page
+// drives a run: a frame's completion proves nothing.
 namespace RunRules {
+
+// Top-level documents a run may load, its proof of the login included; a site that keeps
+// sending the window on (a refresh loop between two pages) ends the run as the last begins.
+inline constexpr int MaxPagesPerRun = 20;
+// The site's words kept of an answer, at most.
+inline constexpr int MaxAnswerChars = 200;
 
 // What a window knows when a top-level login page of some host has completed.
 struct LoginPage {
@@ -20,27 +33,60 @@ enum class LoginStep {
     Refused, // the site answered this run's submission with its login page: the run ends
     KeyWithheld, // nothing typed: no password to type yet
     AccountEmpty, // nothing typed: a blank login is a failed login to the site
-    HeldBack, // the budget of unconfirmed submissions is spent: the site refused the account
+    Stopped, // the budget of unconfirmed submissions is spent: nothing goes out until the user acts
     Submit, // type the account and press the login button (once per run)
 };
 
 // The first of these that applies, in the order of LoginStep.
 LoginStep onLoginPage(const LoginPage &page);
 
+// The refresh call's answer, as the page saw it.
+struct CallAnswer {
+    QUrl requested; // where the call went
+    int status = 0; // the HTTP status of its answer; 0 when none came (a network error)
+    QUrl finalUrl; // where the answer came from, after redirects
+    bool onRecruitmentSite = false; // finalUrl is served by the recruitment site
+};
+
+enum class CallVerdict {
+    Answered, // the site's handler itself answered with a 2xx status
+    ToLoginPage, // the call was sent on to the login page: the site's login has lapsed
+    Refused, // an error status, or an answer from some other page or site
+    Unanswered, // nothing came back
+};
+
+// The handler answered only when its own address answered: 2xx, on the recruitment site,
+// at the path that was called, and nowhere near the login page.
+CallVerdict judgeCall(const CallAnswer &answer);
+
+// What a run keeps of an answer's text: tags removed, blanks collapsed, at most
+// MaxAnswerChars characters; any of `secrets` (the account as typed) that appears is
+// blanked out.
+QString answerWords(const QString &raw, const QStringList &secrets = {});
+
 // What a window met during its run (top-level pages only).
 struct RunFacts {
-    bool scriptRan = false; // the refresh script ran on a member page without an error
+    bool scriptRan = false; // the refresh script ran on a page without an error
+    bool scriptFailed = false; // the refresh script failed (threw, or no function)
+    bool callSent = false; // the refresh call's request was seen going out
+    std::optional<CallVerdict> call; // the refresh call's answer, once one came
+    int callStatus = 0;
+    bool loginPosted = false; // this run submitted the login form
     bool loginRefused = false; // the login page came back after this run's submission
-    bool loginHeldBack = false; // a login page came while the budget was spent
-    // After this run's submission, a page came that is neither the login page nor a member
-    // page (the refresh script failed on it): the site's own page of refusal.
-    bool refusedElsewhere = false;
+    // After this run's submission and its refresh, the start page once more: whether the
+    // site kept the login (it asked for none), once the page came.
+    std::optional<bool> loginKept;
+    bool loginsStopped = false; // a login page came while the budget was spent
     bool keyWithheld = false;
     bool accountEmpty = false;
     bool sitePageCompleted = false; // a page of the recruitment site completed
     bool pageFailed = false; // a top-level page came with an HTTP error or a network error
-    bool scriptFailed = false; // the refresh script failed on a member page
+    bool keptRedirecting = false; // MaxPagesPerRun top-level documents came
 };
+
+// Whether the run's login, if it posted one, is confirmed: the site kept it and answered
+// the refresh call.
+bool loginConfirmed(const RunFacts &run);
 
 // How the run ended (RunOutcome lists the order in which the outcomes win).
 RunOutcome outcome(const RunFacts &run);

@@ -9,7 +9,10 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,6 +21,8 @@ const QString TFweb::LoginMarker = QStringLiteral("cLogin");
 
 namespace {
 const QRect DesignGeometry(345, 171, 468, 404);
+// The handler the refresh script calls (the page contract).
+const QString RefreshHandler = QStringLiteral("/Ajax.ashx");
 
 // An address as the diagnostics show it: scheme, host and path, never the query (a login
 // form sent by GET carries the password there).
@@ -58,6 +63,7 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
     , m_guard(guard)
     , m_run(++g_runs)
 {
+    m_token = QString::number(QRandomGenerator::system()->generate64(), 36);
     // Freed when closed; never ends the program when closed; never takes the keyboard
     // from what the user is working in.
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
@@ -84,6 +90,8 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
     connect(Timer2, &TTimer::OnTimer, this, &TFweb::Timer2Timer);
     connect(WebBrowser1, &TWebBrowser::OnDocumentComplete, this, &TFweb::WebBrowser1DocumentComplete);
     connect(WebBrowser1, &TWebBrowser::OnNavigateError, this, &TFweb::WebBrowser1NavigateError);
+    connect(WebBrowser1, &TWebBrowser::OnTopDocumentBegun, this, &TFweb::WebBrowser1TopDocumentBegun);
+    connect(WebBrowser1, &TWebBrowser::OnCallReported, this, &TFweb::WebBrowser1CallReported);
 
     move(DesignGeometry.topLeft());
     resize(DesignGeometry.size());
@@ -127,7 +135,7 @@ void TFweb::closeEvent(QCloseEvent *event)
     FormClose();
     QWidget::closeEvent(event);
     if (how != RunOutcome::None)
-        Q_EMIT ended(how);
+        Q_EMIT ended(how, m_answer);
 }
 
 RunOutcome TFweb::outcome() const
@@ -139,7 +147,8 @@ void TFweb::FormShow()
 {
     // The channel is chosen once, when the window is shown.
     const bool training = m_main && m_main->trainingChannelChecked();
-    WebBrowser1->Navigate(training ? m_sites.trainingLoginPage() : m_sites.hrStartPage());
+    m_startPage = training ? m_sites.trainingLoginPage() : m_sites.hrStartPage();
+    WebBrowser1->Navigate(m_startPage);
 }
 
 void TFweb::FormClose()
@@ -156,6 +165,13 @@ void TFweb::closeFor(const char *reason)
 
 void TFweb::Timer1Timer()
 {
+    if (m_logins > 0 && !m_facts.loginKept.has_value()) {
+        // The answer's wait is over; the login is proved all the same, and the window
+        // closes once it is.
+        m_answerWaitOver = true;
+        proveLoginWhenDue();
+        return;
+    }
     closeFor("after the refresh script");
 }
 
@@ -178,6 +194,19 @@ void TFweb::WebBrowser1NavigateError(const QUrl &URL, int StatusCode)
     closeFor("on an error page");
 }
 
+void TFweb::WebBrowser1TopDocumentBegun(const QUrl &URL)
+{
+    // The last page a run may load is not waited for: it ends the run as it begins.
+    if (m_closeReason || ++m_pages < RunRules::MaxPagesPerRun)
+        return;
+    m_facts.keptRedirecting = true;
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 began page %2 (%3): more than a run loads")
+                                        .arg(m_run)
+                                        .arg(m_pages)
+                                        .arg(shown(URL));
+    closeFor("the site kept redirecting");
+}
+
 void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
 {
     // Closing: whatever still completes is not acted on.
@@ -192,37 +221,143 @@ void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
     const QString address = URL.toString();
     const bool onSite = m_sites.isRecruitmentSite(URL);
     m_facts.sitePageCompleted = m_facts.sitePageCompleted || onSite;
-    if (address.contains(LoginMarker, Qt::CaseSensitive)) {
+    const bool loginPage = address.contains(LoginMarker, Qt::CaseSensitive);
+    if (m_proving) {
+        if (!m_facts.loginKept.has_value())
+            judgeProof(loginPage);
+        return;
+    }
+    if (loginPage) {
         handleLoginPage(URL, onSite);
         return;
     }
+    runRefresh(URL, onSite);
+}
 
+void TFweb::runRefresh(const QUrl &URL, bool onSite)
+{
     // A member page: run the site's refresh; once it ran, close 10 s later.
-    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 completed %2: member page").arg(m_run).arg(shown(URL));
-    const bool afterLogin = m_logins > 0;
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 completed %2: member page%3")
+                                        .arg(m_run)
+                                        .arg(shown(URL))
+                                        .arg(QLatin1String(
+                                            WebBrowser1->completedBeforeLoad() ? ", its load not over" : ""));
+    Q_UNUSED(onSite);
     QPointer<TFweb> self(this);
-    WebBrowser1->execScript(
-        RefreshScript, QStringLiteral("JavaScript"), [self, afterLogin, onSite](const DomResult &result) {
-            if (!self)
+    WebBrowser1->execObservedScript(
+        RefreshScript, QStringLiteral("JavaScript"), m_token, RefreshHandler, [self](const DomResult &result) {
+            if (!self || self->m_closeReason)
                 return;
             qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 refresh script: %2")
                                                 .arg(self->m_run)
                                                 .arg(result.ok ? QStringLiteral("ran") : result.error);
             if (result.ok) {
                 self->m_facts.scriptRan = true;
-                // The site's own page ran its refresh after the submission: the login was
-                // good, and the budget of unconfirmed submissions is whole again.
-                if (afterLogin && onSite)
-                    self->m_guard.confirmed();
                 self->Timer1->setEnabled(true);
             } else {
                 self->m_facts.scriptFailed = true;
-                // Neither the login page nor a member page after the submission: the
-                // site's own page of refusal.
-                self->m_facts.refusedElsewhere = self->m_facts.refusedElsewhere || afterLogin;
+                // Nothing will answer: after a login, prove it now.
+                self->m_answerWaitOver = self->m_answerWaitOver || !self->m_facts.callSent;
             }
             Q_EMIT self->refreshScriptRun(result.ok);
+            if (self)
+                self->proveLoginWhenDue();
         });
+}
+
+void TFweb::WebBrowser1CallReported(const QString &report)
+{
+    if (m_closeReason)
+        return;
+    const QJsonObject o = QJsonDocument::fromJson(report.toUtf8()).object();
+    // The page's own reports carry this run's token; anything else is not ours.
+    if (o.value(QLatin1String("token")).toString() != m_token || m_token.isEmpty())
+        return;
+    const QString kind = o.value(QLatin1String("kind")).toString();
+    const QString text = o.value(QLatin1String("text")).toString();
+    QStringList secrets;
+    if (m_main)
+        secrets << m_main->passwordText() << m_main->userText();
+    if (kind == QLatin1String("sent")) {
+        m_facts.callSent = true;
+        if (m_call.requested.isEmpty())
+            m_call.requested = QUrl(o.value(QLatin1String("url")).toString());
+        qCDebug(lcRefresh).noquote()
+            << QStringLiteral("window %1 refresh call sent to %2").arg(m_run).arg(shown(m_call.requested));
+        return;
+    }
+    if (kind == QLatin1String("ref")) {
+        m_callbackWords = RunRules::answerWords(text, secrets);
+        return;
+    }
+    if (kind != QLatin1String("answer"))
+        return;
+    // A refresh answered once stays answered, whatever a later page's call meets.
+    if (m_facts.call == RunRules::CallVerdict::Answered)
+        return;
+    RunRules::CallAnswer answer = m_call;
+    answer.status = o.value(QLatin1String("status")).toInt();
+    answer.finalUrl = QUrl(o.value(QLatin1String("url")).toString());
+    if (answer.finalUrl.isEmpty())
+        answer.finalUrl = answer.requested;
+    answer.onRecruitmentSite = m_sites.isRecruitmentSite(answer.finalUrl);
+    const RunRules::CallVerdict verdict = RunRules::judgeCall(answer);
+    m_facts.call = verdict;
+    m_facts.callStatus = answer.status;
+    QString words = RunRules::answerWords(text, secrets);
+    if (words.isEmpty())
+        words = m_callbackWords;
+    if (answer.status > 0 && (answer.status < 200 || answer.status > 299))
+        words = RunRules::answerWords(QStringLiteral("HTTP %1 %2").arg(answer.status).arg(words));
+    m_answer = words;
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 refresh answered: status %2 from %3 (%4)")
+                                        .arg(m_run)
+                                        .arg(answer.status)
+                                        .arg(shown(answer.finalUrl))
+                                        .arg(QLatin1String(verdict == RunRules::CallVerdict::Answered ? "answered"
+                                                : verdict == RunRules::CallVerdict::ToLoginPage
+                                                ? "sent to the login page"
+                                                : verdict == RunRules::CallVerdict::Refused ? "refused"
+                                                                                            : "no answer"));
+    QPointer<TFweb> self(this);
+    Q_EMIT refreshAnswered(verdict);
+    if (self)
+        proveLoginWhenDue();
+}
+
+void TFweb::proveLoginWhenDue()
+{
+    if (m_logins == 0 || m_proving || m_closeReason)
+        return;
+    const bool due = (m_facts.scriptRan && (m_facts.call.has_value() || m_answerWaitOver))
+        || (m_facts.scriptFailed && !m_facts.scriptRan && m_answerWaitOver);
+    if (!due)
+        return;
+    m_proving = true;
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 loads %2 once more: did the site keep the login?")
+                                        .arg(m_run)
+                                        .arg(shown(m_startPage));
+    WebBrowser1->Navigate(m_startPage);
+}
+
+void TFweb::judgeProof(bool askedForLogin)
+{
+    m_facts.loginKept = !askedForLogin;
+    const bool confirmed = RunRules::loginConfirmed(m_facts);
+    // Only a kept login whose refresh was answered gives the budget back; until then the
+    // submission stays counted, whatever page came after it.
+    if (confirmed)
+        m_guard.confirmed();
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: the site %2 the login%3")
+                                        .arg(m_run)
+                                        .arg(QLatin1String(askedForLogin ? "did not keep" : "kept"))
+                                        .arg(confirmed
+                                                ? QStringLiteral(", confirmed")
+                                                : QStringLiteral("; %1 logins unconfirmed").arg(m_guard.unconfirmed()));
+    // A refused login leaves nothing to wait for; a kept one closes as any run does, the
+    // time after its script (now, if that is over or no script ran).
+    if (askedForLogin || !Timer1->Enabled())
+        closeFor(askedForLogin ? "the site did not keep the login" : "the login was proved");
 }
 
 void TFweb::handleLoginPage(const QUrl &URL, bool onSite)
@@ -261,19 +396,19 @@ void TFweb::handleLoginPage(const QUrl &URL, bool onSite)
         qCDebug(lcRefresh).noquote() << what
                 + QStringLiteral("; the user name or password box is empty, nothing typed");
         return;
-    case RunRules::LoginStep::HeldBack:
-        // The site did not take the account (or has not answered yet) as often as the
-        // budget allows: held back until the hour has passed.
-        m_facts.loginHeldBack = true;
+    case RunRules::LoginStep::Stopped:
+        // The site did not take the account (or has not shown that it did) as often as
+        // the budget allows: nothing goes out until the user acts.
+        m_facts.loginsStopped = true;
         qCDebug(lcRefresh).noquote() << what
-                + QStringLiteral("; %1 logins unconfirmed, nothing typed until an hour after the last")
-                      .arg(m_guard.unconfirmed());
-        closeFor("logins are held back");
+                + QStringLiteral("; %1 logins unconfirmed, automatic logins stopped").arg(m_guard.unconfirmed());
+        closeFor("automatic logins are stopped");
         return;
     case RunRules::LoginStep::Submit:
         break;
     }
     ++m_logins;
+    m_facts.loginPosted = true;
     // Counted (and kept on disk) before anything goes out.
     m_guard.submitted(user, password);
     qCDebug(lcRefresh).noquote() << what

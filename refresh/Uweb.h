@@ -19,6 +19,11 @@ class UnattendedPage;
 // or, whatever happens, once its watchdog runs out (Timing). A page that comes as an HTTP
 // error or a network error leaves nothing to do on the site: the window closes at once.
 // Its parts carry their names as object names ("WebBrowser1", "Timer1", "Timer2").
+//
+// What the refresh call met decides the run: the window watches the call the script makes
+// and its answer from inside the page. A run that posted the login also proves it: once
+// the refresh was answered (or its wait is over), the page the run began on is loaded once
+// more, and a login page then means the site did not keep the login.
 class TFweb : public QWidget {
     Q_OBJECT
 public:
@@ -58,8 +63,11 @@ public:
 Q_SIGNALS:
     // The refresh script was run; `ok` is false when it threw or could not run.
     void refreshScriptRun(bool ok);
-    // The run ended by its own timers (not by hand, not with the program).
-    void ended(RunOutcome outcome);
+    // The refresh call's answer came (RunRules::judgeCall).
+    void refreshAnswered(RunRules::CallVerdict verdict);
+    // The run ended by its own timers (not by hand, not with the program); `answer` is the
+    // site's words in answer to the refresh call (RunRules::answerWords), if any came.
+    void ended(RunOutcome outcome, const QString &answer);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -72,9 +80,16 @@ private:
     void Timer2Timer();
     void WebBrowser1DocumentComplete(const QUrl &URL);
     void WebBrowser1NavigateError(const QUrl &URL, int StatusCode);
+    void WebBrowser1TopDocumentBegun(const QUrl &URL);
+    void WebBrowser1CallReported(const QString &report);
 
     void closeFor(const char *reason);
     void handleLoginPage(const QUrl &URL, bool onSite);
+    void runRefresh(const QUrl &URL, bool onSite);
+    // In a run that posted the login: loads the start page once more, once the refresh's
+    // answer is in (or cannot come).
+    void proveLoginWhenDue();
+    void judgeProof(bool askedForLogin);
     // How the run would end if it ended now by its timers.
     RunOutcome outcome() const;
 
@@ -85,6 +100,14 @@ private:
     int m_run = 0;
     int m_logins = 0; // login forms submitted in this run (one at most)
     const char *m_closeReason = nullptr;
+    QUrl m_startPage; // where the run began
+    QString m_token; // carried by this run's reports of its refresh call
+    int m_pages = 0; // top-level documents begun
+    bool m_answerWaitOver = false; // the refresh's wait for its answer is over
+    bool m_proving = false; // the start page is loading once more, to prove the login
+    RunRules::CallAnswer m_call;
+    QString m_answer; // the site's words in answer to the refresh call
+    QString m_callbackWords; // what the page's callback was handed, should the answer have none
     // What the run has met so far, for its outcome.
     RunRules::RunFacts m_facts;
 };

@@ -10,6 +10,7 @@
 #include "Uweb.h"
 #include "uvlok.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -45,6 +46,7 @@ struct SiteVariant {
 };
 } // namespace
 Q_DECLARE_METATYPE(SiteVariant)
+Q_DECLARE_METATYPE(QList<RunOutcome>)
 
 class TestAutomation : public QObject {
     Q_OBJECT
@@ -58,7 +60,9 @@ private Q_SLOTS:
     void alreadyLoggedInRefreshesOnTheFirstPage();
     void siteVariants_data();
     void siteVariants();
-    void aRefusedPasswordGoesOutOnceAnHourAtMost();
+    void truthfulRuns_data();
+    void truthfulRuns();
+    void aRefusedPasswordStopsUntilTheUserActs();
     void aWrongPasswordGoesOutThreeTimesInAll_data();
     void aWrongPasswordGoesOutThreeTimesInAll();
     void aHostWithNonAsciiLettersLogsIn();
@@ -110,6 +114,11 @@ void TestAutomation::cleanup()
     m_main.runs().loginGuard().clear();
     m_site.setLoginDelay(0);
     m_site.setLoginStatus(0);
+    m_site.setCommonScript(false);
+    m_site.setAfterLogin(Site::AfterLogin::Member);
+    m_site.setRefreshAnswer(Site::RefreshAnswer::Normal);
+    m_site.setRefreshThrows(false);
+    m_site.setHangingPicture(Site::Hanging::Nowhere);
     installRefusingShape(QStringLiteral("plain"));
     // Every case starts logged out.
     m_main.runs().profile()->cookieStore()->deleteAllCookies();
@@ -211,6 +220,11 @@ void TestAutomation::oneManualRefreshDoesTheWholeJob()
         qPrintable(QString::number(afterScript)));
     QVERIFY(run.closedAtMs - refreshedAt < closeAfterScriptMs + 1000);
     QCOMPARE(m_site.refreshes().size(), 1);
+    QCOMPARE(run.outcome, RunOutcome::Refreshed);
+    // The login was proved by the start page once more, which got no refresh of its own.
+    QCOMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 2);
+    QCOMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/member/Default.aspx")).size(), 2);
+    QCOMPARE(m_main.runs().loginGuard().unconfirmed(), 0);
 }
 
 void TestAutomation::alreadyLoggedInRefreshesOnTheFirstPage()
@@ -231,6 +245,9 @@ void TestAutomation::alreadyLoggedInRefreshesOnTheFirstPage()
     QCOMPARE(m_site.refreshes().size(), 1);
     QCOMPARE(m_site.refreshes().first().user, User);
     QCOMPARE(second.scriptResults, QList<bool> { true });
+    QCOMPARE(second.outcome, RunOutcome::Refreshed);
+    const qint64 afterScript = second.closedAtMs - second.scriptRunsAtMs.first();
+    QVERIFY2(afterScript >= 500 - 50 && afterScript < 500 + 1000, qPrintable(QString::number(afterScript)));
 }
 
 void TestAutomation::siteVariants_data()
@@ -273,12 +290,13 @@ void TestAutomation::siteVariants_data()
                 .loginHadUser = true,
                 .atOnce = true,
                 .outcome = RunOutcome::LoginRefused } },
-        // The site's own refusal page, neither the login page nor a member page.
+        // The site's own refusal page, neither the login page nor a member page: the start
+        // page once more asks for a login.
         { "refused login answered by a page elsewhere",
             { .variant = "failpage",
                 .logins = 1,
                 .loginHadUser = true,
-                .byWatchdog = true,
+                .atOnce = true,
                 .outcome = RunOutcome::LoginRefused } },
         // An error page is not the site: no script runs on it, and the window goes at once.
         { "site answers 503", { .variant = "503", .atOnce = true, .outcome = RunOutcome::SiteUnreachable } },
@@ -308,15 +326,20 @@ void TestAutomation::siteVariants()
     const auto page = [](const QString &head, const QString &body) {
         return QStringLiteral("<html><head>%1</head><body>%2</body></html>").arg(head, body);
     };
-    const auto startAt = [&](const QString &location) {
-        m_site.route(Site::Hr, QStringLiteral("/"),
-            [location](const Site::Request &) { return Site::Response::redirect(location); });
+    // With `loggedInToMember`, a logged-in session starts at the member page instead.
+    const auto startAt = [&](const QString &location, bool loggedInToMember = false) {
+        m_site.route(Site::Hr, QStringLiteral("/"), [location, loggedInToMember](const Site::Request &r) {
+            return Site::Response::redirect(
+                loggedInToMember && !r.sessionUser.isEmpty() ? QStringLiteral("/member/Default.aspx") : location);
+        });
+        // Pages reached without a login: the handler answers whoever asks.
+        m_site.setRefreshAnswer(Site::RefreshAnswer::Anyone);
     };
     if (variant == QLatin1String("lowercase")) {
         startAt(QStringLiteral("/clogin.aspx"));
         m_site.page(Site::Hr, QStringLiteral("/clogin.aspx"), page(Site::memberScript(), Site::loginForm()));
     } else if (variant == QLatin1String("query")) {
-        startAt(QStringLiteral("/Default.aspx?from=cLogin"));
+        startAt(QStringLiteral("/Default.aspx?from=cLogin"), true);
         m_site.page(Site::Hr, QStringLiteral("/Default.aspx"), page({}, Site::loginForm()));
     } else if (variant == QLatin1String("nouser")) {
         startAt(QStringLiteral("/form/cLogin.aspx"));
@@ -336,7 +359,7 @@ void TestAutomation::siteVariants()
         m_site.page(Site::Hr, QStringLiteral("/member/left.aspx"), page({}, QStringLiteral("left")));
         m_site.page(Site::Hr, QStringLiteral("/member/right.aspx"), page({}, QStringLiteral("right")));
     } else if (variant == QLatin1String("loginframes")) {
-        startAt(QStringLiteral("/form/cLogin.aspx"));
+        startAt(QStringLiteral("/form/cLogin.aspx"), true);
         m_site.page(Site::Hr, QStringLiteral("/form/cLogin.aspx"),
             page({},
                 Site::loginForm()
@@ -405,7 +428,7 @@ void TestAutomation::siteVariants()
     if (row.atOnce) {
         // Well before the watchdog, with room for a slow start when tests run side by side.
         QVERIFY2(run.closedAtMs < watchdogMs / 2, qPrintable(QString::number(run.closedAtMs)));
-        QVERIFY(run.scriptResults.isEmpty());
+        QVERIFY(!run.scriptResults.contains(true));
     } else if (row.byWatchdog) {
         QVERIFY2(run.closedAtMs >= watchdogMs - 50, qPrintable(QString::number(run.closedAtMs)));
         QVERIFY(!run.scriptResults.contains(true));
@@ -432,46 +455,163 @@ void TestAutomation::siteVariants()
         QVERIFY(m_site.requestsTo(Site::Foreign, QStringLiteral("/cLogin.aspx")).size() == 1);
 }
 
-void TestAutomation::aRefusedPasswordGoesOutOnceAnHourAtMost()
+void TestAutomation::truthfulRuns_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("posts"); // the login posts the site received in all
+    QTest::addColumn<QList<RunOutcome>>("outcomes"); // of the runs in turn; the last repeats
+    QTest::addColumn<QString>("words"); // what the first run's history line holds of the answer
+    QTest::addColumn<bool>("stopped"); // automatic logins stopped at the end
+
+    using O = RunOutcome;
+    const QList<O> refusedThenStopped { O::LoginRefused, O::LoginRefused, O::LoginRefused, O::LoginsStopped };
+    // Shapes that refuse the account in some way: three posts in all, then none until the
+    // user acts; never 已刷新, whatever the refusal page's script does.
+    QTest::newRow("a refusal page with the common script")
+        << "refusal" << 5 << 3 << refusedThenStopped << "login" << true;
+    QTest::newRow("a second-factor page with the common script")
+        << "sms" << 5 << 3 << refusedThenStopped << "短信验证 验证码已发送到您的手机" << true;
+    // The site keeps the login and sends every page of it to the new password's page: one
+    // post, then the runs ride on the session, with the site's words.
+    QTest::newRow("a password-expired page with the common script")
+        << "expired" << 5 << 1 << QList<O> { O::RefreshRefused } << "修改密码 密码已过期，请修改密码" << false;
+    QTest::newRow("a password-expired page without it")
+        << "expiredplain" << 2 << 1 << QList<O> { O::NoRefreshFunction } << "" << false;
+    // A good login with a bad page is never 登录被拒; later runs ride on the kept login.
+    QTest::newRow("a refresh that throws after a good login")
+        << "throws" << 2 << 1 << QList<O> { O::NoRefreshFunction } << "" << false;
+    // The refresh call's answer decides.
+    QTest::newRow("answered 200 \"请先登录\": the site's words shown")
+        << "pleaselogin" << 1 << 1 << QList<O> { O::Refreshed } << "请先登录" << false;
+    QTest::newRow("sent to the login page") << "tologin" << 2 << 1 << QList<O> { O::LoginLapsed } << "login" << false;
+    QTest::newRow("500") << "500" << 1 << 1 << QList<O> { O::RefreshRefused } << "HTTP 500 Server Error" << false;
+    QTest::newRow("answered only after 20 s") << "slow" << 1 << 1 << QList<O> { O::RefreshUnanswered } << "" << false;
+    // A picture that never comes holds no run back.
+    QTest::newRow("a hanging picture on the member page")
+        << "hangmember" << 2 << 1 << QList<O> { O::Refreshed } << "1" << false;
+    QTest::newRow("a hanging picture on the login page")
+        << "hanglogin" << 1 << 1 << QList<O> { O::Refreshed } << "1" << false;
+    QTest::newRow("a refresh loop between two pages")
+        << "loop" << 1 << 0 << QList<O> { O::KeptRedirecting } << "" << false;
+}
+
+void TestAutomation::truthfulRuns()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, runs);
+    QFETCH(int, posts);
+    QFETCH(QList<RunOutcome>, outcomes);
+    QFETCH(QString, words);
+    QFETCH(bool, stopped);
+
+    using A = Site::RefreshAnswer;
+    if (shape == QLatin1String("refusal")) {
+        installRefusingShape(QStringLiteral("failpage"));
+        m_site.setCommonScript(true);
+        m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
+    } else if (shape == QLatin1String("sms")) {
+        m_site.setCommonScript(true);
+        m_site.setAfterLogin(Site::AfterLogin::SecondFactor);
+    } else if (shape == QLatin1String("expired") || shape == QLatin1String("expiredplain")) {
+        m_site.setCommonScript(shape == QLatin1String("expired"));
+        m_site.setAfterLogin(Site::AfterLogin::PasswordExpired);
+    } else if (shape == QLatin1String("throws")) {
+        m_site.setRefreshThrows(true);
+    } else if (shape == QLatin1String("pleaselogin")) {
+        m_site.setRefreshAnswer(A::PleaseLogIn);
+    } else if (shape == QLatin1String("tologin")) {
+        m_site.setRefreshAnswer(A::ToLoginPage);
+    } else if (shape == QLatin1String("500")) {
+        m_site.setRefreshAnswer(A::ServerError);
+    } else if (shape == QLatin1String("slow")) {
+        m_site.setRefreshAnswer(A::Slow);
+    } else if (shape == QLatin1String("hangmember")) {
+        m_site.setHangingPicture(Site::Hanging::MemberPage);
+    } else if (shape == QLatin1String("hanglogin")) {
+        m_site.setHangingPicture(Site::Hanging::LoginPage);
+    } else if (shape == QLatin1String("loop")) {
+        const auto loopPage = [](const QString &next) {
+            return QStringLiteral("<html><head><meta http-equiv=\"refresh\" content=\"0;url=%1\">%2</head>"
+                                  "<body>loop</body></html>")
+                .arg(next, Site::memberScript());
+        };
+        m_site.route(Site::Hr, QStringLiteral("/"),
+            [](const Site::Request &) { return Site::Response::redirect(QStringLiteral("/loop/a.aspx")); });
+        m_site.page(Site::Hr, QStringLiteral("/loop/a.aspx"), loopPage(QStringLiteral("/loop/b.aspx")));
+        m_site.page(Site::Hr, QStringLiteral("/loop/b.aspx"), loopPage(QStringLiteral("/loop/a.aspx")));
+    }
+    // Short waits after the script (the slow answer outlasts them), and room for the
+    // hanging pictures' grace, twice in a run.
+    m_main.runs().setTiming({ 1500, 20000 });
+    const qsizetype historyBefore = m_main.runs().journal().read().size();
+    QList<RunOutcome> got;
+    for (int i = 0; i < runs; ++i) {
+        Run run;
+        openWindow(run);
+        waitClosed(run, 25000);
+        got << run.outcome;
+        QVERIFY2(run.outcome == outcomes.value(i, outcomes.last()),
+            qPrintable(QStringLiteral("run %1: outcome %2, expected %3; %4")
+                           .arg(i + 1)
+                           .arg(RunOutcomes::text(run.outcome), RunOutcomes::text(outcomes.value(i, outcomes.last())),
+                               siteLog(run))));
+        // No run waits out its watchdog, but one that rode on the login and met a page whose
+        // refresh failed (it is left to the watchdog).
+        if (run.outcome != RunOutcome::NoRefreshFunction || i == 0)
+            QVERIFY2(run.closedAtMs < 20000 - 50, qPrintable(QString::number(run.closedAtMs)));
+    }
+    QCOMPARE(int(m_site.logins().size()), posts);
+    QCOMPARE(m_main.runs().loginGuard().stopped(), stopped);
+    // The history holds each run with the site's own words.
+    const QList<RunRecord> history = m_main.runs().journal().read();
+    QCOMPARE(history.size(), historyBefore + runs);
+    const RunRecord &first = history.at(historyBefore);
+    QVERIFY2(first.answer.contains(words), qPrintable(first.answer));
+    QVERIFY(!first.answer.contains(Password) && !first.answer.contains(QStringLiteral("not-the-password")));
+    if (words.isEmpty())
+        QVERIFY2(first.answer.isEmpty() || shape == QLatin1String("throws"), qPrintable(first.answer));
+    if (shape == QLatin1String("loop")) {
+        const qsizetype loads = m_site.requestsTo(Site::Hr, QStringLiteral("/loop/a.aspx")).size()
+            + m_site.requestsTo(Site::Hr, QStringLiteral("/loop/b.aspx")).size();
+        QVERIFY2(loads <= RunRules::MaxPagesPerRun, qPrintable(QString::number(loads)));
+    }
+}
+
+void TestAutomation::aRefusedPasswordStopsUntilTheUserActs()
 {
     // The site's lockout policy must never trip: one post per run, three unconfirmed in
-    // all, then that password goes out once an hour at most. The hour is measured on the
-    // clock that goes on through sleep; the test moves it.
-    qint64 now = Clock::sinceBootMs();
-    Clock::Source moved;
-    moved.boot = [&now] { return now; };
-    Clock::replace(moved);
-    const auto cleanupGuard = qScopeGuard([this] {
-        Clock::replace({});
-        m_main.runs().loginGuard().clear();
-    });
+    // all, then none until the user acts, however long it takes.
     m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
     m_main.runs().setTiming({ 500, 6000 });
-    const auto runOnce = [&](int minutesLater) {
-        now += minutesLater * 60000LL;
+    const auto runOnce = [&] {
         m_site.clearRecords();
         Run run;
         openWindow(run);
         waitClosed(run, 12000);
-        // Refused or held back, the window goes at once: nothing is left to wait for.
+        // Refused or stopped, the window goes at once: nothing is left to wait for.
         return std::make_tuple(int(m_site.logins().size()), run.outcome, run.closedAtMs < 6000 - 50);
     };
     using Result = std::tuple<int, RunOutcome, bool>;
-    QCOMPARE(runOnce(0), Result(1, RunOutcome::LoginRefused, true)); // one post per run
-    QCOMPARE(runOnce(0), Result(1, RunOutcome::LoginRefused, true));
-    QCOMPARE(runOnce(0), Result(1, RunOutcome::LoginRefused, true)); // the third
-    QCOMPARE(runOnce(10), Result(0, RunOutcome::LoginRefused, true)); // held back
-    QCOMPARE(runOnce(30), Result(0, RunOutcome::LoginRefused, true));
-    QCOMPARE(runOnce(21), Result(1, RunOutcome::LoginRefused, true)); // an hour after the last: one try
-    QCOMPARE(runOnce(59), Result(0, RunOutcome::LoginRefused, true));
+    QCOMPARE(runOnce(), Result(1, RunOutcome::LoginRefused, true)); // one post per run
+    QCOMPARE(runOnce(), Result(1, RunOutcome::LoginRefused, true));
+    QCOMPARE(runOnce(), Result(1, RunOutcome::LoginRefused, true)); // the third
+    QCOMPARE(runOnce(), Result(0, RunOutcome::LoginsStopped, true)); // stopped
+    QCOMPARE(runOnce(), Result(0, RunOutcome::LoginsStopped, true));
 
-    // A changed password box is worth a try at once, and a good login ends the holding back.
+    // 重试登录 in the tray menu: one more post, then stopped again.
+    auto *retry = m_main.get()->findChild<QAction *>(QStringLiteral("ActionRetryLogin"));
+    QVERIFY(retry);
+    QVERIFY(retry->isEnabled());
+    retry->trigger();
+    QCOMPARE(runOnce(), Result(1, RunOutcome::LoginRefused, true));
+    QCOMPARE(runOnce(), Result(0, RunOutcome::LoginsStopped, true));
+
+    // A changed password box is worth a try at once, and a good login ends the stop.
     m_main.control<QLineEdit>("ePassword")->setText(Password);
-    QCOMPARE(runOnce(1), Result(1, RunOutcome::Refreshed, true));
+    QCOMPARE(runOnce(), Result(1, RunOutcome::Refreshed, true));
     QCOMPARE(m_main.runs().loginGuard().unconfirmed(), 0);
-    m_main.runs().profile()->cookieStore()->deleteAllCookies();
-    TestSupport::wait(100);
-    QCOMPARE(runOnce(1), Result(1, RunOutcome::Refreshed, true));
+    KTRY_VERIFY(!retry->isEnabled(), 2000);
 }
 
 void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll_data()
@@ -514,7 +654,7 @@ void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll()
         last.clear();
         for (const auto &run : open)
             last << run->outcome;
-        if (m_main.runs().loginGuard().heldUntil())
+        if (m_main.runs().loginGuard().stopped())
             ++heldRuns;
         QVERIFY2(m_site.logins().size() <= LoginGuard::MaxLogins, qPrintable(siteLog(*open.front())));
     }
@@ -526,7 +666,7 @@ void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll()
     const qsizetype atTheSite = m_site.logins().size();
     QVERIFY2(atTheSite <= LoginGuard::MaxLogins, qPrintable(QString::number(atTheSite)));
     // The last run's windows met the login page with the budget spent.
-    QVERIFY2(last.contains(RunOutcome::LoginRefused), qPrintable(QString::number(int(last.first()))));
+    QVERIFY2(last.contains(RunOutcome::LoginsStopped), qPrintable(RunOutcomes::text(last.first())));
 }
 
 void TestAutomation::aHostWithNonAsciiLettersLogsIn()

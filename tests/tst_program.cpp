@@ -252,9 +252,9 @@ void TestProgram::aWrongPasswordCostsThreePostsOverAnyStarts()
         // Room for a loaded machine; the start's own words end the output.
         QVERIFY2(program.start(45000), qPrintable(program.errorOutput().right(700)));
         program.click(program.mainWindow(), 16 + 37, 8 + 12); // 手动
-        // The run ends at once: refused, or held back (the output runs on over the starts).
+        // The run ends at once: refused, or stopped (the output runs on over the starts).
         KTRY_COMPARE(program.errorOutput().count(QLatin1String("closed (the login was refused)"))
-                + program.errorOutput().count(QLatin1String("closed (logins are held back)")),
+                + program.errorOutput().count(QLatin1String("closed (automatic logins are stopped)")),
             start, 15000);
         QVERIFY2(m_site.logins().size() == std::min(start, 3),
             qPrintable(QStringLiteral("start %1: %2 posts").arg(start).arg(m_site.logins().size())));

@@ -16,8 +16,11 @@
 #include "XdgAutostart.h"
 #endif
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +55,11 @@ private Q_SLOTS:
     void loginStep();
     void runOutcome_data();
     void runOutcome();
+    void refreshAnswer_data();
+    void refreshAnswer();
+    void answerWords_data();
+    void answerWords();
+    void loginBudgetIsShared_data();
     void loginBudgetIsShared();
     void loginBudgetOutlivesTheProgram_data();
     void loginBudgetOutlivesTheProgram();
@@ -580,12 +588,6 @@ void TestRules::comingMoments_data()
     QTest::newRow("paused until tomorrow") << "paused"
                                            << "2026-12-19 08:30:00"
                                            << "已暂停 至 明天 08:30";
-    QTest::newRow("logins held back, to the minute after") << "held"
-                                                           << "2026-12-18 18:39:59"
-                                                           << "登录已暂停至 18:40，改口令后立即重试";
-    QTest::newRow("logins held back past midnight") << "held"
-                                                    << "2026-12-19 00:10:00"
-                                                    << "登录已暂停至 明天 00:10，改口令后立即重试";
 }
 
 void TestRules::comingMoments()
@@ -596,8 +598,7 @@ void TestRules::comingMoments()
     const QDateTime now(QDate(2026, 12, 18), QTime(17, 40));
     const QDateTime when = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString got = kind == QLatin1String("next") ? RefreshStatus::nextText(when, false, now)
-        : kind == QLatin1String("paused")             ? RefreshStatus::pausedText(when, now)
-                                                      : RefreshStatus::heldText(when, now);
+                                                      : RefreshStatus::pausedText(when, now);
     QCOMPARE(got, text);
 }
 
@@ -612,7 +613,7 @@ void TestRules::loginStep_data()
     using S = RunRules::LoginStep;
     QTest::newRow("the site, budget left") << true << false << false << false << 3 << int(S::Submit);
     QTest::newRow("the last of the budget") << true << false << false << false << 1 << int(S::Submit);
-    QTest::newRow("budget spent") << true << false << false << false << 0 << int(S::HeldBack);
+    QTest::newRow("budget spent") << true << false << false << false << 0 << int(S::Stopped);
     QTest::newRow("a foreign host wins over all") << false << true << true << true << 0 << int(S::Foreign);
     QTest::newRow("no key: nothing typed, whatever the budget")
         << true << false << true << true << 0 << int(S::KeyWithheld);
@@ -648,22 +649,40 @@ void TestRules::runOutcome_data()
                                     << "网站打不开";
     QTest::newRow("a site page, nothing else") << "site"
                                                << "超时";
-    QTest::newRow("refreshed wins over everything") << "ran held refused elsewhere key empty site failed"
-                                                    << "已刷新";
-    QTest::newRow("held back") << "held key empty site failed"
-                               << "登录被拒";
-    // After this run's post: the login page again, or a page that is neither the login
-    // page nor a member page (the site's own refusal page), is a refusal.
-    QTest::newRow("the login page came back") << "refused site"
+    // Only the refresh handler's own answer is a refresh.
+    QTest::newRow("the call answered") << "site ran answered"
+                                       << "已刷新";
+    QTest::newRow("the script ran, its call unanswered") << "site ran"
+                                                         << "刷新无回应";
+    QTest::newRow("the call sent to the login page") << "site ran tologin"
+                                                     << "登录已失效";
+    QTest::newRow("the call refused") << "site ran callrefused"
+                                      << "网站未受理刷新";
+    QTest::newRow("answered wins over the rest") << "site ran answered stopped key empty error redirecting"
+                                                 << "已刷新";
+    // A run that posted the login: its start page once more tells whether the site kept it.
+    QTest::newRow("posted, kept, answered") << "site posted kept ran answered"
+                                            << "已刷新";
+    QTest::newRow("posted, answered, not kept") << "site posted notkept ran answered"
+                                                << "登录被拒";
+    QTest::newRow("posted, answered, the proof never came") << "site posted ran answered"
+                                                            << "超时";
+    QTest::newRow("posted, a refusal page with the common script") << "site posted notkept ran tologin"
+                                                                   << "登录被拒";
+    QTest::newRow("posted, kept, the page failed") << "site posted kept failed"
+                                                   << "页面无刷新功能";
+    QTest::newRow("posted, kept, the call sent elsewhere") << "site posted kept ran callrefused"
+                                                           << "网站未受理刷新";
+    QTest::newRow("the login page came back") << "site posted refused"
                                               << "登录被拒";
-    QTest::newRow("a refusal page elsewhere") << "elsewhere site failed"
-                                              << "登录被拒";
-    QTest::newRow("a refusal page, then a member page") << "elsewhere site failed ran"
-                                                        << "已刷新";
+    QTest::newRow("logins stopped") << "stopped key empty site failed"
+                                    << "自动登录已停止";
     QTest::newRow("no key") << "key empty site"
                             << "口令未取到";
     QTest::newRow("empty box") << "empty site"
                                << "未填写账号";
+    QTest::newRow("kept redirecting") << "site ran redirecting"
+                                      << "网站反复跳转";
     QTest::newRow("the script failed") << "site failed"
                                        << "页面无刷新功能";
     QTest::newRow("the script failed, no site page") << "failed"
@@ -672,8 +691,8 @@ void TestRules::runOutcome_data()
                                                << "网站打不开";
     QTest::newRow("an error page after the script failed") << "site failed error"
                                                            << "网站打不开";
-    QTest::newRow("an error page after a refresh") << "ran site error"
-                                                   << "已刷新";
+    QTest::newRow("an error page after an answered refresh") << "ran site error answered"
+                                                             << "已刷新";
 }
 
 void TestRules::runOutcome()
@@ -681,29 +700,123 @@ void TestRules::runOutcome()
     QFETCH(QString, facts);
     QFETCH(QString, outcome);
     const QStringList f = facts.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    using V = RunRules::CallVerdict;
     RunRules::RunFacts run;
     run.scriptRan = f.contains(QLatin1String("ran"));
-    run.loginHeldBack = f.contains(QLatin1String("held"));
+    run.loginPosted = f.contains(QLatin1String("posted"));
+    run.loginsStopped = f.contains(QLatin1String("stopped"));
     run.loginRefused = f.contains(QLatin1String("refused"));
-    run.refusedElsewhere = f.contains(QLatin1String("elsewhere"));
+    if (f.contains(QLatin1String("kept")))
+        run.loginKept = true;
+    if (f.contains(QLatin1String("notkept")))
+        run.loginKept = false;
+    if (f.contains(QLatin1String("answered")))
+        run.call = V::Answered;
+    if (f.contains(QLatin1String("tologin")))
+        run.call = V::ToLoginPage;
+    if (f.contains(QLatin1String("callrefused")))
+        run.call = V::Refused;
     run.keyWithheld = f.contains(QLatin1String("key"));
     run.accountEmpty = f.contains(QLatin1String("empty"));
     run.sitePageCompleted = f.contains(QLatin1String("site"));
     run.scriptFailed = f.contains(QLatin1String("failed"));
     run.pageFailed = f.contains(QLatin1String("error"));
-    QCOMPARE(RunOutcomes::text(RunRules::outcome(run)), outcome);
+    run.keptRedirecting = f.contains(QLatin1String("redirecting"));
+    const RunOutcome got = RunRules::outcome(run);
+    QCOMPARE(RunOutcomes::text(got), outcome);
+    // Every outcome has its words in the one table, and its stored id reads back.
+    QVERIFY(!RunOutcomes::printed(got).isEmpty());
+    QCOMPARE(RunOutcomes::fromStored(RunOutcomes::id(got)), got);
+    // The budget comes back only for a kept login whose refresh was answered.
+    QCOMPARE(RunRules::loginConfirmed(run), run.loginPosted && got == RunOutcome::Refreshed);
+}
+
+void TestRules::refreshAnswer_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("finalUrl"); // "" for the address called
+    QTest::addColumn<bool>("onSite");
+    QTest::addColumn<int>("verdict");
+    using V = RunRules::CallVerdict;
+    QTest::newRow("200 from the handler") << 200 << "" << true << int(V::Answered);
+    QTest::newRow("204 from the handler") << 204 << "" << true << int(V::Answered);
+    QTest::newRow("200 \"请先登录\" from the handler: its words tell") << 200 << "" << true << int(V::Answered);
+    QTest::newRow("sent on to the login page")
+        << 200 << "http://hr.example/cLogin.aspx?ReturnUrl=%2fAjax.ashx" << true << int(V::ToLoginPage);
+    QTest::newRow("the login page's error status")
+        << 404 << "http://hr.example/cLogin.aspx" << true << int(V::ToLoginPage);
+    QTest::newRow("sent on to another page of the site")
+        << 200 << "http://hr.example/Login/PwdExpired.aspx" << true << int(V::Refused);
+    QTest::newRow("500") << 500 << "" << true << int(V::Refused);
+    QTest::newRow("302 not followed") << 302 << "" << true << int(V::Refused);
+    QTest::newRow("answered by a foreign host") << 200 << "http://other.example/Ajax.ashx" << false << int(V::Refused);
+    QTest::newRow("no answer") << 0 << "" << true << int(V::Unanswered);
+}
+
+void TestRules::refreshAnswer()
+{
+    QFETCH(int, status);
+    QFETCH(QString, finalUrl);
+    QFETCH(bool, onSite);
+    QFETCH(int, verdict);
+    RunRules::CallAnswer answer;
+    answer.requested = QUrl(QStringLiteral("http://hr.example/Ajax.ashx?method=ref"));
+    answer.status = status;
+    answer.finalUrl = finalUrl.isEmpty() ? answer.requested : QUrl(finalUrl);
+    answer.onRecruitmentSite = onSite;
+    QCOMPARE(int(RunRules::judgeCall(answer)), verdict);
+}
+
+void TestRules::answerWords_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("plain") << "1"
+                           << "1";
+    QTest::newRow("tags and blanks") << "<html><body>\n  <p>刷新成功，</p>\t<b>排名 12</b>\n</body></html>"
+                                     << "刷新成功， 排名 12";
+    QTest::newRow("scripts and styles go whole") << "<style>p{}</style><script>var a='<b>';</script>请先登录"
+                                                 << "请先登录";
+    QTest::newRow("a form's values never") << "<form><input name=\"p\" value=\"pass-word\"></form>口令错误"
+                                           << "口令错误";
+    QTest::newRow("the account blanked") << "member01 / pass-word echoed"
+                                         << "… / … echoed";
+    QTest::newRow("an unended tag") << "ok <b"
+                                    << "ok";
+    QTest::newRow("line and format characters") << QString::fromUtf16(u"a\u2028b\u202Ec\u0007d") << "a b c d";
+    QTest::newRow("cut at 200") << QString(300, QLatin1Char('x'))
+                                << QString(RunRules::MaxAnswerChars, QLatin1Char('x'));
+    QTest::newRow("never half an emoji") << QString(199, QLatin1Char('x')) + QStringLiteral("😀")
+                                         << QString(199, QLatin1Char('x'));
+}
+
+void TestRules::answerWords()
+{
+    QFETCH(QString, raw);
+    QFETCH(QString, kept);
+    QCOMPARE(RunRules::answerWords(raw, { QStringLiteral("pass-word"), QStringLiteral("member01") }), kept);
+}
+
+void TestRules::loginBudgetIsShared_data()
+{
+    QTest::addColumn<QString>("wayBack");
+    QTest::addColumn<int>("allowedAfter"); // with the refused password
+    // Three unconfirmed posts stop the logins, however long after; only the user opens
+    // them again.
+    QTest::newRow("nothing: a day later, still stopped") << "day" << 0;
+    QTest::newRow("the password box changed") << "clear" << LoginGuard::MaxLogins;
+    QTest::newRow("a login by hand the site kept") << "confirmed" << LoginGuard::MaxLogins;
+    QTest::newRow("重试登录: one more") << "retry" << 1;
+    QTest::newRow("重试登录 twice without a post between: still one") << "retry retry" << 1;
 }
 
 void TestRules::loginBudgetIsShared()
 {
-    // One budget for every window: submissions count until a member page confirms the
-    // login or a box changes; spent, one goes out an hour after the last, on the clock
-    // that goes on through sleep (within one boot, the wall clock is not looked at).
-    qint64 boot = 1000000;
+    QFETCH(QString, wayBack);
+    QFETCH(int, allowedAfter);
+    QDateTime wall(QDate(2026, 12, 14), QTime(12, 0, 0));
     Clock::Source moved;
-    moved.boot = [&boot] { return boot; };
-    moved.bootId = [] { return QStringLiteral("boot-1"); };
-    moved.wall = [] { return QDateTime(QDate(2026, 12, 14), QTime(12, 0, 0)); };
+    moved.wall = [&wall] { return wall; };
     Clock::replace(moved);
     const auto restore = qScopeGuard([] { Clock::replace({}); });
     QTemporaryDir dir;
@@ -713,60 +826,60 @@ void TestRules::loginBudgetIsShared()
     guard.submitted(user, wrong); // window one
     guard.submitted(user, wrong); // window two, at the same time
     QCOMPARE(guard.allowedSubmissions(user, wrong), 1);
+    QVERIFY(!guard.stopped());
     guard.submitted(user, wrong);
     QCOMPARE(guard.allowedSubmissions(user, wrong), 0);
-    QCOMPARE(guard.heldUntil(), QDateTime(QDate(2026, 12, 14), QTime(13, 0, 0)));
-    boot += LoginGuard::RefusedRetryMs - 1;
-    QCOMPARE(guard.allowedSubmissions(user, wrong), 0);
-    boot += 1;
-    QCOMPARE(guard.allowedSubmissions(user, wrong), 1);
-    QVERIFY(!guard.heldUntil());
-    guard.submitted(user, wrong);
-    QCOMPARE(guard.allowedSubmissions(user, wrong), 0); // the next an hour after this one
+    QVERIFY(guard.stopped());
     // Another account (a changed box clears the budget in the program, too) has its own.
     QCOMPARE(guard.allowedSubmissions(user, QStringLiteral("right")), LoginGuard::MaxLogins);
-    guard.clear();
-    QCOMPARE(guard.allowedSubmissions(user, wrong), LoginGuard::MaxLogins);
+
+    for (const QString &step : wayBack.split(QLatin1Char(' '))) {
+        if (step == QLatin1String("day"))
+            wall = wall.addDays(1);
+        else if (step == QLatin1String("clear"))
+            guard.clear();
+        else if (step == QLatin1String("confirmed"))
+            guard.confirmed();
+        else if (step == QLatin1String("retry"))
+            guard.retryOnce();
+    }
+    QCOMPARE(guard.allowedSubmissions(user, wrong), allowedAfter);
+    QCOMPARE(guard.stopped(), allowedAfter == 0);
+    // Kept across a start, as it is now.
+    QCOMPARE(LoginGuard(guard.path()).allowedSubmissions(user, QStringLiteral("the stored one")), allowedAfter);
+    if (allowedAfter == 1) {
+        guard.submitted(user, wrong);
+        QVERIFY(guard.stopped());
+    }
 }
 
 void TestRules::loginBudgetOutlivesTheProgram_data()
 {
-    QTest::addColumn<QString>("bootAfter"); // the boot id the next start sees ("" none known)
-    QTest::addColumn<qint64>("bootMsAfter"); // the boot clock at the next start
-    QTest::addColumn<int>("wallMinutesAfter"); // the wall clock at the next start, from the last post
-    QTest::addColumn<int>("heldMinutes"); // how long the next start still holds logins back
+    QTest::addColumn<QString>("lying"); // what lies in the file's place at the next start ("" the file as written)
+    QTest::addColumn<int>("unconfirmed"); // what the next start reads
+    QTest::addColumn<bool>("setAside");
 
-    // The last post at 12:00, boot clock 50 min in; a restart or a kill, then:
-    QTest::newRow("restart 10 min later") << "boot-1" << qint64(60) << 10 << 50;
-    QTest::newRow("restart, the clock set back 3 h") << "boot-1" << qint64(60) << -170 << 50;
-    QTest::newRow("restart, the clock set forward 3 h") << "boot-1" << qint64(60) << 190 << 50;
-    QTest::newRow("restart after a 2 h sleep") << "boot-1" << qint64(170) << 120 << 0;
-    QTest::newRow("reboot 20 min later") << "boot-2" << qint64(5) << 20 << 40;
-    QTest::newRow("reboot 2 h later") << "boot-2" << qint64(5) << 120 << 0;
-    // A clock behind the last post: the hour counts again from the start, never shorter.
-    QTest::newRow("reboot, the clock 3 h behind") << "boot-2" << qint64(5) << -180 << 60;
-    // Where the system names no boot, the shorter of the two clocks counts.
-    QTest::newRow("no boot id, 20 min on both") << "" << qint64(70) << 20 << 40;
-    QTest::newRow("no boot id, a reboot: boot clock behind") << "" << qint64(5) << 120 << 0;
-    QTest::newRow("no boot id, the clock set back") << "" << qint64(70) << 5 << 55;
+    QTest::newRow("as written") << "" << LoginGuard::MaxLogins << false;
+    QTest::newRow("a whole budget") << "{\"unconfirmed\":0}" << 0 << false;
+    // What cannot be the budget counts as spent, for any account: never as whole.
+    QTest::newRow("not JSON") << "garbage" << LoginGuard::MaxLogins << true;
+    QTest::newRow("empty") << "-" << LoginGuard::MaxLogins << true;
+    QTest::newRow("cut short") << "{\"account\":\"ab" << LoginGuard::MaxLogins << true;
+    QTest::newRow("a count of 1e300") << "{\"account\":\"*\",\"unconfirmed\":1e300,\"lastBootMs\":1e300}"
+                                      << LoginGuard::MaxLogins << false;
+    QTest::newRow("past its limit") << "big" << LoginGuard::MaxLogins << true;
+    QTest::newRow("a folder") << "folder" << LoginGuard::MaxLogins << true;
+#ifndef Q_OS_WIN
+    QTest::newRow("a FIFO") << "fifo" << LoginGuard::MaxLogins << true;
+    QTest::newRow("a link to /dev/zero") << "zero" << LoginGuard::MaxLogins << true;
+#endif
 }
 
 void TestRules::loginBudgetOutlivesTheProgram()
 {
-    QFETCH(QString, bootAfter);
-    QFETCH(qint64, bootMsAfter);
-    QFETCH(int, wallMinutesAfter);
-    QFETCH(int, heldMinutes);
-    const QDateTime posted(QDate(2026, 12, 14), QTime(12, 0, 0));
-    qint64 boot = 50 * 60000;
-    QString bootId = bootAfter.isEmpty() ? QString() : QStringLiteral("boot-1");
-    QDateTime wall = posted;
-    Clock::Source moved;
-    moved.boot = [&boot] { return boot; };
-    moved.bootId = [&bootId] { return bootId; };
-    moved.wall = [&wall] { return wall; };
-    Clock::replace(moved);
-    const auto restore = qScopeGuard([] { Clock::replace({}); });
+    QFETCH(QString, lying);
+    QFETCH(int, unconfirmed);
+    QFETCH(bool, setAside);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("state/logins.json"));
     const QString user = QStringLiteral("member01"), wrong = QStringLiteral("wrong-pass-3141");
@@ -788,24 +901,37 @@ void TestRules::loginBudgetOutlivesTheProgram()
 #endif
     file.close(); // Windows replaces no file that is open
 
-    bootId = bootAfter;
-    boot = bootMsAfter * 60000;
-    wall = posted.addSecs(wallMinutesAfter * 60);
-    LoginGuard next(path);
-    QCOMPARE(next.unconfirmed(), LoginGuard::MaxLogins);
-    // The stored password (the box unchanged) is the account the count is for.
-    QCOMPARE(next.allowedSubmissions(user, QStringLiteral("whatever was stored")), heldMinutes > 0 ? 0 : 1);
-    if (heldMinutes > 0) {
-        QCOMPARE(next.heldUntil(), wall.addSecs(heldMinutes * 60));
-        boot += heldMinutes * 60000 - 1000;
-        wall = wall.addSecs(heldMinutes * 60 - 1);
-        QCOMPARE(next.allowedSubmissions(user, wrong), 0);
-        boot += 1000;
-        wall = wall.addSecs(1);
-        QCOMPARE(next.allowedSubmissions(user, wrong), 1);
+    if (!lying.isEmpty()) {
+        QVERIFY(QFile::remove(path));
+        if (lying == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (lying == QLatin1String("fifo")) {
+            QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), { path }), 0);
+        } else if (lying == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (lying == QLatin1String("big"))
+                file.write(QByteArray(LoginGuard::MaxFileBytes + 1, ' '));
+            else if (lying != QLatin1String("-"))
+                file.write(lying.toUtf8());
+            file.close();
+        }
     }
-    // Another user name is another account.
-    QCOMPARE(next.allowedSubmissions(QStringLiteral("member02"), wrong), LoginGuard::MaxLogins);
+    LoginGuard next(path);
+    QCOMPARE(next.unconfirmed(), unconfirmed);
+    // Set aside: the name is free for the next write, and what was there is kept beside it.
+    QCOMPARE(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink(), setAside);
+    if (setAside)
+        QCOMPARE(QDir(QFileInfo(path).path())
+                     .entryList({ QStringLiteral("logins.json.set-aside-*") }, QDir::AllEntries | QDir::System)
+                     .size(),
+            1);
+    // The stored password (the box unchanged) is the account the count is for; a count
+    // that could not be read is for whichever account.
+    QCOMPARE(next.allowedSubmissions(user, QStringLiteral("whatever was stored")), LoginGuard::MaxLogins - unconfirmed);
+    QCOMPARE(next.allowedSubmissions(QStringLiteral("member02"), wrong),
+        lying.isEmpty() ? LoginGuard::MaxLogins : LoginGuard::MaxLogins - unconfirmed);
     // A clear is kept too.
     next.clear();
     QCOMPARE(LoginGuard(path).unconfirmed(), 0);

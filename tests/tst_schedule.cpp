@@ -199,7 +199,13 @@ void TestSchedule::hiddenModeWorksOutOfSight()
     // It took nothing from the user.
     QVERIFY(m_main->isActiveWindow());
 
-    // And its page runs as a visible one: no throttled timers, animation frames flowing.
+    // And its page runs as a visible one: no throttled timers, animation frames flowing
+    // (on the start page, loaded once more to prove the login).
+    KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/member/Default.aspx")).size(), 2, 10000);
+    KTRY_VERIFY(w
+            && TestSupport::evaluate(w->WebBrowser1, QStringLiteral("document.readyState"), true).toString()
+                == QLatin1String("complete"),
+        5000);
     QCOMPARE(TestSupport::evaluate(w->WebBrowser1, QStringLiteral("document.visibilityState"), true).toString(),
         QStringLiteral("visible"));
     TestSupport::evaluate(w->WebBrowser1, QStringLiteral(R"(window.__frames = 0; window.__ticks = 0;

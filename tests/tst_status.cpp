@@ -41,7 +41,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void outcomesShowWhereATrayUserLooks();
     void nextRefreshFollowsTheSettings();
-    void loginsHeldBackAreSaidWithTheirEnd();
+    void loginsStoppedAreSaidUntilTheUserActs();
     void wordsThatTimeAloneChangesChangeWithIt();
 
 private:
@@ -96,6 +96,7 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
         std::function<void()> before;
         QString outcome;
         bool warning;
+        QString words = {}; // the site's words in answer to the refresh call
     };
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
@@ -106,7 +107,7 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
         TestSupport::wait(100);
     };
     const QList<Step> steps = {
-        { "a good run", [] {}, QStringLiteral("已刷新"), false },
+        { "a good run", [] {}, QStringLiteral("已刷新"), false, QStringLiteral("1") },
         { "a wrong password",
             [&] {
                 logOut();
@@ -137,7 +138,7 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
                 m_site.installRecruitmentSite(User, Password);
                 logOut();
             },
-            QStringLiteral("已刷新"), false },
+            QStringLiteral("已刷新"), false, QStringLiteral("1") },
     };
     for (const Step &step : steps) {
         step.before();
@@ -149,8 +150,14 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
         KTRY_VERIFY(!alive, 20000);
         const QString tip = toolTip();
         const QString time = m_main.program().status().lastText(Clock::now()).section(QLatin1Char(' '), 1, 1);
-        QVERIFY2(tip.startsWith(QStringLiteral("Kestrova排名\n上次刷新 %1 %2\n下次刷新 ").arg(time, step.outcome)),
+        QVERIFY2(tip.startsWith(QStringLiteral("Kestrova排名\n上次刷新 %1 %2\n").arg(time, step.outcome)),
             qPrintable(QStringLiteral("%1: %2 (before: %3)").arg(QLatin1String(step.what), tip, before)));
+        // The site's own words, where its refresh call was answered, then the next refresh.
+        QStringList lines = tip.split(QLatin1Char('\n'));
+        QVERIFY2(lines.last().startsWith(QStringLiteral("下次刷新 ")), qPrintable(tip));
+        QVERIFY2(lines.size() == 3 + int(!step.words.isEmpty())
+                && (step.words.isEmpty() || lines.at(2) == QStringLiteral("网站回复：") + step.words),
+            qPrintable(tip));
         QVERIFY2(m_main.control<QAction>("ActionStatus")
                      ->text()
                      .startsWith(QStringLiteral("上次刷新 %1 %2，").arg(time, step.outcome)),
@@ -159,7 +166,7 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
         const QString label = m_main.control<QLabel>("StatusLabel")->text();
         QVERIFY2(label.startsWith(QStringLiteral("上次 %1 %2，下次 ").arg(time, step.outcome)), qPrintable(label));
         QCOMPARE(label.section(QStringLiteral("，"), 1),
-            tip.section(QLatin1Char('\n'), 2).replace(QStringLiteral("下次刷新 "), QStringLiteral("下次 ")));
+            lines.last().replace(QStringLiteral("下次刷新 "), QStringLiteral("下次 ")));
         QVERIFY2(showsWarning() == step.warning, step.what);
     }
     // A window closed by hand says nothing of how refreshing goes.
@@ -203,30 +210,31 @@ void TestStatus::nextRefreshFollowsTheSettings()
     QVERIFY2(toolTip().endsWith(QStringLiteral("\n下次刷新 不在时段内")), qPrintable(toolTip()));
 }
 
-void TestStatus::loginsHeldBackAreSaidWithTheirEnd()
+void TestStatus::loginsStoppedAreSaidUntilTheUserActs()
 {
-    // The site refused the password three times: until the hour is over, the tray and the
-    // label say that logins wait, until when, and what ends the wait at once.
-    const QDateTime wall(QDate(2026, 12, 14), QTime(14, 40, 0));
-    Clock::Source moved;
-    moved.wall = [wall] { return wall; };
-    Clock::replace(moved);
-    const auto restore = qScopeGuard([this] {
-        Clock::replace({});
-        m_main.runs().loginGuard().clear();
-    });
-    m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("refused"));
-    for (int i = 0; i < LoginGuard::MaxLogins; ++i)
-        m_main.runs().loginGuard().submitted(User, QStringLiteral("refused"));
-    const QString held = QStringLiteral("登录已暂停至 15:40，改口令后立即重试");
-    KTRY_VERIFY(toolTip().endsWith(QLatin1Char('\n') + held), 3000);
-    QVERIFY2(m_main.control<QAction>("ActionStatus")->text().endsWith(held),
-        qPrintable(m_main.control<QAction>("ActionStatus")->text()));
-    QCOMPARE(m_main.control<QLabel>("StatusLabel")->text(), held);
-    // A new password is tried at once: the wait is over.
-    m_main.control<QLineEdit>("ePassword")->setText(Password);
-    KTRY_VERIFY(toolTip().contains(QStringLiteral("下次刷新")), 3000);
-    QVERIFY(!m_main.control<QLabel>("StatusLabel")->text().contains(QStringLiteral("暂停")));
+    // The site refused the password three times: until the user acts, the tray and the
+    // label say that automatic logins stopped, and what to do.
+    const auto restore = qScopeGuard([this] { m_main.runs().loginGuard().clear(); });
+    const QString stopped = QStringLiteral("自动登录已停止：请检查口令，或在窗口中登录一次");
+    auto *retry = m_main.control<QAction>("ActionRetryLogin");
+    for (const char *wayBack : { "retry", "password" }) {
+        m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("refused"));
+        for (int i = 0; i < LoginGuard::MaxLogins; ++i)
+            m_main.runs().loginGuard().submitted(User, QStringLiteral("refused"));
+        KTRY_VERIFY(toolTip().endsWith(QLatin1Char('\n') + stopped), 3000);
+        QVERIFY2(m_main.control<QAction>("ActionStatus")->text().endsWith(stopped),
+            qPrintable(m_main.control<QAction>("ActionStatus")->text()));
+        QCOMPARE(m_main.control<QLabel>("StatusLabel")->text(), stopped);
+        QVERIFY(retry->isEnabled());
+        // 重试登录, or a new password: logins may go out again, and the words say so.
+        if (qstrcmp(wayBack, "retry") == 0)
+            retry->trigger();
+        else
+            m_main.control<QLineEdit>("ePassword")->setText(Password);
+        KTRY_VERIFY(toolTip().contains(QStringLiteral("下次刷新")), 3000);
+        QVERIFY(!m_main.control<QLabel>("StatusLabel")->text().contains(QStringLiteral("停止")));
+        QVERIFY(!retry->isEnabled());
+    }
 }
 
 void TestStatus::wordsThatTimeAloneChangesChangeWithIt()

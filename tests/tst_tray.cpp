@@ -199,8 +199,9 @@ void TestTray::trayMenu()
     QCOMPARE(texts,
         (QStringList { QStringLiteral("显示主窗口"), QStringLiteral("立即刷新"), QStringLiteral("最近记录…"),
             QStringLiteral("刷新日"), QStringLiteral("随机浮动"), QStringLiteral("暂停一小时"),
-            QStringLiteral("暂停到明天"), QStringLiteral("继续刷新"), QStringLiteral("登录时启动"),
-            QStringLiteral("出错时通知"), QStringLiteral("退出") }));
+            QStringLiteral("暂停到明天"), QStringLiteral("继续刷新"), QStringLiteral("在窗口中登录…"),
+            QStringLiteral("重试登录"), QStringLiteral("登录时启动"), QStringLiteral("出错时通知"),
+            QStringLiteral("退出") }));
     const auto action = [&](const char *name) { return m_main->findChild<QAction *>(QLatin1String(name)); };
 
     // 立即刷新 is 手动: a window at once, outside the daily window, never hidden.

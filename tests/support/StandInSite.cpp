@@ -40,6 +40,8 @@ QString statusText(int status)
         return QStringLiteral("Found");
     case 401:
         return QStringLiteral("Unauthorized");
+    case 500:
+        return QStringLiteral("Internal Server Error");
     case 404:
         return QStringLiteral("Not Found");
     default:
@@ -170,8 +172,13 @@ void StandInSite::clearRecords()
     m_refreshes.clear();
 }
 
-QString StandInSite::memberScript()
+QString StandInSite::memberScript(bool throws)
 {
+    if (throws)
+        return QStringLiteral(R"JS(<script>
+function AjaxMethod(url, method, query, callback, arg) { throw new Error('refresh is broken'); }
+function ref(answer) {}
+</script>)JS");
     return QStringLiteral(R"JS(<script>
 function AjaxMethod(url, method, query, callback, arg) {
     var x = new XMLHttpRequest();
@@ -195,19 +202,50 @@ QString StandInSite::loginForm(bool withUser, bool withButton)
     return html + QStringLiteral("</form>");
 }
 
+QString StandInSite::sentTo(const Request &r) const
+{
+    const auto found = m_sessions.constFind(r.sessionId);
+    if (found == m_sessions.constEnd())
+        return {};
+    switch (found->state) {
+    case SessionState::LoggedIn:
+        return {};
+    case SessionState::AwaitingCode:
+        return QStringLiteral("/Login/SmsCode.aspx");
+    case SessionState::PasswordExpired:
+        return QStringLiteral("/Login/PwdExpired.aspx");
+    }
+    return {};
+}
+
+QString StandInSite::withCommonScript(const QString &title, const QString &body) const
+{
+    return QStringLiteral("<html><head><title>%1</title>%2</head><body>%3</body></html>")
+        .arg(title, m_commonScript ? memberScript() : QString(), body);
+}
+
 void StandInSite::installRecruitmentSite(const QString &user, const QString &password)
 {
     m_user = user;
     m_password = password;
-    route(Hr, QStringLiteral("/"), [](const Request &r) {
+    const QString hang = QStringLiteral("<img src=\"/hang.gif\" alt=\"\">");
+    route(Hr, QStringLiteral("/hang.gif"), [](const Request &) {
+        Response never;
+        never.neverAnswer = true;
+        return never;
+    });
+    route(Hr, QStringLiteral("/"), [this](const Request &r) {
+        const QString elsewhere = sentTo(r);
+        if (!elsewhere.isEmpty() && m_afterLogin == AfterLogin::PasswordExpired)
+            return Response::redirect(elsewhere);
         return Response::redirect(r.sessionUser.isEmpty() ? QStringLiteral("/cLogin.aspx?ReturnUrl=%2f")
                                                           : QStringLiteral("/member/Default.aspx"));
     });
-    route(Hr, QStringLiteral("/cLogin.aspx"), [this](const Request &r) {
+    route(Hr, QStringLiteral("/cLogin.aspx"), [this, hang](const Request &r) {
         if (r.method != "POST")
             return Response::html(QStringLiteral("<html><head><title>login</title></head><body>") + loginForm()
                 + (m_loginBanner ? QStringLiteral("<iframe src=\"/Login/banner.aspx\"></iframe>") : QString())
-                + QStringLiteral("</body></html>"));
+                + (m_hanging == Hanging::LoginPage ? hang : QString()) + QStringLiteral("</body></html>"));
         Login login;
         login.user = r.form.value(QStringLiteral("u"));
         login.password = r.form.value(QStringLiteral("p"));
@@ -231,35 +269,94 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
             return refusal;
         }
         const QString sid = QString::number(QRandomGenerator::global()->generate64(), 36);
-        m_sessions.insert(sid, login.user);
-        Response response = Response::redirect(QStringLiteral("/member/Default.aspx"));
+        Session session { login.user, SessionState::LoggedIn };
+        QString next = QStringLiteral("/member/Default.aspx");
+        if (m_afterLogin == AfterLogin::SecondFactor) {
+            session.state = SessionState::AwaitingCode;
+            next = QStringLiteral("/Login/SmsCode.aspx");
+        } else if (m_afterLogin == AfterLogin::PasswordExpired) {
+            session.state = SessionState::PasswordExpired;
+            next = QStringLiteral("/Login/PwdExpired.aspx");
+        }
+        m_sessions.insert(sid, session);
+        Response response = Response::redirect(next);
         response.addHeader("Set-Cookie", "SID=" + sid.toLatin1() + "; Path=/; HttpOnly");
         response.delayMs = m_loginDelayMs;
         return response;
     });
-    route(Hr, QStringLiteral("/member/Default.aspx"), [](const Request &r) {
+    route(Hr, QStringLiteral("/member/Default.aspx"), [this, hang](const Request &r) {
+        const QString elsewhere = sentTo(r);
+        if (!elsewhere.isEmpty())
+            return Response::redirect(elsewhere);
         if (r.sessionUser.isEmpty())
             return Response::redirect(QStringLiteral("/cLogin.aspx?ReturnUrl=%2fmember%2fDefault.aspx"));
-        return Response::html(QStringLiteral("<html><head><title>member</title>") + memberScript()
-            + QStringLiteral("</head><body><p>member page</p></body></html>"));
+        return Response::html(QStringLiteral("<html><head><title>member</title>") + memberScript(m_refreshThrows)
+            + QStringLiteral("</head><body><p>member page</p>") + (m_hanging == Hanging::MemberPage ? hang : QString())
+            + QStringLiteral("</body></html>"));
     });
     page(Hr, QStringLiteral("/Login/banner.aspx"), QStringLiteral("<html><body>公告</body></html>"));
-    page(Hr, QStringLiteral("/Login/LoginFail.aspx"),
-        QStringLiteral("<html><head><title>登录失败</title></head><body>用户名或密码错误</body></html>"));
-    const auto ajax = [this](const Request &r) {
+    route(Hr, QStringLiteral("/Login/LoginFail.aspx"), [this](const Request &) {
+        return Response::html(withCommonScript(QStringLiteral("登录失败"), QStringLiteral("用户名或密码错误")));
+    });
+    route(Hr, QStringLiteral("/Login/SmsCode.aspx"), [this](const Request &) {
+        return Response::html(withCommonScript(QStringLiteral("短信验证"),
+            QStringLiteral("<form method=\"post\"><p>验证码已发送到您的手机</p><input name=\"code\"></form>")));
+    });
+    route(Hr, QStringLiteral("/Login/PwdExpired.aspx"), [this](const Request &) {
+        return Response::html(withCommonScript(QStringLiteral("修改密码"), QStringLiteral("密码已过期，请修改密码")));
+    });
+    const auto record = [this](const Request &r) {
         Refresh refresh { r.host, r.sessionUser, r.query.toString(), r.atMs };
         {
             const QMutexLocker lock(&m_recordsLock);
             m_refreshes.append(refresh);
         }
         Q_EMIT refreshRecorded(refresh);
+    };
+    const auto answered = [] {
         Response response;
         response.contentType = "text/plain";
         response.body = "1";
         return response;
     };
-    route(Hr, QStringLiteral("/Ajax.ashx"), ajax);
-    route(Main, QStringLiteral("/Ajax.ashx"), ajax);
+    route(Hr, QStringLiteral("/Ajax.ashx"), [this, record, answered](const Request &r) {
+        record(r);
+        const QString toLogin = QStringLiteral("/cLogin.aspx?ReturnUrl=%2fAjax.ashx");
+        switch (m_refreshAnswer) {
+        case RefreshAnswer::Normal: {
+            const QString elsewhere = sentTo(r);
+            if (!elsewhere.isEmpty())
+                return Response::redirect(elsewhere);
+            return r.sessionUser.isEmpty() ? Response::redirect(toLogin) : answered();
+        }
+        case RefreshAnswer::Anyone:
+            return answered();
+        case RefreshAnswer::PleaseLogIn: {
+            Response response;
+            response.contentType = "text/plain; charset=utf-8";
+            response.body = QStringLiteral("请先登录").toUtf8();
+            return response;
+        }
+        case RefreshAnswer::ToLoginPage:
+            return Response::redirect(toLogin);
+        case RefreshAnswer::ServerError: {
+            Response trouble = Response::html(QStringLiteral("<html><body><h1>Server Error</h1></body></html>"));
+            trouble.status = 500;
+            return trouble;
+        }
+        case RefreshAnswer::Slow: {
+            Response slow = answered();
+            slow.delayMs = 20000;
+            return slow;
+        }
+        }
+        return answered();
+    });
+    // The training channel's own handler answers whoever asks.
+    route(Main, QStringLiteral("/Ajax.ashx"), [record, answered](const Request &r) {
+        record(r);
+        return answered();
+    });
     route(Main, QStringLiteral("/edu/eLogin.aspx"), [](const Request &) {
         return Response::html(QStringLiteral("<html><head><title>training</title>") + memberScript()
             + QStringLiteral("</head><body><p>training channel</p></body></html>"));
@@ -321,7 +418,10 @@ void StandInSite::serve(Host host, QTcpSocket *socket, const QByteArray &head, c
             request.cookies.insert(
                 QString::fromLatin1(pair.left(eq).trimmed()), QString::fromLatin1(pair.mid(eq + 1).trimmed()));
     }
-    request.sessionUser = m_sessions.value(request.cookies.value(QStringLiteral("SID")));
+    request.sessionId = request.cookies.value(QStringLiteral("SID"));
+    const auto session = m_sessions.constFind(request.sessionId);
+    if (session != m_sessions.constEnd() && session->state == SessionState::LoggedIn)
+        request.sessionUser = session->user;
     if (request.headers.value("content-type").startsWith("application/x-www-form-urlencoded"))
         request.form = parseForm(body);
     {

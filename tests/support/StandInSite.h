@@ -41,6 +41,7 @@ public:
         QMap<QString, QString> cookies;
         QMap<QByteArray, QByteArray> headers; // lower-case names
         QString sessionUser; // the logged-in user of the request's session, if any
+        QString sessionId; // the request's session, logged in or not
         qint64 atMs = 0; // since the site started
     };
 
@@ -106,6 +107,29 @@ public:
     // ("/Login/LoginFail.aspx", 200, "用户名或密码错误") instead of the login page.
     void setLoginBanner(bool on) { m_loginBanner = on; }
     void setRefusalPageElsewhere(bool on) { m_refusalElsewhere = on; }
+    // Sites put one script in every page: the refusal page (and the pages after a login
+    // below) carry AjaxMethod and ref too.
+    void setCommonScript(bool on) { m_commonScript = on; }
+
+    // What a good password leads to: the member page; a page that asks for a code sent by
+    // SMS ("/Login/SmsCode.aspx", the session not yet logged in); or a page that asks for
+    // a new password ("/Login/PwdExpired.aspx", every page of the session sent there).
+    enum class AfterLogin { Member, SecondFactor, PasswordExpired };
+    void setAfterLogin(AfterLogin after) { m_afterLogin = after; }
+
+    // How "/Ajax.ashx" on the HR host answers the refresh call: as a handler behind the
+    // site's login check does (a logged-in session gets "1", any other is sent to the login
+    // page; a session sent elsewhere is sent there); with "1" whoever asks; with 200
+    // "请先登录" whoever asks; by sending everybody to the login page; with 500; or with "1"
+    // only after 20 s.
+    enum class RefreshAnswer { Normal, Anyone, PleaseLogIn, ToLoginPage, ServerError, Slow };
+    void setRefreshAnswer(RefreshAnswer answer) { m_refreshAnswer = answer; }
+    // The member page's AjaxMethod throws instead of calling.
+    void setRefreshThrows(bool on) { m_refreshThrows = on; }
+    // A picture whose server never answers ("/hang.gif"), on the member page or the login
+    // page: the page's load never finishes.
+    enum class Hanging { Nowhere, MemberPage, LoginPage };
+    void setHangingPicture(Hanging where) { m_hanging = where; }
 
     QList<Request> requests() const;
     QList<Request> requestsTo(Host host, const QString &path) const;
@@ -115,7 +139,7 @@ public:
     qint64 elapsedMs() const { return m_clock.elapsed(); }
 
     // Standard pieces of page for the tests.
-    static QString memberScript();
+    static QString memberScript(bool throws = false);
     static QString loginForm(bool withUser = true, bool withButton = true);
 
 Q_SIGNALS:
@@ -132,13 +156,26 @@ private:
     std::array<quint16, HostCount> m_ports {};
     QHash<int, QSslConfiguration> m_tls;
     QHash<QPair<int, QString>, Handler> m_routes;
-    QHash<QString, QString> m_sessions; // session id -> user
+    enum class SessionState { LoggedIn, AwaitingCode, PasswordExpired };
+    struct Session {
+        QString user;
+        SessionState state = SessionState::LoggedIn;
+    };
+    QHash<QString, Session> m_sessions; // session id -> its user and state
+    // Where a session that is not logged in is sent ("" where it is not one of those).
+    QString sentTo(const Request &r) const;
+    QString withCommonScript(const QString &title, const QString &body) const;
     QString m_user;
     QString m_password;
     int m_loginDelayMs = 0;
     int m_loginStatus = 0;
     bool m_loginBanner = false;
     bool m_refusalElsewhere = false;
+    bool m_commonScript = false;
+    AfterLogin m_afterLogin = AfterLogin::Member;
+    RefreshAnswer m_refreshAnswer = RefreshAnswer::Normal;
+    bool m_refreshThrows = false;
+    Hanging m_hanging = Hanging::Nowhere;
     mutable QMutex m_recordsLock; // guards the three records below
     QList<Request> m_requests;
     QList<Login> m_logins;

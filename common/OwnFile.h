@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A file of the program's own (the login budget, the run history) read as what it should
+// be whatever lies there: only a regular file is opened (a FIFO, a device or a link to one
+// would block or never end), and no more than its stated limit is read. One that is not a
+// regular file, or is larger than its limit, is set aside (renamed beside it, with a
+// warning in the log) so that the program goes on without it.
+namespace OwnFile {
+
+enum class Status {
+    Missing, // nothing there: the part starts empty
+    Read, // `data` holds the whole file
+    SetAside, // something was there that cannot be the file; it was moved aside
+    Unreadable, // a regular file that could not be read (rights, an I/O error)
+};
+
+struct Contents {
+    Status status = Status::Missing;
+    QByteArray data;
+};
+
+Contents read(const QString &path, qint64 maxBytes);
+
+// The name a file is set aside under: "<path>.set-aside-<when>".
+QString asideName(const QString &path);
+
+} // namespace OwnFile
