@@ -4,40 +4,40 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>'%1' is not a number of runs</source>
+        <source>&apos;%1&apos; is not a number of runs</source>
         <translation>“%1”不是刷新次数</translation>
     </message>
     <message>
-        <source>missing value after '%1'</source>
+        <source>missing value after &apos;%1&apos;</source>
         <translation>“%1”后面缺少值</translation>
     </message>
     <message>
-        <source>'%1' is not an interval in minutes (0 to %2)</source>
+        <source>&apos;%1&apos; is not an interval in minutes (0 to %2)</source>
         <translation>“%1”不是以分钟计的间隔（0 到 %2）</translation>
     </message>
     <message>
-        <source>'%1' is not a list of days (1 is Monday, 7 Sunday; for example 1-5 or 1,3,5)</source>
+        <source>&apos;%1&apos; is not a list of days (1 is Monday, 7 Sunday; for example 1-5 or 1,3,5)</source>
         <translation>“%1”不是刷新日列表（1 是周一，7 是周日；例如 1-5 或 1,3,5）</translation>
     </message>
     <message>
-        <source>'%1' is not a spread in percent (0 to %2)</source>
+        <source>&apos;%1&apos; is not a spread in percent (0 to %2)</source>
         <translation>“%1”不是浮动百分比（0 到 %2）</translation>
     </message>
     <message>
-        <source>'%1' is not a time of day (HH:MM)</source>
+        <source>&apos;%1&apos; is not a time of day (HH:MM)</source>
         <translation>“%1”不是时间（时:分）</translation>
     </message>
     <message>
-        <source>unexpected argument '%1'</source>
+        <source>unexpected argument &apos;%1&apos;</source>
         <translation>多余的参数“%1”</translation>
     </message>
     <message>
-        <source>unknown option '%1'</source>
+        <source>unknown option &apos;%1&apos;</source>
         <translation>未知选项“%1”</translation>
     </message>
     <message>
         <source>Usage: %1 [options]
-Keeps one member's listing on Kestrova fresh at an interval.
+Keeps one member&apos;s listing on Kestrova fresh at an interval.
 
 Options:
   --minimized             Start in the tray, without showing the window.
@@ -54,10 +54,10 @@ Options:
   -v, --version           Show the version and exit.
 
 What these options set is kept, as if set in the window, for later starts.
-Qt's own options (-platform NAME …) are taken as in every Qt program. The web
-engine's switches --disable-gpu, --remote-debugging-port=N, --proxy-server=… and
+Qt&apos;s own options (-platform NAME …) are taken as in every Qt program. The web
+engine&apos;s switches --disable-gpu, --remote-debugging-port=N, --proxy-server=… and
 a few more are passed to it; any other goes after --webEngineArgs.
-Diagnostics: QT_LOGGING_RULES="kestrova.*.debug=true". See kestrova-refresher(1).
+Diagnostics: QT_LOGGING_RULES=&quot;kestrova.*.debug=true&quot;. See kestrova-refresher(1).
 </source>
         <translation>用法：%1 [选项]
 按间隔刷新一位会员在 Kestrova 上的排名。
@@ -79,7 +79,7 @@ Diagnostics: QT_LOGGING_RULES="kestrova.*.debug=true". See kestrova-refresher(1)
 这些选项设置的值会像在窗口里设置一样保存下来，供以后启动使用。
 Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关 --disable-gpu、
 --remote-debugging-port=N、--proxy-server=… 等少数几个会直接交给引擎；其他开关请写在 --webEngineArgs 之后。
-诊断信息：QT_LOGGING_RULES="kestrova.*.debug=true"。详见 kestrova-refresher(1)。
+诊断信息：QT_LOGGING_RULES=&quot;kestrova.*.debug=true&quot;。详见 kestrova-refresher(1)。
 </translation>
     </message>
 </context>
@@ -88,6 +88,33 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
     <message>
         <source>the login budget cannot be kept across starts: %1 (%2)</source>
         <translation>登录计数无法保存到下次启动：%1（%2）</translation>
+    </message>
+    <message>
+        <source>the login budget %1 cannot be read; automatic logins stay stopped until the user name or password changes, or 重试登录</source>
+        <translation>无法读取登录次数记录 %1；自动登录保持停止，直到用户名或口令改动，或选“重试登录”</translation>
+    </message>
+</context>
+<context>
+    <name>OwnFile</name>
+    <message>
+        <source>%1 cannot be read (%2); %3</source>
+        <translation>无法读取 %1（%2）；%3</translation>
+    </message>
+    <message>
+        <source>moved aside to %1</source>
+        <translation>已移到 %1</translation>
+    </message>
+    <message>
+        <source>left where it is</source>
+        <translation>留在原处</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>它不是普通文件</translation>
+    </message>
+    <message>
+        <source>it is larger than %1 bytes</source>
+        <translation>它大于 %1 字节</translation>
     </message>
 </context>
 <context>
@@ -104,6 +131,10 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
         <source>the run history cannot be written: %1 (%2)</source>
         <translation>刷新记录无法写入：%1（%2）</translation>
     </message>
+    <message>
+        <source>site: %1</source>
+        <translation>网站回复：%1</translation>
+    </message>
 </context>
 <context>
     <name>RunOutcome</name>
@@ -112,7 +143,7 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
         <translation>用浏览器在网站上核对账号，然后在主窗口改正用户名或口令</translation>
     </message>
     <message>
-        <source>Unlock the desktop's keyring, or type the password into the main window again</source>
+        <source>Unlock the desktop&apos;s keyring, or type the password into the main window again</source>
         <translation>解锁桌面的密钥环，或在主窗口重新输入口令</translation>
     </message>
     <message>
@@ -120,15 +151,11 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
         <translation>在主窗口填写用户名和口令</translation>
     </message>
     <message>
-        <source>Check the network and whether the site opens in a browser; if the site has moved, set its address as the README's section "Configuration" says</source>
+        <source>Check the network and whether the site opens in a browser; if the site has moved, set its address as the README&apos;s section &quot;Configuration&quot; says</source>
         <translation>检查网络，并用浏览器看网站能否打开；网站换了地址时，按说明文档“配置”一节设置新地址</translation>
     </message>
     <message>
-        <source>The site has changed its pages; look out for an update of this program</source>
-        <translation>网站改版了，请留意本程序的更新</translation>
-    </message>
-    <message>
-        <source>Try 手动 (manual refresh); the README's section "Diagnostics" tells how to see what happened</source>
+        <source>Try 手动 (manual refresh); the README&apos;s section &quot;Diagnostics&quot; tells how to see what happened</source>
         <translation>试一下“手动”；说明文档“诊断”一节介绍如何查看经过</translation>
     </message>
     <message>
@@ -166,6 +193,50 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
     <message>
         <source>offline</source>
         <translation>网络未连接</translation>
+    </message>
+    <message>
+        <source>Open the site in a browser to see what its page asks for (a password to change, a notice to confirm); if nothing, the site has changed its pages: look out for an update of this program</source>
+        <translation>用浏览器打开网站，看页面要求做什么（修改密码、确认通知等）；若没有，说明网站改了页面，请留意本程序的更新</translation>
+    </message>
+    <message>
+        <source>login lapsed</source>
+        <translation>登录已失效</translation>
+    </message>
+    <message>
+        <source>Nothing to do: the next run logs in again</source>
+        <translation>无需处理：下次刷新会重新登录</translation>
+    </message>
+    <message>
+        <source>refresh not taken</source>
+        <translation>网站未受理刷新</translation>
+    </message>
+    <message>
+        <source>Read the site&apos;s answer in 最近记录…; open the site in a browser to see what it asks for</source>
+        <translation>在“最近记录…”中查看网站回复；用浏览器打开网站，看它要求做什么</translation>
+    </message>
+    <message>
+        <source>refresh unanswered</source>
+        <translation>刷新无回应</translation>
+    </message>
+    <message>
+        <source>The refresh went out and the site did not answer in time; nothing to do unless it lasts</source>
+        <translation>刷新已发出，网站未及时回复；若不是一直如此，无需处理</translation>
+    </message>
+    <message>
+        <source>automatic logins stopped</source>
+        <translation>自动登录已停止</translation>
+    </message>
+    <message>
+        <source>Check the password, or log in once in the window (在窗口中登录… in the tray menu); 重试登录 sends one more login</source>
+        <translation>请检查口令，或在窗口中登录一次（托盘菜单“在窗口中登录…”）；“重试登录”会再登录一次</translation>
+    </message>
+    <message>
+        <source>site kept redirecting</source>
+        <translation>网站反复跳转</translation>
+    </message>
+    <message>
+        <source>Open the site in a browser; if it loops there too, the site is in trouble</source>
+        <translation>用浏览器打开网站；若也反复跳转，是网站出了问题</translation>
     </message>
 </context>
 <context>
@@ -215,10 +286,6 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
 <context>
     <name>TrayStatus</name>
     <message>
-        <source>Logins are held back until %1; a changed password is tried at once</source>
-        <translation>登录已暂停至 %1，改口令后立即重试</translation>
-    </message>
-    <message>
         <source>Kestrova ranking: %1</source>
         <translation>Kestrova排名：%1</translation>
     </message>
@@ -226,11 +293,15 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
         <source>%1.</source>
         <translation>%1。</translation>
     </message>
+    <message>
+        <source>Automatic logins have stopped: check the password, or log in once in the window (在窗口中登录…)</source>
+        <translation>自动登录已停止：请检查口令，或在窗口中登录一次（在窗口中登录…）</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
     <message>
-        <source>Try 'kestrova-refresher --help'.</source>
+        <source>Try &apos;kestrova-refresher --help&apos;.</source>
         <translation>请运行“kestrova-refresher --help”查看用法。</translation>
     </message>
     <message>
