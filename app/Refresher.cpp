@@ -92,6 +92,7 @@ void Refresher::build(const Timing &timing)
     connect(m_tray.get(), &TrayStatus::showRequested, this, &Refresher::bringBack);
     connect(m_tray.get(), &TrayStatus::refreshRequested, this, [this] { openRefreshWindow(RunTrigger::Manual); });
     connect(m_tray.get(), &TrayStatus::historyRequested, this, &Refresher::showHistory);
+    connect(m_tray.get(), &TrayStatus::loginByHandRequested, this, &Refresher::openLoginWindow);
     connect(m_tray.get(), &TrayStatus::quitRequested, this, [this] {
         // As the window's close button does, also while the window sits in the tray.
         m_window->close();
@@ -191,6 +192,19 @@ TFweb *Refresher::openRefreshWindow(RunTrigger trigger)
     TFweb *window = m_runs.open(m_window.get(), m_sites, trigger, hidden);
     Q_EMIT refreshWindowOpened(window);
     return window;
+}
+
+TFweb *Refresher::openLoginWindow()
+{
+    // The user asked for it: it takes the focus, as a window to type into must.
+    if (!m_loginWindow) {
+        m_loginWindow = m_runs.open(m_window.get(), m_sites, RunTrigger::ByHand, false);
+        Q_EMIT refreshWindowOpened(m_loginWindow);
+    }
+    m_loginWindow->show();
+    m_loginWindow->raise();
+    m_loginWindow->activateWindow();
+    return m_loginWindow;
 }
 
 void Refresher::timerTicked()

@@ -68,6 +68,8 @@ public:
     void showHistory();
     // Makes a refresh window for `trigger` and shows it.
     TFweb *openRefreshWindow(RunTrigger trigger);
+    // 在窗口中登录…: the one window the user logs in by hand (raised where it is open).
+    TFweb *openLoginWindow();
 
 Q_SIGNALS:
     // A refresh window was created and shown.
@@ -96,4 +98,5 @@ private:
     std::unique_ptr<NetworkServiceWatcher> m_networkService;
     std::unique_ptr<TrayStatus> m_tray;
     QPointer<HistoryWindow> m_history;
+    QPointer<TFweb> m_loginWindow;
 };

@@ -9,6 +9,7 @@
 #include "SysPublic.h"
 #include "TerminationWatcher.h"
 #include "Translations.h"
+#include "WebProfile.h"
 #include "uvlok.h"
 
 #include <QCoreApplication>
@@ -111,8 +112,10 @@ int main(int argc, char *argv[])
         QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 
     // Drawn in software where the machine has no graphics device (see PlatformChoice).
-    const QStringList engineSwitches
-        = command.engineSwitches + PlatformChoice::applyDrawing(EngineHelpers::graphicsDevice());
+    const QStringList engineSwitches = command.engineSwitches
+        + PlatformChoice::applyDrawing(EngineHelpers::graphicsDevice())
+        + WebProfile::engineSwitches(command.engineSwitches
+            + qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts));
     // The application object reads Qt's options, and the engine its switches behind
     // --webEngineArgs; where QTWEBENGINE_CHROMIUM_FLAGS is set, the engine reads that
     // variable instead of the command line, so the switches join it there.

@@ -11,6 +11,10 @@ struct DomResult {
     bool ok = false;
     QString error; // why it failed; empty when ok
 
+    // Failures the browser layer names (error texts).
+    static inline const QString ForeignForm = QStringLiteral("the form sends elsewhere");
+    static inline const QString Incomplete = QStringLiteral("the form is incomplete");
+
     static DomResult success() { return { true, {} }; }
     static DomResult failure(const QString &why) { return { false, why }; }
 

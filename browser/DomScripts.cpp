@@ -65,48 +65,123 @@ QString layoutWarmUp()
 })())JS");
 }
 
-static QString findElement(const QString &name, int index)
+// Defines `allowed(location)` from `hosts`: an entry "https://host" takes the host over
+// https only; "host" over http or https.
+static QString allowedFunction(const QStringList &hosts)
 {
-    // document.all is falsy by design: test it against undefined, not for truth.
-    return QStringLiteral(R"JS(var all = document.all;
-    var found = (all !== undefined && all !== null) ? all.namedItem(%1) : null;
-    if (found && typeof found.length === 'number' && typeof found.item === 'function' && !found.tagName)
-        found = found.item(%2);
-    else if (%2 !== 0)
-        found = null;
-    if (!found) throw new Error('no element');)JS")
-        .arg(literal(name), QString::number(index));
-}
-
-static QString wrapped(const QString &body)
-{
-    return QStringLiteral("(function () { try { %1\n return 'ok'; } catch (e) { return 'threw'; } })()").arg(body);
+    QJsonArray list;
+    for (const QString &h : hosts)
+        list.append(h.toLower());
+    return QStringLiteral("var hosts = %1;\n"
+                          "    function allowed(loc) {\n"
+                          "        if (loc.protocol !== 'http:' && loc.protocol !== 'https:') return false;\n"
+                          "        var here = String(loc.host).toLowerCase();\n"
+                          "        return hosts.indexOf(here) >= 0 || (loc.protocol === 'https:' && "
+                          "hosts.indexOf('https://' + here) >= 0);\n"
+                          "    }\n    ")
+        .arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
 static QString hostGuard(const QStringList &hosts)
 {
     if (hosts.isEmpty())
+        return QStringLiteral("var docs = [document];\n    ");
+    // The page itself, then the frames of the same site it holds (never a frame of
+    // another host: it cannot be read, and it gets nothing).
+    return allowedFunction(hosts)
+        + QStringLiteral("if (!allowed(location)) throw new Error('foreign host');\n"
+                         "    var docs = [document];\n"
+                         "    var frames = document.querySelectorAll('iframe, frame');\n"
+                         "    for (var i = 0; i < frames.length; ++i) {\n"
+                         "        try {\n"
+                         "            var d = frames[i].contentDocument;\n"
+                         "            if (d && d.location && allowed(d.location)) docs.push(d);\n"
+                         "        } catch (e) {\n"
+                         "        }\n"
+                         "    }\n    ");
+}
+
+// Finds the element that document.all designates by name or id at `index` (the first one
+// is 0) in the first of `docs` that holds one; `doc` is that document.
+static QString findElement(const QString &name, int index)
+{
+    // document.all is falsy by design: test it against undefined, not for truth.
+    return QStringLiteral(R"JS(var found = null, doc = null;
+    for (var k = 0; k < docs.length && !found; ++k) {
+        var all = docs[k].all;
+        var f = (all !== undefined && all !== null) ? all.namedItem(%1) : null;
+        if (f && typeof f.length === 'number' && typeof f.item === 'function' && !f.tagName)
+            f = f.item(%2);
+        else if (%2 !== 0)
+            f = null;
+        if (f) { found = f; doc = docs[k]; }
+    }
+    if (!found) throw new Error('no element');)JS")
+        .arg(literal(name), QString::number(index));
+}
+
+// With hosts given, the form the element belongs to (or the button's own formaction) must
+// send to one of them, over the scheme they allow.
+static QString formGuard(const QStringList &hosts, bool button)
+{
+    if (hosts.isEmpty())
         return {};
+    return QStringLiteral(R"JS(
+    var form = found.form || null;
+    var target = null;
+    if (%1 && found.hasAttribute && found.hasAttribute('formaction'))
+        target = found.formAction;
+    else if (form)
+        target = form.action;
+    if (target !== null) {
+        var to = null;
+        try { to = new URL(String(target), doc.baseURI); } catch (e) {}
+        if (!to || !allowed(to)) throw { kestrova: 'foreign-form' };
+    })JS")
+        .arg(QLatin1String(button ? "true" : "false"));
+}
+
+static QString wrapped(const QString &body)
+{
+    return QStringLiteral("(function () { try { %1\n return 'ok'; } catch (e) { "
+                          "return (e && typeof e.kestrova === 'string') ? e.kestrova : 'threw'; } })()")
+        .arg(body);
+}
+
+QString findElements(const QStringList &names, const QStringList &onlyOnHosts)
+{
     QJsonArray list;
-    for (const QString &h : hosts)
-        list.append(h.toLower());
-    // An entry "https://host" takes the host over https only; "host" over http or https.
-    return QStringLiteral("var here = String(location.host).toLowerCase();\n"
-                          "    var hosts = %1;\n"
-                          "    if (hosts.indexOf(here) < 0 && !(location.protocol === 'https:' && "
-                          "hosts.indexOf('https://' + here) >= 0)) throw new Error('foreign host');\n    ")
-        .arg(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    for (const QString &n : names)
+        list.append(n);
+    return QStringLiteral(R"JS((function () { try { %1
+    var names = %2, present = [];
+    for (var n = 0; n < names.length; ++n) {
+        for (var k = 0; k < docs.length; ++k) {
+            var all = docs[k].all;
+            if (all !== undefined && all !== null && all.namedItem(names[n])) { present.push(names[n]); break; }
+        }
+    }
+    return present.join('\n');
+} catch (e) { return null; } })())JS")
+        .arg(hostGuard(onlyOnHosts), QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
 QString setElementValue(const QString &name, int index, const QString &value, const QStringList &onlyOnHosts)
 {
-    return wrapped(hostGuard(onlyOnHosts) + findElement(name, index)
+    return wrapped(hostGuard(onlyOnHosts) + findElement(name, index) + formGuard(onlyOnHosts, false)
         + QStringLiteral("\n    found.value = %1;").arg(literal(value)));
 }
 
-QString clickElement(const QString &name, int index, const QStringList &onlyOnHosts)
+QString clickElement(const QString &name, int index, const QStringList &onlyOnHosts, bool onlyIfComplete)
 {
-    return wrapped(hostGuard(onlyOnHosts) + findElement(name, index)
+    // A form the engine's own validation would stop (a required field left empty) is not
+    // clicked: nothing would be sent, and the engine would say so in a bubble of its own.
+    const QString complete = onlyIfComplete ? QStringLiteral(R"JS(
+    var f = found.form || null;
+    if (f && !f.noValidate && !found.formNoValidate && typeof f.checkValidity === 'function' && !f.checkValidity())
+        throw { kestrova: 'incomplete' };)JS")
+                                            : QString();
+    return wrapped(hostGuard(onlyOnHosts) + findElement(name, index) + formGuard(onlyOnHosts, true) + complete
         + QStringLiteral(
             "\n    if (typeof found.click !== 'function') throw new Error('no click');\n    found.click();"));
 }

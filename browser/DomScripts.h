@@ -27,14 +27,26 @@ QString layoutWarmUp();
 
 // Result texts of the wrapped scripts below.
 inline constexpr char ResultOk[] = "ok";
+// The element's form sends elsewhere than `onlyOnHosts` allow: nothing was done.
+inline constexpr char ResultForeignForm[] = "foreign-form";
+// The form is incomplete (a required field is empty): the button was not clicked.
+inline constexpr char ResultIncomplete[] = "incomplete";
 
 // Finds the element that document.all designates by name or id at `index` (the first
 // one is 0, also when several share the name) and sets its value.
 // With `onlyOnHosts` given, a document whose location.host is not one of them fails and
-// nothing is written; an entry "https://host" takes that host over https only.
+// nothing is written; an entry "https://host" takes that host over https only. The
+// element is then also looked for in the page's frames of those hosts, and its form must
+// send to one of them (else ResultForeignForm, nothing written).
 QString setElementValue(const QString &name, int index, const QString &value, const QStringList &onlyOnHosts = {});
-// Finds the element as above and calls click().
-QString clickElement(const QString &name, int index, const QStringList &onlyOnHosts = {});
+// Finds the element as above and calls click(); with `onlyOnHosts`, the target of its
+// submission (its formaction, or its form's action) must be one of them. With
+// `onlyIfComplete`, a form the engine's validation would stop is not clicked
+// (ResultIncomplete).
+QString clickElement(const QString &name, int index, const QStringList &onlyOnHosts = {}, bool onlyIfComplete = false);
+// Which of `names` the page (and, with `onlyOnHosts`, its frames of those hosts) holds
+// now: their names, one a line; null on a page of another host.
+QString findElements(const QStringList &names, const QStringList &onlyOnHosts);
 // Sets the body's scroll attribute; "no" also hides both scroll bars.
 QString setBodyScroll(const QString &value);
 // Runs `code` at the page's global scope; answers "ok" unless it threw. A syntax error

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineSettings>
 
 namespace {
 // How long a top-level completion waits for the engine to say how the load ended.
@@ -209,9 +210,35 @@ void TWebBrowser::setElementValue(
     run(DomScripts::setElementValue(name, 0, value, onlyOnHosts), UnattendedPage::SafeWorld, std::move(done));
 }
 
-void TWebBrowser::clickElement(const QString &name, int index, DomCallback done, const QStringList &onlyOnHosts)
+void TWebBrowser::clickElement(
+    const QString &name, int index, DomCallback done, const QStringList &onlyOnHosts, bool onlyIfComplete)
 {
-    run(DomScripts::clickElement(name, index, onlyOnHosts), UnattendedPage::SafeWorld, std::move(done));
+    run(DomScripts::clickElement(name, index, onlyOnHosts, onlyIfComplete), UnattendedPage::SafeWorld, std::move(done));
+}
+
+void TWebBrowser::findElements(
+    const QStringList &names, const QStringList &onlyOnHosts, std::function<void(const QStringList &)> done)
+{
+    QPointer<TWebBrowser> self(this);
+    m_page->runJavaScript(DomScripts::findElements(names, onlyOnHosts), UnattendedPage::SafeWorld,
+        [self, done = std::move(done)](const QVariant &answer) {
+            if (!self || !done)
+                return;
+            const QStringList found = answer.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QMetaObject::invokeMethod(
+                self, [done, found] { done(found); }, Qt::QueuedConnection);
+        });
+}
+
+void TWebBrowser::setSubmissionGuard(std::function<bool(const QUrl &, bool)> guard)
+{
+    m_page->setSubmissionGuard(std::move(guard));
+}
+
+void TWebBrowser::takeKeyboard()
+{
+    setFocusPolicy(Qt::StrongFocus);
+    m_page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
 }
 
 void TWebBrowser::execScript(const QString &code, const QString &language, DomCallback done)
@@ -250,11 +277,16 @@ void TWebBrowser::run(const QString &script, quint32 world, DomCallback done)
     m_page->runJavaScript(script, world, [self, done = std::move(done)](const QVariant &answer) mutable {
         if (!self)
             return;
-        const bool ok = answer.toString() == QLatin1String(DomScripts::ResultOk);
-        self->deliver(std::move(done),
-            ok ? DomResult::success()
-               : DomResult::failure(answer.isValid() ? QStringLiteral("script threw")
-                                                     : QStringLiteral("no document or script did not run")));
+        const QString said = answer.toString();
+        DomResult result = DomResult::success();
+        if (said == QLatin1String(DomScripts::ResultForeignForm))
+            result = DomResult::failure(DomResult::ForeignForm);
+        else if (said == QLatin1String(DomScripts::ResultIncomplete))
+            result = DomResult::failure(DomResult::Incomplete);
+        else if (said != QLatin1String(DomScripts::ResultOk))
+            result = DomResult::failure(answer.isValid() ? QStringLiteral("script threw")
+                                                         : QStringLiteral("no document or script did not run"));
+        self->deliver(std::move(done), result);
     });
 }
 

@@ -39,7 +39,20 @@ public:
     // "host:port"), checked inside the page at the moment of the operation.
     void setElementValue(
         const QString &name, const QString &value, DomCallback done = {}, const QStringList &onlyOnHosts = {});
-    void clickElement(const QString &name, int index, DomCallback done = {}, const QStringList &onlyOnHosts = {});
+    // With `onlyOnHosts`, the element may also sit in a frame of those hosts, and its form
+    // must send to one of them (else the failure DomResult::ForeignForm). With
+    // `onlyIfComplete`, a form the engine's validation would stop is not clicked
+    // (DomResult::Incomplete).
+    void clickElement(const QString &name, int index, DomCallback done = {}, const QStringList &onlyOnHosts = {},
+        bool onlyIfComplete = false);
+    // Which of `names` the page (and its frames of `onlyOnHosts`) holds now.
+    void findElements(
+        const QStringList &names, const QStringList &onlyOnHosts, std::function<void(const QStringList &)> done);
+    // Stops or lets go every form submission of the page before it leaves (UnattendedPage).
+    void setSubmissionGuard(std::function<bool(const QUrl &target, bool mainFrame)> guard);
+    // For a window a person works in: the view takes the keyboard, and so does a page's
+    // focused field.
+    void takeKeyboard();
     // Runs `code` in the top-level page's window. Only "JavaScript" (any letter case) and
     // its alias "JScript" are known languages; another name fails.
     void execScript(const QString &code, const QString &language, DomCallback done = {});

@@ -119,6 +119,13 @@ QWebEnginePage *UnattendedPage::createWindow(WebWindowType)
     return nullptr;
 }
 
+bool UnattendedPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    if (type == NavigationTypeFormSubmitted && m_submissionGuard && !m_submissionGuard(url, isMainFrame))
+        return false;
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
 QStringList UnattendedPage::chooseFiles(FileSelectionMode, const QStringList &, const QStringList &)
 {
     return {};

@@ -3,6 +3,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include <functional>
+
 // A page that runs without anybody watching: it never opens a dialog or a window of
 // its own, never waits for an answer from the user, and turns every frame's finished
 // load into a signal that page script cannot fake.
@@ -18,6 +20,11 @@ public:
 
     // The marker that prefixes our frame reports; random per process.
     static const QString &nonce();
+
+    // Decides, before anything is sent, whether a form's submission (from the page or one
+    // of its frames) may leave for `target`; false stops it. Without one, every form goes.
+    using SubmissionGuard = std::function<bool(const QUrl &target, bool mainFrame)>;
+    void setSubmissionGuard(SubmissionGuard guard) { m_submissionGuard = std::move(guard); }
 
 Q_SIGNALS:
     // A frame's document was created, finished loading (window load), or went away.
@@ -38,6 +45,10 @@ protected:
     void javaScriptConsoleMessage(
         JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber, const QString &sourceID) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QStringList chooseFiles(
         FileSelectionMode mode, const QStringList &oldFiles, const QStringList &acceptedMimeTypes) override;
+
+private:
+    SubmissionGuard m_submissionGuard;
 };

@@ -15,6 +15,8 @@ namespace {
     {
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         profile->setSpellCheckEnabled(false);
+        // The windows speak Chinese: the site is asked for its Chinese pages.
+        profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9"));
         // Nothing is ever saved to disk on a page's behalf.
         QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
             [](QWebEngineDownloadRequest *download) { download->cancel(); });
@@ -32,9 +34,20 @@ std::unique_ptr<QWebEngineProfile> persistent(const QString &name)
         if (!folder.isEmpty() && QDir().mkpath(folder))
             keepToOwner(folder, true);
     }
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    // The site's session cookies too, as a desktop browser that restores its session keeps
+    // them: a login the user made by hand outlives a restart wherever the site allows.
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     settle(profile.get());
     return profile;
+}
+
+QStringList engineSwitches(const QStringList &given)
+{
+    for (const QString &s : given) {
+        if (s.startsWith(QLatin1String("--lang=")))
+            return {};
+    }
+    return { QStringLiteral("--lang=zh-CN") };
 }
 
 std::unique_ptr<QWebEngineProfile> offTheRecord()

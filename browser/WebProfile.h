@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <QStringList>
+
 #include <memory>
 
 class QWebEngineProfile;
@@ -16,5 +18,10 @@ std::unique_ptr<QWebEngineProfile> persistent(const QString &name);
 // An off-the-record profile: nothing it loads goes out with the member's login, and
 // nothing of it is kept.
 std::unique_ptr<QWebEngineProfile> offTheRecord();
+
+// The engine's switches that every start passes (before the first profile is made): its
+// own texts (a form's validation bubble, its error pages) in Chinese, as the windows are,
+// whatever the system's language. A switch of the same name in `given` wins.
+QStringList engineSwitches(const QStringList &given = {});
 
 } // namespace WebProfile

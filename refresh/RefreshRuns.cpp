@@ -22,8 +22,11 @@ RefreshRuns::~RefreshRuns()
 
 TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigger trigger, bool hidden)
 {
-    UnattendedPage *ready = m_ready->take();
-    auto *window = new TFweb(main, sites, m_profile.get(), m_timing, m_guard, nullptr, ready);
+    const bool byHand = trigger == RunTrigger::ByHand;
+    // The page kept ready is made for unattended windows.
+    UnattendedPage *ready = byHand ? nullptr : m_ready->take();
+    auto *window = new TFweb(main, sites, m_profile.get(), m_timing, m_guard, nullptr, ready,
+        byHand ? TFweb::Mode::ByHand : TFweb::Mode::Unattended);
     RunRecord run;
     run.started = Clock::now();
     run.trigger = trigger;
@@ -42,10 +45,7 @@ TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigg
         window->placeOutOfSight();
     qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 opened: %2, %3%4")
                                         .arg(window->runNumber())
-                                        .arg(QLatin1String(trigger == RunTrigger::Manual ? "manual"
-                                                     : trigger == RunTrigger::CatchUp    ? "catch-up"
-                                                                                         : "scheduled"),
-                                            QLatin1String(hidden ? "hidden" : "shown"),
+                                        .arg(RunTriggers::id(trigger), QLatin1String(hidden ? "hidden" : "shown"),
                                             QLatin1String(ready ? ", on a page kept ready" : ""));
     window->show();
     return window;

@@ -65,6 +65,16 @@ const Entry Outcomes[] = {
         QT_TRANSLATE_NOOP("RunOutcome", "site kept redirecting"),
         QT_TRANSLATE_NOOP("RunOutcome", "Open the site in a browser; if it loops there too, the site is in trouble"),
         false },
+    { RunOutcome::FormElsewhere, "form-elsewhere", nullptr, u"登录表单指向其他网站",
+        QT_TRANSLATE_NOOP("RunOutcome", "login form pointed at another site"),
+        QT_TRANSLATE_NOOP("RunOutcome", "Nothing was sent. The login page would have sent the account to another "
+                                        "site: check the site's address in a browser before you log in there"),
+        true },
+    { RunOutcome::FormIncomplete, "form-incomplete", nullptr, u"登录表单无法提交",
+        QT_TRANSLATE_NOOP("RunOutcome", "login form could not be sent"),
+        QT_TRANSLATE_NOOP("RunOutcome", "The site's login form wants more than the user name and password (a "
+                                        "captcha, a code): log in once in the window (在窗口中登录… in the tray "
+                                        "menu)"), true },
 };
 // clang-format on
 

@@ -22,6 +22,8 @@ enum class RunOutcome {
     RefreshUnanswered, // the refresh call went out, and no answer came while the window was open
     LoginsStopped, // a login page came while automatic logins are stopped (the budget is spent)
     KeptRedirecting, // the site sent the window on from page to page, more than a run loads
+    FormElsewhere, // the login form would have sent the account to another site: refused, nothing sent
+    FormIncomplete, // the login form could not be sent: it wants a field the program does not fill
 };
 
 // Every outcome's words, kept in one table (RunOutcome.cpp).

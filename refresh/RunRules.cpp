@@ -75,10 +75,14 @@ RunOutcome outcome(const RunFacts &run)
     const bool answered = run.call == CallVerdict::Answered;
     if (answered && (!run.loginPosted || run.loginKept == true))
         return RunOutcome::Refreshed;
+    if (run.formElsewhere)
+        return RunOutcome::FormElsewhere;
     if (run.loginRefused || (run.loginPosted && run.loginKept == false))
         return RunOutcome::LoginRefused;
     if (run.loginsStopped)
         return RunOutcome::LoginsStopped;
+    if (run.formIncomplete && !run.loginPosted)
+        return RunOutcome::FormIncomplete;
     if (run.keyWithheld)
         return RunOutcome::KeyUnavailable;
     if (run.accountEmpty)

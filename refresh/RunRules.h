@@ -77,6 +77,8 @@ struct RunFacts {
     // site kept the login (it asked for none), once the page came.
     std::optional<bool> loginKept;
     bool loginsStopped = false; // a login page came while the budget was spent
+    bool formElsewhere = false; // the login form would have sent the account to another site
+    bool formIncomplete = false; // the login form could not be sent (a field it needs is empty)
     bool keyWithheld = false;
     bool accountEmpty = false;
     bool sitePageCompleted = false; // a page of the recruitment site completed

@@ -10,6 +10,7 @@ enum class RunTrigger {
     Manual, // the user: 手动 or 立即刷新
     Scheduled, // the interval (or a click on the settings row, a tick at once)
     CatchUp, // a scheduled refresh missed while asleep or offline, made up afterwards
+    ByHand, // the user's own login in the window (在窗口中登录…)
 };
 
 namespace RunTriggers {
@@ -24,6 +25,8 @@ inline QString text(RunTrigger trigger)
         return QStringLiteral("定时");
     case RunTrigger::CatchUp:
         return QStringLiteral("补刷");
+    case RunTrigger::ByHand:
+        return QStringLiteral("手动登录");
     }
     return {};
 }
@@ -38,6 +41,8 @@ inline QString id(RunTrigger trigger)
         return QStringLiteral("scheduled");
     case RunTrigger::CatchUp:
         return QStringLiteral("catch-up");
+    case RunTrigger::ByHand:
+        return QStringLiteral("login-by-hand");
     }
     return {};
 }
@@ -52,6 +57,8 @@ inline std::optional<RunTrigger> fromStored(const QString &stored)
         if (RunTriggers::id(triggers[i]) == stored || stored == QStringView(earlierWords[i]))
             return triggers[i];
     }
+    if (stored == RunTriggers::id(RunTrigger::ByHand))
+        return RunTrigger::ByHand;
     return std::nullopt;
 }
 
@@ -65,6 +72,8 @@ inline QString printed(RunTrigger trigger)
         return QCoreApplication::translate("RunTrigger", "scheduled");
     case RunTrigger::CatchUp:
         return QCoreApplication::translate("RunTrigger", "catch-up");
+    case RunTrigger::ByHand:
+        return QCoreApplication::translate("RunTrigger", "login by hand");
     }
     return {};
 }

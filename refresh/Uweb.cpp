@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -56,23 +57,27 @@ bool placesWindows()
 TFweb *Fweb = nullptr;
 
 TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *profile, Timing timing,
-    LoginGuard &guard, QWidget *parent, UnattendedPage *ready)
+    LoginGuard &guard, QWidget *parent, UnattendedPage *ready, Mode mode)
     : QWidget(parent, Qt::Window)
     , m_main(main)
     , m_sites(sites)
+    , m_mode(mode)
     , m_guard(guard)
     , m_run(++g_runs)
 {
     m_token = QString::number(QRandomGenerator::system()->generate64(), 36);
     // Freed when closed; never ends the program when closed; never takes the keyboard
-    // from what the user is working in.
-    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    // from what the user is working in (but the window the user logs in by hand).
+    const bool byHand = mode == Mode::ByHand;
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_QuitOnClose, false);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setFocusPolicy(Qt::NoFocus);
-    setWindowTitle(QString());
-    setWindowRole(QStringLiteral("refresh"));
+    if (!byHand) {
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    setWindowTitle(byHand ? QStringLiteral("在窗口中登录 - Kestrova排名自动刷新器") : QString());
+    setWindowRole(byHand ? QStringLiteral("login") : QStringLiteral("refresh"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setWindowIcon(upToSwitcherSize(QGuiApplication::windowIcon()));
 
@@ -80,10 +85,34 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(WebBrowser1);
+    if (byHand) {
+        m_notice
+            = new QLabel(QStringLiteral("请在下面的网页上登录（输入验证码等）。登录成功后，本窗口会自动关闭。"), this);
+        m_notice->setObjectName(QStringLiteral("LoginNotice"));
+        m_notice->setContentsMargins(8, 6, 8, 6);
+        m_notice->setWordWrap(true);
+        layout->addWidget(m_notice);
+        WebBrowser1->takeKeyboard();
+        // Whatever the user types, and wherever, forms go only to the site.
+        m_guardSet = true;
+        QPointer<TFweb> self(this);
+        WebBrowser1->setSubmissionGuard(
+            [self](const QUrl &target, bool mainFrame) { return self && self->submissionLeaving(target, mainFrame); });
+    }
+    layout->addWidget(WebBrowser1, 1);
 
     Timer1 = new TTimer(timing.closeAfterScriptMs, false, this);
-    Timer2 = new TTimer(timing.watchdogMs, true, this);
+    Timer2 = new TTimer(byHand ? timing.byHandMs : timing.watchdogMs, true, this);
+    m_sendWait = new QTimer(this);
+    m_sendWait->setSingleShot(true);
+    m_sendWait->setInterval(SendWaitMs);
+    connect(m_sendWait, &QTimer::timeout, this, [this] {
+        if (m_closeReason || m_logins > 0)
+            return;
+        // The click sent nothing: the form wants what the program does not fill.
+        m_facts.formIncomplete = true;
+        qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: the login button sent nothing").arg(m_run);
+    });
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer2->setObjectName(QStringLiteral("Timer2"));
     connect(Timer1, &TTimer::OnTimer, this, &TFweb::Timer1Timer);
@@ -94,7 +123,7 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
     connect(WebBrowser1, &TWebBrowser::OnCallReported, this, &TFweb::WebBrowser1CallReported);
 
     move(DesignGeometry.topLeft());
-    resize(DesignGeometry.size());
+    resize(byHand ? QSize(900, 680) : DesignGeometry.size());
 }
 
 void TFweb::placeOutOfSight()
@@ -107,7 +136,7 @@ void TFweb::placeOutOfSight()
 
 void TFweb::setVisible(bool visible)
 {
-    if (visible && !isVisible() && !m_offScreen)
+    if (visible && !isVisible() && !m_offScreen && m_mode == Mode::Unattended)
         setOuterGeometry(this, QRect(pos(), DesignGeometry.size()));
     QWidget::setVisible(visible);
 }
@@ -165,6 +194,8 @@ void TFweb::closeFor(const char *reason)
 
 void TFweb::Timer1Timer()
 {
+    if (m_mode == Mode::ByHand)
+        return; // open until the login is proved, the user closes it, or its time is up
     if (m_logins > 0 && !m_facts.loginKept.has_value()) {
         // The answer's wait is over; the login is proved all the same, and the window
         // closes once it is.
@@ -196,6 +227,10 @@ void TFweb::WebBrowser1NavigateError(const QUrl &URL, int StatusCode)
 
 void TFweb::WebBrowser1TopDocumentBegun(const QUrl &URL)
 {
+    // The page the account was typed into has gone.
+    m_typedPageOpen = false;
+    if (m_mode == Mode::ByHand)
+        return; // the user's own pages
     // The last page a run may load is not waited for: it ends the run as it begins.
     if (m_closeReason || ++m_pages < RunRules::MaxPagesPerRun)
         return;
@@ -225,7 +260,12 @@ void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
     if (m_proving) {
         if (!m_facts.loginKept.has_value())
             judgeProof(loginPage);
-        return;
+        if (m_mode == Mode::Unattended || !loginPage)
+            return;
+        // By hand: not logged in yet; the user goes on on this login page.
+        m_proving = false;
+        m_facts = {};
+        m_call = {};
     }
     if (loginPage) {
         handleLoginPage(URL, onSite);
@@ -327,7 +367,11 @@ void TFweb::WebBrowser1CallReported(const QString &report)
 
 void TFweb::proveLoginWhenDue()
 {
-    if (m_logins == 0 || m_proving || m_closeReason)
+    // By hand, every answered refresh is proved: the user may have logged in before.
+    const bool byHand = m_mode == Mode::ByHand;
+    if ((m_logins == 0 && !byHand) || m_proving || m_closeReason)
+        return;
+    if (byHand && m_facts.call != RunRules::CallVerdict::Answered)
         return;
     const bool due = (m_facts.scriptRan && (m_facts.call.has_value() || m_answerWaitOver))
         || (m_facts.scriptFailed && !m_facts.scriptRan && m_answerWaitOver);
@@ -343,6 +387,11 @@ void TFweb::proveLoginWhenDue()
 void TFweb::judgeProof(bool askedForLogin)
 {
     m_facts.loginKept = !askedForLogin;
+    if (m_mode == Mode::ByHand) {
+        if (!askedForLogin)
+            loggedInByHand();
+        return;
+    }
     const bool confirmed = RunRules::loginConfirmed(m_facts);
     // Only a kept login whose refresh was answered gives the budget back; until then the
     // submission stays counted, whatever page came after it.
@@ -370,10 +419,13 @@ void TFweb::handleLoginPage(const QUrl &URL, bool onSite)
     const QString password = onSite ? m_main->passwordText() : QString();
     RunRules::LoginPage page;
     page.onRecruitmentSite = onSite;
-    page.postedThisRun = m_logins > 0;
+    page.postedThisRun = m_logins > 0 && m_mode == Mode::Unattended;
     page.keyWithheld = onSite && m_main->passwordWithheld();
     page.accountEmpty = user.isEmpty() || password.isEmpty();
-    page.allowedSubmissions = onSite ? m_guard.allowedSubmissions(user, password) : 0;
+    // The user's own login is theirs: the budget does not hold it back.
+    page.allowedSubmissions = !onSite ? 0
+        : m_mode == Mode::ByHand      ? LoginGuard::MaxLogins
+                                      : m_guard.allowedSubmissions(user, password);
     switch (RunRules::onLoginPage(page)) {
     case RunRules::LoginStep::Foreign:
         qCDebug(lcRefresh).noquote() << what + QStringLiteral(" on a foreign host; nothing typed");
@@ -407,29 +459,132 @@ void TFweb::handleLoginPage(const QUrl &URL, bool onSite)
     case RunRules::LoginStep::Submit:
         break;
     }
-    ++m_logins;
-    m_facts.loginPosted = true;
-    // Counted (and kept on disk) before anything goes out.
-    m_guard.submitted(user, password);
-    qCDebug(lcRefresh).noquote() << what
-            + QStringLiteral("; login %1 of at most %2 unconfirmed")
-                  .arg(m_guard.unconfirmed())
-                  .arg(LoginGuard::MaxLogins);
+    qCDebug(lcRefresh).noquote() << what;
+    m_loginDocument = WebBrowser1->completedDocument();
+    fillLoginFormWhenThere(m_loginDocument, 0);
+}
+
+void TFweb::fillLoginFormWhenThere(int document, qint64 waitedMs)
+{
+    if (m_closeReason || document != m_loginDocument || document != WebBrowser1->completedDocument())
+        return;
+    const QStringList wanted { QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("ImageButton1") };
+    QPointer<TFweb> self(this);
+    WebBrowser1->findElements(wanted, m_sites.recruitmentHosts(), [self, document, waitedMs](const QStringList &found) {
+        if (!self || self->m_closeReason || document != self->m_loginDocument)
+            return;
+        constexpr int StepMs = 200;
+        if (found.size() < 3 && waitedMs < LoginFormWaitMs) {
+            QTimer::singleShot(StepMs, self, [self, document, waitedMs] {
+                if (self)
+                    self->fillLoginFormWhenThere(document, waitedMs + StepMs);
+            });
+            return;
+        }
+        if (found.size() < 3)
+            qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: after %2 ms the login form holds only %3")
+                                                .arg(self->m_run)
+                                                .arg(waitedMs)
+                                                .arg(found.join(QLatin1Char(',')));
+        self->fillLoginForm();
+    });
+}
+
+void TFweb::fillLoginForm()
+{
+    if (!m_main)
+        return;
+    const QString user = m_main->userText();
+    const QString password = m_main->passwordText();
+    if (!m_guardSet) {
+        // From now on every form this window's pages send is checked before it leaves.
+        m_guardSet = true;
+        QPointer<TFweb> self(this);
+        WebBrowser1->setSubmissionGuard(
+            [self](const QUrl &target, bool mainFrame) { return self && self->submissionLeaving(target, mainFrame); });
+    }
+    m_typedPageOpen = true;
 
     const QStringList hosts = m_sites.recruitmentHosts();
     const int run = m_run;
-    const auto report = [run](const char *step) -> DomCallback {
-        if (!lcRefresh().isDebugEnabled())
-            return {};
-        return [run, step](const DomResult &result) {
+    QPointer<TFweb> self(this);
+    const auto report = [run, self](const char *step, bool click) -> DomCallback {
+        return [run, step, click, self](const DomResult &result) {
             qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 login step %2: %3")
                                                 .arg(run)
                                                 .arg(QLatin1String(step))
                                                 .arg(result.ok ? QStringLiteral("done") : result.error);
+            if (!self || self->m_closeReason)
+                return;
+            if (result.error == DomResult::ForeignForm) {
+                // The form would take the account elsewhere: nothing is typed into it.
+                self->m_facts.formElsewhere = true;
+                if (self->m_mode == Mode::Unattended)
+                    self->closeFor("the login form points at another site");
+            } else if (click && !result.ok) {
+                // Nothing sent: a required field left empty, or no button to press.
+                self->m_facts.formIncomplete = true;
+            } else if (click && self->m_logins == 0) {
+                self->m_sendWait->start();
+            }
         };
     };
-    // Three steps; a failing one is passed over and the next still runs.
-    WebBrowser1->setElementValue(QStringLiteral("u"), user, report("user name"), hosts);
-    WebBrowser1->setElementValue(QStringLiteral("p"), password, report("password"), hosts);
-    WebBrowser1->clickElement(QStringLiteral("ImageButton1"), 0, report("login button"), hosts);
+    // Three steps; a failing one is passed over and the next still runs. By hand, the user
+    // presses the button.
+    WebBrowser1->setElementValue(QStringLiteral("u"), user, report("user name", false), hosts);
+    WebBrowser1->setElementValue(QStringLiteral("p"), password, report("password", false), hosts);
+    if (m_mode == Mode::Unattended)
+        WebBrowser1->clickElement(QStringLiteral("ImageButton1"), 0, report("login button", true), hosts, true);
+}
+
+bool TFweb::submissionLeaving(const QUrl &target, bool mainFrame)
+{
+    if (m_closeReason)
+        return false;
+    if (!m_sites.isRecruitmentSite(target)) {
+        m_facts.formElsewhere = true;
+        qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: a form%2 would go to %3; stopped")
+                                            .arg(m_run)
+                                            .arg(QLatin1String(mainFrame ? "" : " of a frame"))
+                                            .arg(shown(target));
+        if (m_mode == Mode::Unattended) {
+            // Not from inside the engine's question.
+            QTimer::singleShot(0, this, [this] { closeFor("the login form points at another site"); });
+        }
+        return false;
+    }
+    if (m_mode == Mode::ByHand || !m_typedPageOpen || !m_main)
+        return true;
+    const QString user = m_main->userText();
+    const QString password = m_main->passwordText();
+    // Another window may have spent the budget since this one typed.
+    if (m_guard.allowedSubmissions(user, password) <= 0) {
+        m_facts.loginsStopped = true;
+        QTimer::singleShot(0, this, [this] { closeFor("automatic logins are stopped"); });
+        return false;
+    }
+    // Counted (and kept on disk) before it goes out.
+    ++m_logins;
+    m_facts.loginPosted = true;
+    m_sendWait->stop();
+    m_guard.submitted(user, password);
+    qCDebug(lcRefresh).noquote() << QStringLiteral(
+        "window %1 sends the login to %2: login %3 of at most %4 unconfirmed")
+                                        .arg(m_run)
+                                        .arg(shown(target))
+                                        .arg(m_guard.unconfirmed())
+                                        .arg(LoginGuard::MaxLogins);
+    return true;
+}
+
+void TFweb::loggedInByHand()
+{
+    // The site kept the user's login and answered its refresh: the budget is whole again,
+    // and later runs ride on the login.
+    m_guard.clear();
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: logged in by hand").arg(m_run);
+    if (m_notice)
+        m_notice->setText(QStringLiteral("已登录，网站已接受。本窗口即将关闭。"));
+    m_closeReason = "logged in by hand";
+    QTimer::singleShot(ByHandDoneMs, this, [this] { close(); });
 }

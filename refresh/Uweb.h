@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class MainForm;
+class QLabel;
 class QWebEngineProfile;
 class TTimer;
 class TWebBrowser;
@@ -30,7 +31,21 @@ public:
     struct Timing {
         int closeAfterScriptMs = 10000; // from the refresh script's run to the close
         int watchdogMs = 60000; // from the window's creation to the close, whatever happens
+        int byHandMs = 10 * 60000; // the same, for a window the user logs in by hand
     };
+
+    // An unattended refresh run, or a window the user logs in by hand: shown, it takes the
+    // keyboard; the account is filled in where the site asks for it, never sent by the
+    // program; it closes once the site shows that it kept the login.
+    enum class Mode { Unattended, ByHand };
+
+    // How long a login page's user name, password and button are waited for, after the page
+    // is complete (a form built late by the page's script).
+    static constexpr int LoginFormWaitMs = 5000;
+    // How long a click on the login button may take to send the form.
+    static constexpr int SendWaitMs = 3000;
+    // How long a window logged into by hand says so before it closes.
+    static constexpr int ByHandDoneMs = 2000;
 
     // Where hidden mode puts a window's top edge: above the top of the screen.
     static constexpr int HiddenTop = -1000;
@@ -42,7 +57,11 @@ public:
     // windows, ends them before any of these goes). `ready`, if given, is a page made on
     // `profile` beforehand (its renderer already started), which the window's browser takes.
     TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *profile, Timing timing, LoginGuard &guard,
-        QWidget *parent = nullptr, UnattendedPage *ready = nullptr);
+        QWidget *parent = nullptr, UnattendedPage *ready = nullptr, Mode mode = Mode::Unattended);
+
+    Mode mode() const { return m_mode; }
+    // The line above the page in a window logged into by hand (null otherwise).
+    QLabel *notice() const { return m_notice; }
 
     TWebBrowser *WebBrowser1 = nullptr;
     TTimer *Timer1 = nullptr; // close after the refresh script ran
@@ -86,6 +105,14 @@ private:
     void closeFor(const char *reason);
     void handleLoginPage(const QUrl &URL, bool onSite);
     void runRefresh(const QUrl &URL, bool onSite);
+    // Waits for the login form's elements (LoginFormWaitMs), then fills the form in (and,
+    // unattended, clicks its button).
+    void fillLoginFormWhenThere(int document, qint64 waitedMs);
+    void fillLoginForm();
+    // Every form submission of a page the account was typed into passes here before it
+    // leaves: false stops it.
+    bool submissionLeaving(const QUrl &target, bool mainFrame);
+    void loggedInByHand();
     // In a run that posted the login: loads the start page once more, once the refresh's
     // answer is in (or cannot come).
     void proveLoginWhenDue();
@@ -95,6 +122,12 @@ private:
 
     const MainForm *m_main;
     SiteConfig m_sites;
+    Mode m_mode = Mode::Unattended;
+    QLabel *m_notice = nullptr;
+    bool m_guardSet = false; // the submission guard is on the page
+    bool m_typedPageOpen = false; // the page the account was typed into is still there
+    QTimer *m_sendWait = nullptr; // after the click: a submission should leave
+    int m_loginDocument = 0; // the login page being filled in (its document number)
     LoginGuard &m_guard;
     bool m_offScreen = false;
     int m_run = 0;

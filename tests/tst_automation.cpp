@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -47,6 +49,7 @@ struct SiteVariant {
 } // namespace
 Q_DECLARE_METATYPE(SiteVariant)
 Q_DECLARE_METATYPE(QList<RunOutcome>)
+Q_DECLARE_METATYPE(RunOutcome)
 
 class TestAutomation : public QObject {
     Q_OBJECT
@@ -60,6 +63,9 @@ private Q_SLOTS:
     void alreadyLoggedInRefreshesOnTheFirstPage();
     void siteVariants_data();
     void siteVariants();
+    void loginForms_data();
+    void loginForms();
+    void theEngineSpeaksChinese();
     void truthfulRuns_data();
     void truthfulRuns();
     void aRefusedPasswordStopsUntilTheUserActs();
@@ -258,14 +264,20 @@ void TestAutomation::siteVariants_data()
         { "login marker in the query", { .variant = "query", .logins = 1, .loginHadUser = true, .refreshes = 1 } },
         // The site answers a form without "u" with its full login page: a refusal, and one
         // post is all a run sends.
+        // A missing element is waited for a while (a form built late), then passed over.
         { "login page without u",
-            { .variant = "nouser", .logins = 1, .atOnce = true, .outcome = RunOutcome::LoginRefused } },
-        { "login page without ImageButton1",
+            { .variant = "nouser",
+                .logins = 1,
+                .watchdogMs = 14000,
+                .atOnce = true,
+                .outcome = RunOutcome::LoginRefused } },
+        { "login page without ImageButton1: no post, the form could not be sent",
             { .variant = "nobutton",
                 .byWatchdog = true,
+                .watchdogMs = 9000,
                 .userField = "member01",
                 .passwordField = "pass-word",
-                .outcome = RunOutcome::TimedOut } },
+                .outcome = RunOutcome::FormIncomplete } },
         { "member page without AjaxMethod",
             { .variant = "noajax", .byWatchdog = true, .outcome = RunOutcome::NoRefreshFunction } },
         // Frames never run the refresh script: the top-level page does, once.
@@ -310,6 +322,7 @@ void TestAutomation::siteVariants_data()
         { "login page on a foreign host",
             { .variant = "foreign",
                 .byWatchdog = true,
+                .watchdogMs = 9000,
                 .userField = "<empty>",
                 .passwordField = "<empty>",
                 .outcome = RunOutcome::SiteUnreachable } },
@@ -403,18 +416,23 @@ void TestAutomation::siteVariants()
         m_main.control<QLineEdit>("ePassword")->setText(Password);
     }
 
-    const int watchdogMs = row.byWatchdog ? row.watchdogMs : 10000;
+    const int watchdogMs = row.byWatchdog || row.watchdogMs != 6000 ? row.watchdogMs : 10000;
     m_main.runs().setTiming({ 1500, watchdogMs });
     Run run;
     openWindow(run);
     const QString userField = QString::fromUtf8(row.userField);
     const QString passwordField = QString::fromUtf8(row.passwordField);
     if (!userField.isEmpty() || !passwordField.isEmpty()) {
-        // The login page in, then time for the window's steps on it.
+        // The login page in, then time for the window's steps on it (a missing element is
+        // waited for first).
         KTRY_VERIFY(run.window && fieldValue(run.window, QStringLiteral("p")) != QLatin1String("<none>"), watchdogMs);
-        TestSupport::wait(1000);
-        QVERIFY(run.window);
         const auto expect = [](const QString &v) { return v == QLatin1String("<empty>") ? QString() : v; };
+        if (!expect(passwordField).isEmpty())
+            KTRY_VERIFY(
+                !run.window || fieldValue(run.window, QStringLiteral("p")) == expect(passwordField), watchdogMs);
+        else
+            TestSupport::wait(TFweb::LoginFormWaitMs + 1000);
+        QVERIFY(run.window);
         QCOMPARE(fieldValue(run.window, QStringLiteral("u")), expect(userField));
         QCOMPARE(fieldValue(run.window, QStringLiteral("p")), expect(passwordField));
     }
@@ -453,6 +471,132 @@ void TestAutomation::siteVariants()
     }
     if (variant == QLatin1String("foreign"))
         QVERIFY(m_site.requestsTo(Site::Foreign, QStringLiteral("/cLogin.aspx")).size() == 1);
+}
+
+void TestAutomation::loginForms_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("posts"); // what the site received, and what the budget counted
+    QTest::addColumn<RunOutcome>("outcome");
+    QTest::addColumn<bool>("typed"); // the account was typed into the page
+
+    using O = RunOutcome;
+    // The account goes only to the site, whatever the login page's form says.
+    QTest::newRow("the form's action on a foreign host") << "foreignaction" << 0 << O::FormElsewhere << false;
+    QTest::newRow("the button's formaction on a foreign host") << "foreignbutton" << 0 << O::FormElsewhere << true;
+    QTest::newRow("the page's script sends the form elsewhere") << "foreignsubmit" << 0 << O::FormElsewhere << true;
+    // Forms real sites build: late, or in a frame of their own.
+    QTest::newRow("a form the page builds 500 ms after its load") << "late" << 1 << O::Refreshed << true;
+    QTest::newRow("a form in a frame of the site") << "frame" << 1 << O::Refreshed << true;
+    QTest::newRow("the fields in a frame of a foreign host") << "foreignframe" << 0 << O::FormIncomplete << false;
+    // A form the program cannot complete is not sent, and costs nothing.
+    QTest::newRow("a required captcha field") << "captcha" << 0 << O::FormIncomplete << true;
+    QTest::newRow("a button that sends nothing") << "inert" << 0 << O::FormIncomplete << true;
+}
+
+void TestAutomation::loginForms()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, posts);
+    QFETCH(RunOutcome, outcome);
+    QFETCH(bool, typed);
+
+    const QString foreignLogin = m_site.url(Site::Foreign, QStringLiteral("/Login/cLogin.aspx")).toString();
+    const auto loginPage = [&](const QString &body) {
+        m_site.route(Site::Hr, QStringLiteral("/"), [](const Site::Request &r) {
+            return Site::Response::redirect(
+                r.sessionUser.isEmpty() ? QStringLiteral("/form/cLogin.aspx") : QStringLiteral("/member/Default.aspx"));
+        });
+        m_site.page(Site::Hr, QStringLiteral("/form/cLogin.aspx"),
+            QStringLiteral("<html><head><title>login</title></head><body>%1</body></html>").arg(body));
+    };
+    QString form = Site::loginForm();
+    if (shape == QLatin1String("foreignaction")) {
+        loginPage(
+            form.replace(QStringLiteral("action=\"/cLogin.aspx\""), QStringLiteral("action=\"%1\"").arg(foreignLogin)));
+    } else if (shape == QLatin1String("foreignbutton")) {
+        loginPage(form.replace(QStringLiteral("id=\"ImageButton1\""),
+            QStringLiteral("id=\"ImageButton1\" formaction=\"%1\"").arg(foreignLogin)));
+    } else if (shape == QLatin1String("foreignsubmit")) {
+        loginPage(form
+            + QStringLiteral("<script>document.getElementById('form1').addEventListener('submit', "
+                             "function () { this.action = %1; });</script>")
+                  .arg(QStringLiteral("'") + foreignLogin + QStringLiteral("'")));
+    } else if (shape == QLatin1String("late")) {
+        loginPage(QStringLiteral("<div id=\"place\"></div><script>window.addEventListener('load', function () {"
+                                 " setTimeout(function () { document.getElementById('place').innerHTML = %1; }, 500);"
+                                 " });</script>")
+                      .arg(QString::fromUtf8(QJsonDocument(QJsonArray { form }).toJson(QJsonDocument::Compact))
+                               .mid(1)
+                               .chopped(1)));
+    } else if (shape == QLatin1String("frame")) {
+        loginPage(QStringLiteral("<iframe src=\"/form/inner.aspx\" width=\"400\" height=\"200\"></iframe>"));
+        m_site.page(Site::Hr, QStringLiteral("/form/inner.aspx"),
+            QStringLiteral("<html><body>%1</body></html>")
+                .arg(QString(form).replace(QStringLiteral("<form "), QStringLiteral("<form target=\"_top\" "))));
+    } else if (shape == QLatin1String("foreignframe")) {
+        loginPage(QStringLiteral("<iframe src=\"%1\"></iframe>").arg(foreignLogin));
+        m_site.page(Site::Foreign, QStringLiteral("/Login/cLogin.aspx"),
+            QStringLiteral("<html><body>%1</body></html>").arg(form));
+    } else if (shape == QLatin1String("captcha")) {
+        loginPage(
+            QString(form).replace(QStringLiteral("</form>"), QStringLiteral("<input name=\"v\" required></form>")));
+    } else if (shape == QLatin1String("inert")) {
+        loginPage(QString(form).replace(QStringLiteral("type=\"image\""), QStringLiteral("type=\"button\"")));
+    }
+    m_site.clearRecords();
+    m_main.runs().setTiming({ 1500, 12000 });
+    Run run;
+    openWindow(run);
+    // What the page holds once the window is done with it.
+    QString typedPassword;
+    if (typed) {
+        KTRY_VERIFY(!run.window
+                || !(typedPassword = TestSupport::evaluate(run.window->WebBrowser1,
+                         QStringLiteral("(function(){ var f = document.getElementsByName('p')[0] || "
+                                        "(frames[0] && frames[0].document.getElementsByName('p')[0]);"
+                                        " return f ? f.value : ''; })()"))
+                                         .toString())
+                        .isEmpty(),
+            10000);
+    }
+    waitClosed(run, 16000);
+    QVERIFY2(run.outcome == outcome,
+        qPrintable(QStringLiteral("%1, expected %2; %3")
+                       .arg(RunOutcomes::text(run.outcome), RunOutcomes::text(outcome), siteLog(run))));
+    QCOMPARE(int(m_site.logins().size()), posts);
+    QCOMPARE(m_main.runs().loginGuard().unconfirmed(), posts > 0 && outcome != RunOutcome::Refreshed ? posts : 0);
+    if (typed && posts == 0 && outcome != RunOutcome::FormElsewhere)
+        QCOMPARE(typedPassword, Password);
+    // No listener but the site's own received anything of the account.
+    for (const Site::Request &r : m_site.requests()) {
+        if (r.host != Site::Hr)
+            QVERIFY2(r.method == "GET" && !r.form.contains(QStringLiteral("p")), qPrintable(r.path));
+    }
+    QCOMPARE(m_site.requestsTo(Site::Foreign, QStringLiteral("/Login/cLogin.aspx")).size(),
+        shape == QLatin1String("foreignframe") ? 1 : 0);
+    // The history says why.
+    QCOMPARE(m_main.runs().journal().read().last().outcome, outcome);
+}
+
+void TestAutomation::theEngineSpeaksChinese()
+{
+    // Its own texts, whatever the locale (this test runs in C), and the pages it asks for.
+    m_site.page(Site::Hr, QStringLiteral("/"),
+        QStringLiteral("<html><body><form><input name=\"v\" required></form><p>member</p></body></html>"));
+    m_site.clearRecords();
+    m_main.runs().setTiming({ 1500, 12000 });
+    Run run;
+    openWindow(run);
+    KTRY_VERIFY(!run.scriptResults.isEmpty(), 10000);
+    QVERIFY(run.window);
+    QCOMPARE(TestSupport::evaluate(
+                 run.window->WebBrowser1, QStringLiteral("document.getElementsByName('v')[0].validationMessage"))
+                 .toString(),
+        QStringLiteral("请填写此字段。"));
+    const QByteArray language
+        = m_site.requestsTo(Site::Hr, QStringLiteral("/")).value(0).headers.value("accept-language");
+    QVERIFY2(language.startsWith("zh-CN"), language.constData());
 }
 
 void TestAutomation::truthfulRuns_data()

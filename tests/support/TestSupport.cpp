@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "WebProfile.h"
+
 #include "AppIcon.h"
 #include "EngineHelpers.h"
 #include "PlatformChoice.h"
@@ -67,7 +69,10 @@ void prepareEnvironment()
             beforeDrawing()->insert(QLatin1String(name), qEnvironmentVariable(name));
     }
     // The windows drawn as the program draws them on this machine.
-    const QStringList switches = PlatformChoice::applyDrawing(EngineHelpers::graphicsDevice());
+    // And the engine's own switches, as the program gives them.
+    const QStringList switches = PlatformChoice::applyDrawing(EngineHelpers::graphicsDevice())
+        + WebProfile::engineSwitches(
+            qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts));
     if (!switches.isEmpty())
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
             (qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS") + QLatin1Char(' ') + switches.join(QLatin1Char(' ')))
