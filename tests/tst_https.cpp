@@ -19,6 +19,8 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QTemporaryDir>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
 
 using Site = StandInSite;
 
@@ -97,6 +99,7 @@ private Q_SLOTS:
     void initTestCase();
     void loginAndRefreshOverHttps();
     void untrustedCertificateIsRefused();
+    void aLoginFormThatPostsOverHttpSendsNothing();
 
 private:
     Site m_site;
@@ -139,6 +142,33 @@ void TestHttps::untrustedCertificateIsRefused()
     QCOMPARE(m_site.requestsTo(Site::Main, QStringLiteral("/edu/eLogin.aspx")).size(), 0);
     QCOMPARE(m_site.refreshes().size(), 0);
     m_main.control<QCheckBox>("CheckBox2")->setChecked(false);
+}
+
+void TestHttps::aLoginFormThatPostsOverHttpSendsNothing()
+{
+    // The host is configured with https://: its login page's form says http://, to the same
+    // host and port. Nothing of the account goes out in the clear: nothing is typed, no
+    // form leaves, and the run says why.
+    const QString plain = QStringLiteral("http://") + m_site.hostName(Site::Hr) + QStringLiteral("/cLogin.aspx");
+    QString form = Site::loginForm();
+    form.replace(QStringLiteral("action=\"/cLogin.aspx\""), QStringLiteral("action=\"%1\"").arg(plain));
+    m_site.route(Site::Hr, QStringLiteral("/"),
+        [](const Site::Request &) { return Site::Response::redirect(QStringLiteral("/form/cLogin.aspx")); });
+    m_site.page(
+        Site::Hr, QStringLiteral("/form/cLogin.aspx"), QStringLiteral("<html><body>%1</body></html>").arg(form));
+    m_main.runs().profile()->cookieStore()->deleteAllCookies();
+    m_site.clearRecords();
+    RunOutcome outcome = RunOutcome::None;
+    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
+    QPointer<TFweb> window = m_main.opened.last();
+    connect(window, &TFweb::ended, this, [&outcome](RunOutcome o) { outcome = o; });
+    KTRY_VERIFY(!window, 12000);
+    QCOMPARE(outcome, RunOutcome::FormElsewhere);
+    QCOMPARE(m_site.logins().size(), 0);
+    for (const Site::Request &r : m_site.requests())
+        QVERIFY2(r.method == "GET", qPrintable(r.path));
+    QCOMPARE(m_main.runs().loginGuard().unconfirmed(), 0);
+    m_site.installRecruitmentSite(User, Password);
 }
 
 int main(int argc, char *argv[])

@@ -25,6 +25,12 @@ bool MainWindowFixture::open(const SiteConfig &sites, const Refresher::Timing &t
     return QTest::qWaitForWindowExposed(get());
 }
 
+void MainWindowFixture::restart()
+{
+    close();
+    m_runs.reset();
+}
+
 void MainWindowFixture::close()
 {
     opened.clear();

@@ -25,6 +25,9 @@ public:
     // False when the window did not come up on the screen.
     bool open(const SiteConfig &sites, const Refresher::Timing &timing = {});
     void close();
+    // As a restart of the program: the window and the runs (with their web profile) go,
+    // and the next open() makes them anew on the same folders.
+    void restart();
 
     // The main window.
     TFMain *get() const { return m_program ? &m_program->window() : nullptr; }

@@ -242,16 +242,23 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
                                                           : QStringLiteral("/member/Default.aspx"));
     });
     route(Hr, QStringLiteral("/cLogin.aspx"), [this, hang](const Request &r) {
-        if (r.method != "POST")
-            return Response::html(QStringLiteral("<html><head><title>login</title></head><body>") + loginForm()
+        if (r.method != "POST") {
+            QString form = loginForm();
+            if (!m_captcha.isEmpty())
+                form.replace(QStringLiteral("</form>"),
+                    QStringLiteral("<p>验证码 <b id=\"code\">%1</b></p><input name=\"v\" id=\"v\" required></form>")
+                        .arg(m_captcha));
+            return Response::html(QStringLiteral("<html><head><title>login</title></head><body>") + form
                 + (m_loginBanner ? QStringLiteral("<iframe src=\"/Login/banner.aspx\"></iframe>") : QString())
                 + (m_hanging == Hanging::LoginPage ? hang : QString()) + QStringLiteral("</body></html>"));
+        }
         Login login;
         login.user = r.form.value(QStringLiteral("u"));
         login.password = r.form.value(QStringLiteral("p"));
         login.hadUserField = r.form.contains(QStringLiteral("u"));
         login.clicked = r.form.contains(QStringLiteral("ImageButton1.x"));
-        login.accepted = login.hadUserField && login.user == m_user && login.password == m_password;
+        login.accepted = login.hadUserField && login.user == m_user && login.password == m_password
+            && (m_captcha.isEmpty() || r.form.value(QStringLiteral("v")) == m_captcha);
         {
             const QMutexLocker lock(&m_recordsLock);
             m_logins.append(login);

@@ -124,6 +124,9 @@ public:
     // only after 20 s.
     enum class RefreshAnswer { Normal, Anyone, PleaseLogIn, ToLoginPage, ServerError, Slow };
     void setRefreshAnswer(RefreshAnswer answer) { m_refreshAnswer = answer; }
+    // The login form also wants a captcha (shown on the page as text, typed into "v", a
+    // required field); a login without it is refused. Empty: none.
+    void setCaptcha(const QString &code) { m_captcha = code; }
     // The member page's AjaxMethod throws instead of calling.
     void setRefreshThrows(bool on) { m_refreshThrows = on; }
     // A picture whose server never answers ("/hang.gif"), on the member page or the login
@@ -175,6 +178,7 @@ private:
     AfterLogin m_afterLogin = AfterLogin::Member;
     RefreshAnswer m_refreshAnswer = RefreshAnswer::Normal;
     bool m_refreshThrows = false;
+    QString m_captcha;
     Hanging m_hanging = Hanging::Nowhere;
     mutable QMutex m_recordsLock; // guards the three records below
     QList<Request> m_requests;

@@ -1,0 +1,180 @@
+// A site that wants a person (a captcha): the unattended run sends nothing and says so; the
+// user logs in once in the window 在窗口中登录… opens, typing the captcha with the real
+// keyboard; then the scheduled runs ride on that login, also after a restart.
+
+#include "MainWindowFixture.h"
+#include "StandInSite.h"
+#include "TTimer.h"
+#include "TWebBrowser.h"
+#include "TestSupport.h"
+#include "Uweb.h"
+#include "uvlok.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QWindow>
+
+using Site = StandInSite;
+
+namespace {
+const QString User = QStringLiteral("member01");
+const QString Password = QStringLiteral("pass-word");
+const QString Captcha = QStringLiteral("7412");
+} // namespace
+
+class TestLoginByHand : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void aCaptchaSiteWorksAfterOneLoginByHand();
+    void closedByHandItChangesNothing();
+
+private:
+    bool openMain();
+    // Runs one window to its end; its outcome.
+    RunOutcome runOnce(const std::function<void()> &open);
+    // The centre of a page element, on the screen.
+    QPoint onScreen(TFweb *window, const QString &name);
+    void clickAt(const QPoint &at);
+
+    Site m_site;
+    MainWindowFixture m_main;
+};
+
+void TestLoginByHand::initTestCase()
+{
+    QVERIFY(m_site.start());
+    m_site.installRecruitmentSite(User, Password);
+    m_site.setCaptcha(Captcha);
+    m_site.page(Site::Publisher, QStringLiteral("/htm.htm"), QStringLiteral("<html><body>info</body></html>"));
+    QVERIFY(openMain());
+}
+
+bool TestLoginByHand::openMain()
+{
+    if (!m_main.open(m_site.config()))
+        return false;
+    m_main.runs().setTiming({ 1000, 12000 });
+    m_main.control<QLineEdit>("eUser")->setText(User);
+    m_main.control<QLineEdit>("ePassword")->setText(Password);
+    // Scheduled runs all day.
+    m_main.control<QTimeEdit>("DateTimePicker1")->setTime(QTime(0, 0, 0));
+    m_main.control<QTimeEdit>("DateTimePicker2")->setTime(QTime(23, 59, 59));
+    return true;
+}
+
+RunOutcome TestLoginByHand::runOnce(const std::function<void()> &open)
+{
+    const qsizetype before = m_main.opened.size();
+    open();
+    if (m_main.opened.size() != before + 1)
+        return RunOutcome::None;
+    QPointer<TFweb> window = m_main.opened.last();
+    RunOutcome outcome = RunOutcome::None;
+    QObject listening;
+    connect(window, &TFweb::ended, &listening, [&outcome](RunOutcome o) { outcome = o; });
+    TestSupport::waitUntil([&] { return !window; }, 20000);
+    return outcome;
+}
+
+QPoint TestLoginByHand::onScreen(TFweb *window, const QString &name)
+{
+    const QVariantList box = TestSupport::evaluate(window->WebBrowser1,
+        QStringLiteral("(function(){ var r = document.getElementsByName(%1)[0].getBoundingClientRect();"
+                       " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+            .arg(QStringLiteral("'") + name + QStringLiteral("'")))
+                                 .toList();
+    const QWidget *view = window->WebBrowser1;
+    return view->mapToGlobal(QPoint(qRound(box.value(0).toDouble()), qRound(box.value(1).toDouble())));
+}
+
+void TestLoginByHand::clickAt(const QPoint &at)
+{
+    TestSupport::runTool(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+            QStringLiteral("1") });
+}
+
+void TestLoginByHand::aCaptchaSiteWorksAfterOneLoginByHand()
+{
+    // Unattended, the form cannot be completed: nothing is sent, and the run says so.
+    QCOMPARE(runOnce([this] { QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton); }),
+        RunOutcome::FormIncomplete);
+    QCOMPARE(m_site.logins().size(), 0);
+    QCOMPARE(m_main.runs().loginGuard().unconfirmed(), 0);
+
+    // 在窗口中登录…: a window of its own, on the screen, that takes the keyboard.
+    m_main.control<QAction>("ActionLoginByHand")->trigger();
+    QPointer<TFweb> window = m_main.opened.last();
+    QVERIFY(window);
+    QCOMPARE(window->mode(), TFweb::Mode::ByHand);
+    RunOutcome outcome = RunOutcome::None;
+    connect(window, &TFweb::ended, this, [&outcome](RunOutcome o) { outcome = o; });
+    QVERIFY(window->windowTitle().contains(QStringLiteral("登录")));
+    QVERIFY(window->isVisible() && window->y() >= 0);
+    KTRY_VERIFY(window && window->isActiveWindow(), 5000);
+    // The account is filled in; nothing is sent by the program.
+    KTRY_VERIFY(window
+            && TestSupport::evaluate(window->WebBrowser1, QStringLiteral("document.getElementsByName('p')[0].value"))
+                    .toString()
+                == Password,
+        10000);
+    TestSupport::wait(TFweb::SendWaitMs);
+    QCOMPARE(m_site.logins().size(), 0);
+
+    // The user types the captcha with the keyboard and presses the site's button.
+    clickAt(onScreen(window, QStringLiteral("v")));
+    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"),
+                                                        QStringLiteral("50"), Captcha });
+    KTRY_COMPARE(window ? TestSupport::evaluate(window->WebBrowser1, QStringLiteral("document.getElementsByName('v')[0].value"))
+                              .toString()
+                        : QString(),
+        Captcha, 5000);
+    clickAt(onScreen(window, QStringLiteral("ImageButton1")));
+    // The site took it and answered the refresh: the window says so, then closes.
+    KTRY_VERIFY(!window || window->notice()->text().contains(QStringLiteral("已登录")), 15000);
+    KTRY_VERIFY(!window, 10000);
+    QCOMPARE(outcome, RunOutcome::Refreshed);
+    QCOMPARE(m_site.logins().size(), 1);
+    QVERIFY(m_site.logins().first().accepted);
+    QCOMPARE(m_main.runs().loginGuard().unconfirmed(), 0);
+    const RunRecord last = m_main.runs().journal().read().last();
+    QCOMPARE(last.trigger, RunTrigger::ByHand);
+    QCOMPARE(last.outcome, RunOutcome::Refreshed);
+
+    // The next scheduled run rides on that login: no post.
+    const qsizetype refreshes = m_site.refreshes().size();
+    QCOMPARE(runOnce([this] { Q_EMIT m_main.control<TTimer>("Timer1")->OnTimer(); }), RunOutcome::Refreshed);
+    QCOMPARE(m_site.logins().size(), 1);
+    QCOMPARE(m_site.refreshes().size(), refreshes + 1);
+
+    // And so does a run after a restart: the session's cookie was kept.
+    m_main.restart();
+    QVERIFY(openMain());
+    QCOMPARE(runOnce([this] { Q_EMIT m_main.control<TTimer>("Timer1")->OnTimer(); }), RunOutcome::Refreshed);
+    QCOMPARE(m_site.logins().size(), 1);
+}
+
+void TestLoginByHand::closedByHandItChangesNothing()
+{
+    m_main.runs().loginGuard().submitted(User, QStringLiteral("wrong"));
+    const qsizetype runs = m_main.runs().journal().read().size();
+    m_main.control<QAction>("ActionLoginByHand")->trigger();
+    QPointer<TFweb> window = m_main.opened.last();
+    QVERIFY(window && window->mode() == TFweb::Mode::ByHand);
+    // Asked again while open: the same window.
+    m_main.control<QAction>("ActionLoginByHand")->trigger();
+    QCOMPARE(m_main.opened.last(), window);
+    window->close();
+    KTRY_VERIFY(!window, 5000);
+    QCOMPARE(m_main.runs().loginGuard().unconfirmed(), 1);
+    QCOMPARE(m_main.runs().journal().read().size(), runs);
+    m_main.runs().loginGuard().clear();
+}
+
+KESTROVA_TEST_MAIN(TestLoginByHand)
+#include "tst_loginbyhand.moc"
