@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace NextRefresh {
 
@@ -38,29 +39,65 @@ bool Window::isEmpty() const
     return days.isEmpty() || TimeOfDay::wholeSeconds(start) > TimeOfDay::wholeSeconds(end);
 }
 
+namespace {
+    qint64 ceilDiv(qint64 a, qint64 b)
+    {
+        return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+    }
+
+    // Whether ticks every `intervalMs` from `lastTick` can ever lie in the window's times of
+    // day: their times of day keep one remainder modulo gcd(interval, a day), and a daylight-
+    // saving shift (30 min or a whole hour) leaves it where the gcd divides 30 min. False
+    // only when it is certain that none ever does.
+    bool mayLand(const QDateTime &lastTick, qint64 intervalMs, const Window &window)
+    {
+        const qint64 g = std::gcd(intervalMs, DayMs);
+        if (1800000 % g != 0 && lastTick.timeZone().hasTransitions())
+            return true; // a shift may move the remainder: the days tell
+        const qint64 r = lastTick.time().msecsSinceStartOfDay() % g;
+        const qint64 from = TimeOfDay::wholeSeconds(window.start).msecsSinceStartOfDay();
+        const qint64 to = TimeOfDay::wholeSeconds(window.end).msecsSinceStartOfDay() + 999;
+        const qint64 first = from + (((r - from) % g) + g) % g;
+        return first <= to;
+    }
+} // namespace
+
 std::optional<QDateTime> after(const QDateTime &lastTick, qint64 intervalMs, const Window &window, const QDateTime &now)
 {
-    if (intervalMs <= 0 || !lastTick.isValid() || window.isEmpty())
+    if (intervalMs <= 0 || !lastTick.isValid() || !now.isValid() || window.isEmpty())
         return std::nullopt;
-    // The first tick after now.
+    if (!mayLand(lastTick, intervalMs, window))
+        return std::nullopt;
+    // The ticks counted: the first after now (one interval on, where the last lies ahead).
     const qint64 elapsed = lastTick.msecsTo(now);
-    const qint64 steps = elapsed < 0 ? 1 : elapsed / intervalMs + 1;
-    const QDateTime limit = now.addDays(366);
-    for (QDateTime tick = lastTick.addMSecs(steps * intervalMs); tick <= limit; tick = tick.addMSecs(intervalMs)) {
-        if (window.contains(tick))
-            return tick;
-        // Outside the window (before its start, past its end, a day that is off): with
-        // short intervals, skip ahead to the window's next start.
-        if (intervalMs < DayMs) {
-            const std::optional<QDateTime> next = nextStart(window, tick.addSecs(1));
-            if (!next)
-                return std::nullopt;
-            // Never past a tick in it: where the clocks go back, the window's start comes
-            // twice, and the date-time names the later one; no zone moves by three hours.
-            const qint64 skip = tick.msecsTo(next->addSecs(-3 * 3600)) / intervalMs;
-            if (skip > 1)
-                tick = tick.addMSecs((skip - 1) * intervalMs);
+    const qint64 firstStep = elapsed < 0 ? 1 : elapsed / intervalMs + 1;
+    const QTimeZone zone = now.timeZone();
+    const QTime start = TimeOfDay::wholeSeconds(window.start);
+    const QTime end = TimeOfDay::wholeSeconds(window.end);
+    // Day by day, for a year: the first tick in that day's window.
+    QDateTime dayStart(now.date(), QTime(0, 0), zone);
+    for (int d = 0; d <= 366; ++d) {
+        const QDate day = now.date().addDays(d);
+        const QDateTime nextDay(day.addDays(1), QTime(0, 0), zone);
+        if (window.days.contains(day)) {
+            const auto tickAt = [&](qint64 step) { return lastTick.addMSecs(step * intervalMs); };
+            if (dayStart.offsetFromUtc() != nextDay.offsetFromUtc()) {
+                // The clocks change this day: every tick of it is looked at.
+                qint64 step = std::max(firstStep, ceilDiv(lastTick.msecsTo(dayStart), intervalMs));
+                for (QDateTime tick = tickAt(step); tick < nextDay; tick = tickAt(++step)) {
+                    if (window.contains(tick))
+                        return tick;
+                }
+            } else {
+                const QDateTime open(day, start, zone);
+                const QDateTime close = QDateTime(day, end, zone).addMSecs(999);
+                const qint64 step = std::max(firstStep, ceilDiv(lastTick.msecsTo(open), intervalMs));
+                const QDateTime tick = tickAt(step);
+                if (tick <= close && window.contains(tick))
+                    return tick;
+            }
         }
+        dayStart = nextDay;
     }
     return std::nullopt;
 }

@@ -26,7 +26,8 @@ struct Window {
 
 // Ticks every `intervalMs` after `lastTick` (the moment the interval was last counted
 // from): the first tick after `now` that lies in `window`, or none (no interval, an empty
-// window, or none within a year).
+// window, or none within a year). Worked out day by day, never tick by tick; a window no
+// tick can ever land in is told at once.
 std::optional<QDateTime> after(
     const QDateTime &lastTick, qint64 intervalMs, const Window &window, const QDateTime &now);
 

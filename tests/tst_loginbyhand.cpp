@@ -128,11 +128,12 @@ void TestLoginByHand::aCaptchaSiteWorksAfterOneLoginByHand()
 
     // The user types the captcha with the keyboard and presses the site's button.
     clickAt(onScreen(window, QStringLiteral("v")));
-    TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"),
-                                                        QStringLiteral("50"), Captcha });
-    KTRY_COMPARE(window ? TestSupport::evaluate(window->WebBrowser1, QStringLiteral("document.getElementsByName('v')[0].value"))
-                              .toString()
-                        : QString(),
+    TestSupport::runTool(QStringLiteral("xdotool"),
+        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), Captcha });
+    KTRY_COMPARE(window
+            ? TestSupport::evaluate(window->WebBrowser1, QStringLiteral("document.getElementsByName('v')[0].value"))
+                  .toString()
+            : QString(),
         Captcha, 5000);
     clickAt(onScreen(window, QStringLiteral("ImageButton1")));
     // The site took it and answered the refresh: the window says so, then closes.

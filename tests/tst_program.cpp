@@ -182,9 +182,11 @@ void TestProgram::diagnosticsOnlyWhenAskedAndNeverThePassword()
                 ours << l;
         }
         for (const char *line : { "kestrova.vault: looking the key up", "kestrova.refresh: window 1 opened: manual",
-                 "/cLogin.aspx: login page; login 1 of at most 3",
+                 "/cLogin.aspx: login page", "sends the login to http://", ": login 1 of at most 3 unconfirmed",
                  "kestrova.refresh: window 1 login step password: done", "/member/Default.aspx: member page",
-                 "kestrova.refresh: window 1 refresh script: ran", "kestrova.refresh: window 1 closed (by hand)" })
+                 "kestrova.refresh: window 1 refresh script: ran",
+                 "kestrova.refresh: window 1 refresh answered: status 200",
+                 "kestrova.refresh: window 1 closed (by hand)" })
             QVERIFY2(log.contains(QLatin1String(line)),
                 qPrintable(
                     QStringLiteral("%1 missing in:\n%2").arg(QLatin1String(line), ours.join(QLatin1Char('\n')))));

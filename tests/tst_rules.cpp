@@ -17,6 +17,7 @@
 #endif
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -25,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+
+#include <limits>
 
 class TestRules : public QObject {
     Q_OBJECT
@@ -45,6 +48,8 @@ private Q_SLOTS:
     void recruitmentSite();
     void nextRefresh_data();
     void nextRefresh();
+    void nextRefreshIsWorkedOutAtOnce_data();
+    void nextRefreshIsWorkedOutAtOnce();
     void drawnRefresh_data();
     void drawnRefresh();
     void refreshDays_data();
@@ -455,6 +460,49 @@ void TestRules::nextRefresh()
         }
     }
     QCOMPARE(berlinText(found), berlinText(brute));
+}
+
+void TestRules::nextRefreshIsWorkedOutAtOnce_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QTime>("start");
+    QTest::addColumn<QTime>("end");
+    QTest::addColumn<bool>("never");
+    // A one-second window the minute ticks never land in: told at once, not after a year of
+    // ticks; and the usual window at once too, in zones with and without summer time.
+    for (const char *zone : { "UTC", "Asia/Shanghai", "Europe/Berlin" }) {
+        QTest::addRow("09:00:00 to 09:00:00, %s", zone) << zone << QTime(9, 0) << QTime(9, 0) << true;
+        QTest::addRow("08:30 to 17:30, %s", zone) << zone << QTime(8, 30) << QTime(17, 30) << false;
+    }
+}
+
+void TestRules::nextRefreshIsWorkedOutAtOnce()
+{
+    QFETCH(QString, zone);
+    QFETCH(QTime, start);
+    QFETCH(QTime, end);
+    QFETCH(bool, never);
+    const QTimeZone tz(zone.toLatin1());
+    if (!tz.isValid())
+        QSKIP("the system has no such time zone");
+    NextRefresh::Window window;
+    window.start = start;
+    window.end = end;
+    const QDateTime lastTick(QDate(2026, 12, 14), QTime(12, 34, 56, 789), tz);
+    const QDateTime now = lastTick.addSecs(20);
+    qint64 best = std::numeric_limits<qint64>::max();
+    std::optional<QDateTime> found;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        found = NextRefresh::after(lastTick, 60000, window, now);
+        best = std::min(best, clock.nsecsElapsed());
+    }
+    QCOMPARE(!found.has_value(), never);
+    if (found)
+        QCOMPARE(found->time().second(), 56);
+    // About a millisecond at most (the best of five, so that a busy machine does not count).
+    QVERIFY2(best < 3000000, qPrintable(QStringLiteral("%1 us").arg(best / 1000)));
 }
 
 void TestRules::drawnRefresh_data()
