@@ -4,6 +4,7 @@
 #include "SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,12 +36,53 @@ QSet<QString> &brokenFiles()
     return files;
 }
 
-std::unique_ptr<QSettings> openStore()
+// The store, read once and kept: a settings file of many keys is not parsed again for
+// every value (QSettings keeps no parsed copy of a large file once its last reader goes).
+// Each use looks whether the file changed on disk since (someone else wrote it) and
+// reads it again only then. Made anew where the settings folder moved (a test's private
+// home) and after a write that failed, so that nothing of it is kept pending.
+std::unique_ptr<QSettings> &heldStore()
 {
-    auto store = openSettingsStore();
-    if (store->status() == QSettings::FormatError)
-        brokenFiles().insert(store->fileName());
+    static std::unique_ptr<QSettings> store;
     return store;
+}
+
+// The file as last read or written here (its size and modification time): a sync that
+// writes nothing reads the whole file again, so it is asked for only when this changed.
+struct FileMark {
+    qint64 size = -1;
+    QDateTime modified;
+    bool operator==(const FileMark &) const = default;
+};
+FileMark &heldMark()
+{
+    static FileMark mark;
+    return mark;
+}
+FileMark markOf(const QSettings &store)
+{
+    if (store.format() != QSettings::IniFormat)
+        return {};
+    const QFileInfo file(store.fileName());
+    return file.exists() ? FileMark { file.size(), file.lastModified() } : FileMark {};
+}
+
+QSettings &openStore()
+{
+    static QString heldFor;
+    const QString where = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    std::unique_ptr<QSettings> &held = heldStore();
+    if (!held || heldFor != where) {
+        held = openSettingsStore();
+        heldFor = where;
+        heldMark() = markOf(*held);
+    } else if (held->format() != QSettings::IniFormat || markOf(*held) != heldMark()) {
+        held->sync(); // written by someone else since: read again
+        heldMark() = markOf(*held);
+    }
+    if (held->status() == QSettings::FormatError)
+        brokenFiles().insert(held->fileName());
+    return *held;
 }
 
 bool unwritable(const QSettings &store)
@@ -61,27 +103,38 @@ bool unwritable(const QSettings &store)
 
 bool SaveSetting(const QString &name, const QString &value)
 {
-    auto store = openStore();
+    QSettings *store = &openStore();
+    const auto failed = [&store] {
+        const bool said = unwritable(*store);
+        heldStore().reset(); // nothing of the failed write stays pending
+        return said;
+    };
     if (store->status() != QSettings::NoError || !store->isWritable() || brokenFiles().contains(store->fileName()))
-        return unwritable(*store);
+        return failed();
     const bool isFile = store->format() == QSettings::IniFormat;
     const QString folder = QFileInfo(store->fileName()).absolutePath();
     if (isFile && QDir().mkpath(folder))
         keepToOwner(folder, true);
     store->setValue(name, value);
     store->sync();
+    heldMark() = markOf(*store);
     // The file is rewritten whole on every write: its mode is set again each time.
     if (isFile && QFileInfo::exists(store->fileName()))
         keepToOwner(store->fileName(), false);
     if (store->status() != QSettings::NoError)
-        return unwritable(*store);
+        return failed();
     g_saidUnwritable = false;
     return true;
 }
 
+void settingsStoreMoved()
+{
+    heldStore().reset();
+}
+
 void keepStoreToOwner()
 {
-    auto store = openStore();
+    QSettings *store = &openStore();
     if (store->format() != QSettings::IniFormat)
         return;
     const QFileInfo file(store->fileName());
@@ -94,7 +147,7 @@ void keepStoreToOwner()
 // The store's value, or else an earlier installation's.
 static QVariant storedValue(const QString &name)
 {
-    QVariant v = openStore()->value(name);
+    QVariant v = openStore().value(name);
     if (v.isValid())
         return v;
     for (const auto &legacy : legacySettingsStores()) {

@@ -28,6 +28,9 @@ void keepToOwner(const QString &path, bool isFolder);
 // The same for the settings file and its folder as they are (an earlier installation may
 // have left them open to others).
 void keepStoreToOwner();
+// The store's file is read once and kept (SaveSetting, LoadSetting); where its place is
+// moved by hand (QSettings::setPath), it is to be read anew from there.
+void settingsStoreMoved();
 
 // The folder that holds the per-user store (Linux: $XDG_CONFIG_HOME/vlok). It also keys
 // "one program per user": programs with different folders are independent.

@@ -9,6 +9,7 @@
 #include "uvlok.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void clearTextFromEarlierInstallations();
     void unreadableValues_data();
     void unreadableValues();
+    void aLargeFileIsReadOncePerStart();
     void storeThatCannotBeWritten();
     void filesAreTheUsersAlone();
     void aBrokenFileIsSaidOnceAndTheBoxesKeepTheirValues();
@@ -70,6 +72,7 @@ void TestSettings::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir->path());
+    settingsStoreMoved();
 }
 
 void TestSettings::cleanup()
@@ -278,6 +281,40 @@ void TestSettings::unreadableValues()
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
+void TestSettings::aLargeFileIsReadOncePerStart()
+{
+    // A settings file with many keys of the user's own: values are saved and read without
+    // reading the file again each time, and the user's keys stay.
+    QString text = QStringLiteral("[General]\nUserName=before\n");
+    for (int i = 0; i < 200000; ++i)
+        text += QStringLiteral("own%1=value of the user's own number %1\n").arg(i);
+    writeRaw(text);
+    settingsStoreMoved();
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(QSettings(iniPath(), QSettings::IniFormat).value(QStringLiteral("own5")).toString(),
+        QStringLiteral("value of the user's own number 5"));
+    const qint64 oneRead = clock.restart();
+    constexpr int Rounds = 20;
+    for (int i = 0; i < Rounds; ++i) {
+        QElapsedTimer c;
+        c.start();
+        QCOMPARE(LoadSetting(QStringLiteral("UserName")), i == 0 ? QStringLiteral("before") : QString::number(i - 1));
+        qDebug() << "load" << c.restart();
+        QVERIFY(SaveSetting(QStringLiteral("UserName"), QString::number(i)));
+        qDebug() << "save" << c.restart();
+    }
+    const qint64 rounds = clock.elapsed();
+    // Each save is one write of the file; the file is not read again for each value (that
+    // took a read per call, twenty times a whole read and more).
+    QVERIFY2(rounds < oneRead * Rounds,
+        qPrintable(QStringLiteral("%1 ms for %2 rounds, a read %3 ms").arg(rounds).arg(Rounds).arg(oneRead)));
+    QSettings after(iniPath(), QSettings::IniFormat);
+    QCOMPARE(after.value(QStringLiteral("UserName")).toString(), QString::number(Rounds - 1));
+    QCOMPARE(
+        after.value(QStringLiteral("own199999")).toString(), QStringLiteral("value of the user's own number 199999"));
+}
+
 void TestSettings::storeThatCannotBeWritten()
 {
     // A store whose folder cannot even be made: a regular file stands in the way.
@@ -285,6 +322,7 @@ void TestSettings::storeThatCannotBeWritten()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker.fileName());
+    settingsStoreMoved();
     QVERIFY(!SaveSetting(QStringLiteral("UserName"), QStringLiteral("x")));
     startMain();
     m_main.control<QLineEdit>("eUser")->setFocus();
@@ -297,6 +335,7 @@ void TestSettings::storeThatCannotBeWritten()
 
     // A store that can be read but not written: the next start shows what it held before.
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir->path());
+    settingsStoreMoved();
     writeRaw(QStringLiteral("[General]\nUserName=before\nPSW=old-password\n"));
     const QString folder = m_dir->path() + QStringLiteral("/vlok");
     if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), folder }) != 0)
