@@ -295,20 +295,19 @@ void TestSettings::aLargeFileIsReadOncePerStart()
     QCOMPARE(QSettings(iniPath(), QSettings::IniFormat).value(QStringLiteral("own5")).toString(),
         QStringLiteral("value of the user's own number 5"));
     const qint64 oneRead = clock.restart();
-    constexpr int Rounds = 20;
+    constexpr int Rounds = 10;
+    qint64 loading = 0;
     for (int i = 0; i < Rounds; ++i) {
-        QElapsedTimer c;
-        c.start();
+        clock.restart();
         QCOMPARE(LoadSetting(QStringLiteral("UserName")), i == 0 ? QStringLiteral("before") : QString::number(i - 1));
-        qDebug() << "load" << c.restart();
+        if (i > 0)
+            loading += clock.elapsed();
         QVERIFY(SaveSetting(QStringLiteral("UserName"), QString::number(i)));
-        qDebug() << "save" << c.restart();
     }
-    const qint64 rounds = clock.elapsed();
-    // Each save is one write of the file; the file is not read again for each value (that
-    // took a read per call, twenty times a whole read and more).
-    QVERIFY2(rounds < oneRead * Rounds,
-        qPrintable(QStringLiteral("%1 ms for %2 rounds, a read %3 ms").arg(rounds).arg(Rounds).arg(oneRead)));
+    // Once read, the file is not read again for each value, nor after each save of its own
+    // (that took a whole read per call).
+    QVERIFY2(loading < oneRead,
+        qPrintable(QStringLiteral("%1 ms for %2 loads, a read %3 ms").arg(loading).arg(Rounds - 1).arg(oneRead)));
     QSettings after(iniPath(), QSettings::IniFormat);
     QCOMPARE(after.value(QStringLiteral("UserName")).toString(), QString::number(Rounds - 1));
     QCOMPARE(
