@@ -1,6 +1,7 @@
 #include "RunJournal.h"
 
 #include "Diagnostics.h"
+#include "OwnFile.h"
 #include "RunRules.h"
 #include "SysPublic.h"
 
@@ -101,6 +102,8 @@ QByteArray RunJournal::encode(const RunRecord &run)
 
 std::optional<RunRecord> RunJournal::decode(const QByteArray &line)
 {
+    if (line.size() > MaxLineBytes)
+        return std::nullopt;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -124,6 +127,13 @@ std::optional<RunRecord> RunJournal::decode(const QByteArray &line)
 
 bool RunJournal::append(const RunRecord &run)
 {
+    // The file is counted once (and set aside, where it is no history); later lines are
+    // counted as they are written. Nothing that is not a regular file is ever opened.
+    const QFileInfo there(m_path);
+    if (m_lines < 0 || there.isSymLink() || (there.exists() && !there.isFile())) {
+        const OwnFile::Contents contents = OwnFile::read(m_path, MaxFileBytes);
+        m_lines = contents.status == OwnFile::Status::Read ? contents.data.count('\n') : 0;
+    }
     QFile file(m_path);
     QString reason;
     bool ok = ensureFolder(QFileInfo(m_path).path())
@@ -137,9 +147,6 @@ bool RunJournal::append(const RunRecord &run)
         // swallows this one.
         if (file.size() > 0 && file.seek(file.size() - 1) && file.read(1) != "\n")
             line.prepend('\n');
-        // The file is counted once; later lines are counted as they are written.
-        if (m_lines < 0 && file.seek(0))
-            m_lines = file.readAll().count('\n');
         ok = file.write(line) == line.size() && file.flush();
         if (!ok)
             reason = file.errorString(); // the system's own words (a full disk…), gone once closed
@@ -156,20 +163,22 @@ bool RunJournal::append(const RunRecord &run)
         return false;
     }
     m_warned = false;
-    if (m_lines > MaxRuns + TrimSlack)
+    if (m_lines > MaxRuns + TrimSlack || QFileInfo(m_path).size() > MaxFileBytes * 3 / 4)
         trim();
     return true;
 }
 
 void RunJournal::trim()
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    const OwnFile::Contents contents = OwnFile::read(m_path, MaxFileBytes);
+    if (contents.status != OwnFile::Status::Read) {
+        m_lines = 0;
         return;
-    QList<QByteArray> lines = file.readAll().split('\n');
-    file.close();
-    lines.removeAll(QByteArray());
-    if (lines.size() <= MaxRuns + TrimSlack) {
+    }
+    QList<QByteArray> lines = contents.data.split('\n');
+    // Only lines that can be runs are kept.
+    lines.removeIf([](const QByteArray &line) { return line.isEmpty() || line.size() > MaxLineBytes; });
+    if (lines.size() <= MaxRuns + TrimSlack && contents.data.size() <= MaxFileBytes * 3 / 4) {
         m_lines = lines.size();
         return;
     }
@@ -178,19 +187,19 @@ void RunJournal::trim()
         return;
     // The user's alone from the start, as the file it replaces.
     out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    for (qsizetype i = lines.size() - MaxRuns; i < lines.size(); ++i)
+    for (qsizetype i = std::max<qsizetype>(0, lines.size() - MaxRuns); i < lines.size(); ++i)
         out.write(lines.at(i) + '\n');
     if (out.commit())
-        m_lines = MaxRuns;
+        m_lines = std::min<qsizetype>(lines.size(), MaxRuns);
 }
 
 QList<RunRecord> RunJournal::read(int count) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    const OwnFile::Contents contents = OwnFile::read(m_path, MaxFileBytes);
+    if (contents.status != OwnFile::Status::Read)
         return {};
     QList<RunRecord> runs;
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = contents.data.split('\n');
     for (const QByteArray &line : lines) {
         if (const std::optional<RunRecord> run = decode(line))
             runs.append(*run);

@@ -27,6 +27,12 @@ struct RunRecord {
 class RunJournal {
 public:
     static constexpr int MaxRuns = 1000;
+    // What the file may hold: the runs kept and those before a trim, each line well under a
+    // kilobyte, with room. A larger file, or one that is not a regular file, is set aside
+    // (OwnFile), and the history starts anew.
+    static constexpr qint64 MaxFileBytes = 2 * 1024 * 1024;
+    // A longer line is not a run's.
+    static constexpr qsizetype MaxLineBytes = 1024;
     // Longer than any run lasts (a window lives a minute at most); a longer one in the
     // file is not a run's.
     static constexpr qint64 MaxDurationMs = 24LL * 3600 * 1000;

@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -67,6 +69,9 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void theJournalKeepsWholeLines();
+    void runsAreListedByTheirStartWithTheSitesWords();
+    void whatLiesInItsPlaceCostsNothing_data();
+    void whatLiesInItsPlaceCostsNothing();
     void aWriterKilledMidWayLeavesItReadable();
     void aFileThatCannotGrowIsSaidAsTheSystemSaysIt();
     void linesWithOddValuesStillRead();
@@ -150,6 +155,80 @@ void TestHistory::theJournalKeepsWholeLines()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().count('\n') <= RunJournal::MaxRuns + 100);
     QCOMPARE(journal.read(5).size(), 5);
+}
+
+void TestHistory::runsAreListedByTheirStartWithTheSitesWords()
+{
+    QTemporaryDir dir;
+    RunJournal journal(dir.filePath(QStringLiteral("runs.log")));
+    const QDateTime start(QDate(2026, 12, 14), QTime(16, 21, 32));
+    // Runs side by side end in another order than they began: written as they end.
+    for (const int seconds : { 46, 0, 61, 16, 31 }) {
+        RunRecord r;
+        r.started = start.addSecs(seconds);
+        r.outcome = RunOutcome::Refreshed;
+        r.answer = QStringLiteral("刷新成功 %1").arg(seconds);
+        QVERIFY(journal.append(r));
+    }
+    // A line written before the site's words were kept.
+    {
+        QFile file(journal.path());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(R"({"at":"2026-12-14T16:20:00.000+01:00","by":"manual","outcome":"refreshed","ms":900})"
+                   "\n");
+    }
+    const QList<RunRecord> runs = journal.read();
+    QCOMPARE(runs.size(), 6);
+    for (qsizetype i = 1; i < runs.size(); ++i)
+        QVERIFY(runs.at(i - 1).started <= runs.at(i).started);
+    QCOMPARE(runs.first().answer, QString());
+    QCOMPARE(runs.at(1).answer, QStringLiteral("刷新成功 0"));
+    QVERIFY2(RunJournal::describe(runs.at(1)).endsWith(QStringLiteral("  网站回复：刷新成功 0")),
+        qPrintable(RunJournal::describe(runs.at(1))));
+}
+
+void TestHistory::whatLiesInItsPlaceCostsNothing_data()
+{
+    QTest::addColumn<QString>("lying");
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "zero";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("1 GB of zeros a crash left") << "zeros";
+    QTest::newRow("one line of 3 MB") << "longline";
+}
+
+void TestHistory::whatLiesInItsPlaceCostsNothing()
+{
+    // Whatever lies there, the history is read at once and starts anew; what was there is
+    // set aside beside it, never read whole.
+    QFETCH(QString, lying);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("runs.log"));
+    if (lying == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (lying == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (lying == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (lying == QLatin1String("zeros"))
+            QVERIFY(file.resize(qint64(1) << 30)); // sparse: nothing is written to the disk
+        else
+            file.write(QByteArray(3 * 1024 * 1024, 'x'));
+    }
+    RunJournal journal(path);
+    QVERIFY(journal.read().isEmpty());
+    RunRecord r;
+    r.started = QDateTime::currentDateTime();
+    r.outcome = RunOutcome::Refreshed;
+    QVERIFY(journal.append(r));
+    QCOMPARE(journal.read().size(), 1);
+    QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+    QCOMPARE(
+        QDir(dir.path()).entryList({ QStringLiteral("runs.log.set-aside-*") }, QDir::AllEntries | QDir::System).size(),
+        1);
 }
 
 void TestHistory::aWriterKilledMidWayLeavesItReadable()
