@@ -54,7 +54,7 @@ TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigg
 void RefreshRuns::endAll()
 {
     const auto windows = std::exchange(m_windows, {});
-    for (const QPointer<TFweb> &w : windows)
+    for (const QPointer<QObject> &w : windows)
         delete w.data();
 }
 
@@ -77,7 +77,7 @@ void RefreshRuns::windowGone(QObject *gone)
 {
     // A window says it is destroyed before its guards are cleared: it is taken out by
     // its own word.
-    m_windows.removeIf([gone](const QPointer<TFweb> &w) { return w.isNull() || w.data() == gone; });
+    m_windows.removeIf([gone](const QPointer<QObject> &w) { return w.isNull() || w.data() == gone; });
     if (m_windows.isEmpty()) {
         // The next page is made once the runs are over, not while they load theirs.
         m_ready->prepareLater();

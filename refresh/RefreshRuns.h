@@ -64,7 +64,8 @@ private:
     std::unique_ptr<QWebEngineProfile> m_profile;
     std::unique_ptr<ReadyPage> m_ready; // after the profile: it goes first
     LoginGuard m_guard;
-    QList<QPointer<TFweb>> m_windows;
+    // As objects: a window says it is destroyed once its TFweb part has gone already.
+    QList<QPointer<QObject>> m_windows;
     TFweb::Timing m_timing;
     RunJournal m_journal;
 };

@@ -12,6 +12,7 @@
 #include <X11/ICE/ICEutil.h>
 #include <X11/SM/SMlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -206,7 +207,9 @@ int main()
         fds.push_back({ STDIN_FILENO, POLLIN, 0 });
         for (IceListenObj listener : local)
             fds.push_back({ IceGetListenConnectionNumber(listener), POLLIN, 0 });
-        for (IceConn conn : g_connections)
+        // The connections polled: those accepted or closed below are not among them.
+        const std::vector<IceConn> polled = g_connections;
+        for (IceConn conn : polled)
             fds.push_back({ IceConnectionNumber(conn), POLLIN, 0 });
         if (::poll(fds.data(), fds.size(), -1) < 0)
             continue;
@@ -244,10 +247,11 @@ int main()
                     IceCloseConnection(conn);
             }
         }
-        const std::vector<IceConn> open = g_connections;
-        for (IceConn conn : open) {
+        for (IceConn conn : polled) {
             if (!(fds[at++].revents & (POLLIN | POLLHUP)))
                 continue;
+            if (std::find(g_connections.begin(), g_connections.end(), conn) == g_connections.end())
+                continue; // closed meanwhile
             if (IceProcessMessages(conn, nullptr, nullptr) == IceProcessMessagesIOError) {
                 IceSetShutdownNegotiation(conn, False);
                 IceCloseConnection(conn);
