@@ -61,6 +61,8 @@ QString answerWords(const QString &raw, const QStringList &secrets)
         if (text.at(cut - 1).isHighSurrogate())
             --cut;
         text.truncate(cut);
+        // Kept as words are kept: read again, they stay as they are.
+        text = text.trimmed();
     }
     return text;
 }

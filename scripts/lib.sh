@@ -28,6 +28,8 @@ TEST_PACKAGES=(
 # What the source checks need: the formatter, and the mingw-w64 compiler that checks the
 # Windows sources.
 CHECK_PACKAGES=(clang-format g++-mingw-w64-x86-64-posix)
+# What the fuzz targets need: clang and its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # Installs the Debian packages given that are not installed yet.
 ensure_packages() {

@@ -834,6 +834,8 @@ void TestRules::answerWords_data()
     QTest::newRow("line and format characters") << QString::fromUtf16(u"a\u2028b\u202Ec\u0007d") << "a b c d";
     QTest::newRow("cut at 200") << QString(300, QLatin1Char('x'))
                                 << QString(RunRules::MaxAnswerChars, QLatin1Char('x'));
+    QTest::newRow("cut at 200, no blank left at its end")
+        << QString(199, QLatin1Char('x')) + QStringLiteral(" yz") << QString(199, QLatin1Char('x'));
     QTest::newRow("never half an emoji") << QString(199, QLatin1Char('x')) + QStringLiteral("😀")
                                          << QString(199, QLatin1Char('x'));
 }
