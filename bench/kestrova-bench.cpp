@@ -11,6 +11,7 @@
 // Chromium kept running under Playwright, a page per refresh) on the same stand-in site, and
 // the latency and CPU figures are also given as ratios to the peer's of the same sitting.
 
+#include "BareFlow.h"
 #include "PeerDriver.h"
 #include "ProcessTree.h"
 #include "ProgramRunner.h"
@@ -403,6 +404,25 @@ int main(int argc, char *argv[])
                 peerRun(peerIn, nullptr);
         }
         peer.reset(); // nothing of it stays for the figures below
+
+        // The floor: a bare engine window doing the same flow with none of the program's
+        // rules, in this process, on the same site, timed and sampled the same way.
+        QList<double> floorOut, floorCpu;
+        {
+            BareFlow bare(RefreshDriver::User, RefreshDriver::Password);
+            const QUrl start = driver.site().config().hrStartPage();
+            for (int i = 0; i < runs; ++i) {
+                bare.forget();
+                TestSupport::wait(300);
+                const TreeSample before = ownTree();
+                const qint64 ms = driver.timeToRefresh([&] { bare.run(start); });
+                TestSupport::waitUntil([&] { return !bare.running(); }, 15000);
+                TestSupport::wait(1500); // the renderer exits
+                floorCpu << ownTree().cpuSeconds - before.cpuSeconds;
+                if (ms >= 0)
+                    floorOut << double(ms) / 1000.0;
+            }
+        }
         // The targets: a quarter of the peer's latency and 0.35 of its CPU per run, taken in
         // the same sitting (the ratios below). The absolute ones are those ratios on the 2-core
         // machine the targets were first set on, where the peer took 0.70-0.87 s and
@@ -417,6 +437,16 @@ int main(int argc, char *argv[])
                            "site is counted in them, and the peer's figure leaves it out)")
                 .arg(helperSeconds * 1000 / std::max(1, runs), 0, 'f', 0)
                 .arg(busiestThreads(threadNs, 6, runs)));
+        const auto ratioTo = [](const QList<double> &ours, const QList<double> &theirs) {
+            return ours.isEmpty() || theirs.isEmpty() || median(theirs) <= 0
+                ? QStringLiteral("no data")
+                : QString::number(median(ours) / median(theirs), 'f', 3);
+        };
+        report(QStringLiteral("floor_latency_logged_out_s"), describe(floorOut, QStringLiteral("s")));
+        report(QStringLiteral("floor_cpu_per_run_s"), describe(floorCpu, QStringLiteral("s")));
+        report(QStringLiteral("latency_logged_out_over_floor"), ratioTo(loggedOut, floorOut),
+            QStringLiteral("aim <= 1.25"));
+        report(QStringLiteral("cpu_per_run_over_floor"), ratioTo(cpu, floorCpu), QStringLiteral("aim <= 1.25"));
         if (withPeer) {
             report(QStringLiteral("peer_latency_logged_out_s"), describe(peerOut, QStringLiteral("s")));
             report(QStringLiteral("peer_latency_logged_out_where"), describePhases(peerPhases));

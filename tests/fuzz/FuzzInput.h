@@ -23,7 +23,7 @@ inline QByteArray fuzzBytes(const uint8_t *data, size_t size)
 #define FUZZ_CHECK(condition)                                                                                          \
     do {                                                                                                               \
         if (!(condition)) {                                                                                            \
-            fprintf(stderr, "property failed: %s\n", #condition);                                                     \
+            fprintf(stderr, "property failed: %s\n", #condition);                                                      \
             abort();                                                                                                   \
         }                                                                                                              \
     } while (false)
