@@ -66,9 +66,11 @@ void RefreshSchedule::startClockChecks()
 
 void RefreshSchedule::setDailyWindow(const QTime &start, const QTime &end)
 {
+    if (start == m_window.start && end == m_window.end)
+        return;
     m_window.start = start;
     m_window.end = end;
-    redrawOutsideWindow();
+    redraw();
     Q_EMIT changed();
 }
 
@@ -77,7 +79,7 @@ void RefreshSchedule::setDays(const RefreshDays &days)
     if (days == m_window.days)
         return;
     m_window.days = days;
-    redrawOutsideWindow();
+    redraw();
     Q_EMIT changed();
 }
 
@@ -100,6 +102,7 @@ void RefreshSchedule::setSpread(int percent)
 void RefreshSchedule::pauseUntil(const QDateTime &until)
 {
     m_pausedUntil = until;
+    redraw();
     qCDebug(lcRefresh).noquote() << (until.isValid() ? QStringLiteral("paused until %1").arg(shown(until))
                                                      : QStringLiteral("not paused"));
     Q_EMIT changed();
@@ -112,10 +115,11 @@ std::optional<QDateTime> RefreshSchedule::pausedUntil() const
     return m_pausedUntil;
 }
 
-void RefreshSchedule::redrawOutsideWindow()
+void RefreshSchedule::redraw()
 {
-    // A drawn tick that the window no longer holds is drawn again, from now.
-    if (m_spread > 0 && !stopped() && !m_catchUpPending && !m_window.contains(m_timer.dueAt()))
+    // A drawn tick is drawn again, from now, under the rules as they are now: one drawn
+    // under other days or another window (a day off that is on again) is not kept.
+    if (m_spread > 0 && !stopped() && !m_catchUpPending)
         armDrawn(Clock::now());
 }
 

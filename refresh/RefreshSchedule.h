@@ -113,7 +113,7 @@ private:
     void armCatchUp();
     // With a spread: the next tick drawn from `from`.
     void armDrawn(const QDateTime &from);
-    void redrawOutsideWindow();
+    void redraw();
     void startClockChecks();
 
     TTimer &m_timer;

@@ -62,6 +62,7 @@ void TestRefreshSchedule::rules_data()
     //   spread P      the spread becomes P percent
     //   days LIST     the days that are on ("1-5"; today is the test clock's own day)
     //   pause MS      paused for MS from now (0: the pause ends)
+    //   window A-B    the daily window becomes A to B (HH:MM:SS)
     //   next D HH:MM:SS   the next refresh shown is D days from today at that time
     //   offline, online, unknown   the network's reachability
     //   due MS        the next tick is due MS from now by the wall clock (within a slack)
@@ -115,6 +116,17 @@ void TestRefreshSchedule::rules_data()
     QTest::newRow("paused, then resumed")
         << noon << steps("pause 60000;offline;wait 1650;runs -;pause 0;online;wait 1500;runs S");
     QTest::newRow("a pause that runs out") << noon << steps("pause 2000;wait 1650;runs -;wait 1500;runs S");
+    // A change of mind and back: the next tick is worked out again from the rules each time,
+    // with a new draw, not left where the change before put it.
+    QTest::newRow("days off and back, with a spread")
+        << noon << steps("draws 0,0.5,0;spread 10;days today-off;next 1 08:30:00;days 1-7;due 1500;next 0 12:00:01");
+    QTest::newRow("the window's end before now and back, with a spread")
+        << noon
+        << steps("draws 0,0.5,0;spread 10;window 08:30:00-11:00:00;next 1 08:30:00;"
+                 "window 08:30:00-17:30:00;due 1500");
+    QTest::newRow("a pause and back, with a spread")
+        << noon << steps("draws 0,1,0;spread 50;due 1500;pause 60000;due 2250;pause 0;due 1500;wait 1650;runs S");
+    QTest::newRow("days off and back, no spread") << noon << steps("days today-off;next 1 08:30:00;days 1-7;due 1500");
     // A new interval counts from now: the next tick is an ordinary one.
     QTest::newRow("an interval change while the catch-up waits")
         << noon << steps("wait 250;sleep 60000;interval 1400;due 1400;wait 1550;runs S");
@@ -166,6 +178,9 @@ void TestRefreshSchedule::rules()
             const int today = Clock::now().date().dayOfWeek();
             schedule.setDays(arg == QLatin1String("today-off") ? RefreshDays::everyDay().with(today, false)
                                                                : *RefreshDays::parse(arg));
+        } else if (verb == QLatin1String("window")) {
+            schedule.setDailyWindow(QTime::fromString(arg.section(QLatin1Char('-'), 0, 0), QStringLiteral("HH:mm:ss")),
+                QTime::fromString(arg.section(QLatin1Char('-'), 1, 1), QStringLiteral("HH:mm:ss")));
         } else if (verb == QLatin1String("pause")) {
             schedule.pauseUntil(ms > 0 ? Clock::now().addMSecs(ms) : QDateTime());
         } else if (verb == QLatin1String("next")) {
