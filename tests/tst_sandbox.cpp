@@ -79,9 +79,18 @@ void TestSandbox::quietWithTheSandboxOn()
         QFile::setPermissions(home + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     // No session bus for it (none is started on its behalf), the suite's engine switches.
+    // The sanitizers' options, where the suite runs under them (scripts/test --sanitize).
+    const auto sanitizerOptions = [] {
+        QStringList options;
+        for (const char *name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS" }) {
+            if (qEnvironmentVariableIsSet(name))
+                options << QLatin1String(name) + QLatin1Char('=') + qEnvironmentVariable(name);
+        }
+        return options;
+    };
     QProcess program;
     program.start(QStringLiteral("setpriv"),
-        { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+        QStringList { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
             QStringLiteral("--clear-groups"), QStringLiteral("--"), QStringLiteral("env"), QStringLiteral("-i"),
             QStringLiteral("HOME=") + home, QStringLiteral("XDG_RUNTIME_DIR=") + home + QStringLiteral("/run"),
             QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY"), QStringLiteral("PATH=/usr/bin:/bin"),
@@ -89,8 +98,9 @@ void TestSandbox::quietWithTheSandboxOn()
             QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=")
                 + TestSupport::programEnvironment().value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")),
             // The diagnostics say which warm-up the helpers get.
-            withModule ? QStringLiteral("KESTROVA_TEST=1") : QStringLiteral("QT_LOGGING_RULES=kestrova.app.debug=true"),
-            bin + QStringLiteral("/kestrova-refresher") });
+            withModule ? QStringLiteral("KESTROVA_TEST=1")
+                       : QStringLiteral("QT_LOGGING_RULES=kestrova.app.debug=true") }
+            + sanitizerOptions() + QStringList { bin + QStringLiteral("/kestrova-refresher") });
     QVERIFY(program.waitForStarted(5000));
     const qint64 pid = program.processId(); // setpriv and env hand their process on to the program
     TestSupport::wait(6000); // the pane's error page has been rendered
