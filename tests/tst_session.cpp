@@ -102,7 +102,8 @@ void TestSession::sessionRequests()
         }
     }
     if (ends) {
-        QCOMPARE(program.waitForExit(8000), 0);
+        const int status = program.waitForExit(8000);
+        QVERIFY2(status == 0, qPrintable(QStringLiteral("exit status %1: %2").arg(status).arg(program.errorOutput())));
         const QString errors = program.errorOutput();
         QVERIFY2(!errors.contains(QLatin1String("still not deleted")), qPrintable(errors));
         return;

@@ -286,7 +286,13 @@ void TestSettings::aLargeFileIsReadOncePerStart()
     // A settings file with many keys of the user's own: values are saved and read without
     // reading the file again each time, and the user's keys stay.
     QString text = QStringLiteral("[General]\nUserName=before\n");
-    for (int i = 0; i < 200000; ++i)
+    // Fewer under AddressSanitizer, whose bookkeeping of every allocation is slow.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr int Keys = 20000;
+#else
+    constexpr int Keys = 200000;
+#endif
+    for (int i = 0; i < Keys; ++i)
         text += QStringLiteral("own%1=value of the user's own number %1\n").arg(i);
     writeRaw(text);
     settingsStoreMoved();
@@ -310,8 +316,8 @@ void TestSettings::aLargeFileIsReadOncePerStart()
         qPrintable(QStringLiteral("%1 ms for %2 loads, a read %3 ms").arg(loading).arg(Rounds - 1).arg(oneRead)));
     QSettings after(iniPath(), QSettings::IniFormat);
     QCOMPARE(after.value(QStringLiteral("UserName")).toString(), QString::number(Rounds - 1));
-    QCOMPARE(
-        after.value(QStringLiteral("own199999")).toString(), QStringLiteral("value of the user's own number 199999"));
+    QCOMPARE(after.value(QStringLiteral("own%1").arg(Keys - 1)).toString(),
+        QStringLiteral("value of the user's own number %1").arg(Keys - 1));
 }
 
 void TestSettings::storeThatCannotBeWritten()
