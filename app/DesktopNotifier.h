@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TCoolTrayIcon;
@@ -13,7 +14,11 @@ class DesktopNotifier {
 public:
     virtual ~DesktopNotifier() = default;
 
-    virtual void notify(const QString &title, const QString &body) = 0;
+    // With `actionLabel`, the notice offers that action ("在窗口中登录…"); `action` runs when
+    // the user picks it (on Windows: clicks the balloon).
+    virtual void notify(
+        const QString &title, const QString &body, const QString &actionLabel = {}, std::function<void()> action = {})
+        = 0;
 
     // The platform's form; `tray` (which must outlive it) shows the balloon where the
     // platform has no other way.

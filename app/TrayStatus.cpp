@@ -219,9 +219,14 @@ void TrayStatus::record(const RunRecord &run)
             ? QCoreApplication::translate("TrayStatus",
                 "Automatic logins have stopped: check the password, or log in once in the window (在窗口中登录…)")
             : RunOutcomes::advice(outcome);
+        // Where only a person can get through (a captcha, a code), the notice opens the
+        // window to log in by hand.
+        const bool byHand = stopped || outcome == RunOutcome::FormIncomplete;
         m_notifier->notify(
             QCoreApplication::translate("TrayStatus", "Kestrova ranking: %1").arg(RunOutcomes::printed(outcome)),
-            QCoreApplication::translate("TrayStatus", "%1.").arg(advice));
+            QCoreApplication::translate("TrayStatus", "%1.").arg(advice),
+            byHand ? QStringLiteral("在窗口中登录…") : QString(),
+            byHand ? std::function<void()>([this] { Q_EMIT loginByHandRequested(); }) : std::function<void()>());
     }
 }
 

@@ -12,11 +12,13 @@
 #include "TPanel.h"
 #include "TestClock.h"
 #include "TestSupport.h"
+#include "Uweb.h"
 #include "uvlok.h"
 
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -50,14 +52,24 @@ public:
     struct Notice {
         QString summary;
         QString body;
+        QStringList actions; // key, label, …
     };
     QList<Notice> notices;
 
+    // The user picks a notice's action, as a notification daemon tells it.
+    void invoke(uint id, const QString &key)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+        signal << id << key;
+        QDBusConnection(QStringLiteral("standin")).send(signal);
+    }
+
 public Q_SLOTS:
     uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
-        const QStringList &, const QVariantMap &, int)
+        const QStringList &actions, const QVariantMap &, int)
     {
-        notices.append({ summary, body });
+        notices.append({ summary, body, actions });
         return uint(notices.size());
     }
     QStringList GetCapabilities() { return { QStringLiteral("body") }; }
@@ -366,6 +378,9 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
             },
             manual, RunOutcome::LoginRefused, 2 },
         { "refused again: no more", [] {}, manual, RunOutcome::LoginRefused, 2 },
+        // The third: automatic logins stop, which is told, with the way to log in by hand.
+        { "refused a third time: logins stop", [] {}, manual, RunOutcome::LoginRefused, 3 },
+        { "stopped: nothing sent, no more notices", [] {}, manual, RunOutcome::LoginsStopped, 3 },
     };
     for (const Step &step : steps) {
         step.before();
@@ -380,6 +395,19 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
     QCOMPARE(m_notifications.notices.at(0).summary, QStringLiteral("Kestrova排名：网站打不开"));
     QVERIFY(m_notifications.notices.at(0).body.startsWith(QStringLiteral("检查网络")));
     QCOMPARE(m_notifications.notices.at(1).summary, QStringLiteral("Kestrova排名：登录被拒"));
+    QVERIFY(m_notifications.notices.at(1).actions.isEmpty());
+    const NotificationsStandIn::Notice stopped = m_notifications.notices.at(2);
+    QVERIFY2(stopped.body.startsWith(QStringLiteral("自动登录已停止")), qPrintable(stopped.body));
+    QCOMPARE(stopped.actions.size(), 2);
+    QCOMPARE(stopped.actions.at(1), QStringLiteral("在窗口中登录…"));
+    // Its action opens the window to log in by hand.
+    const qsizetype windows = m_main.opened.size();
+    m_notifications.invoke(3, stopped.actions.at(0));
+    KTRY_VERIFY(m_main.opened.size() == windows + 1, 5000);
+    QPointer<TFweb> byHand = m_main.opened.last();
+    QVERIFY(byHand && byHand->mode() == TFweb::Mode::ByHand);
+    byHand->close();
+    KTRY_VERIFY(!byHand, 5000);
 
     // With 出错时通知 off (kept in the settings), a new spell of trouble is not told.
     m_main.control<QAction>("ActionNotify")->trigger();
@@ -390,7 +418,7 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
     m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("wrong-again"));
     QCOMPARE(runOnce(manual), RunOutcome::LoginRefused);
     TestSupport::wait(300);
-    QCOMPARE(m_notifications.notices.size(), 2);
+    QCOMPARE(m_notifications.notices.size(), 3);
     m_main.control<QAction>("ActionNotify")->trigger();
     QCOMPARE(LoadSetting(QStringLiteral("Notify")), QStringLiteral("1"));
 

@@ -1,28 +1,75 @@
 // Notifications through org.freedesktop.Notifications on the session bus: sent without
-// waiting for an answer, so that a missing or slow service never holds the program up.
+// waiting for an answer, so that a missing or slow service never holds the program up. A
+// notice with an action learns its id from the answer when it comes, and its action is
+// run when the service says the user picked it (ActionInvoked).
 
 #include "DesktopNotifier.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QHash>
+#include <QObject>
 #include <QVariantMap>
 
 namespace {
 
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+const QString ActionKey = QStringLiteral("kestrova-action");
+
+class ActionListener : public QObject {
+    Q_OBJECT
+public:
+    ActionListener()
+    {
+        QDBusConnection::sessionBus().connect(
+            Service, Path, Service, QStringLiteral("ActionInvoked"), this, SLOT(invoked(uint, QString)));
+        QDBusConnection::sessionBus().connect(
+            Service, Path, Service, QStringLiteral("NotificationClosed"), this, SLOT(closed(uint, uint)));
+    }
+    QHash<uint, std::function<void()>> actions;
+
+public Q_SLOTS:
+    void invoked(uint id, const QString &key)
+    {
+        const std::function<void()> action = actions.value(id);
+        if (key == ActionKey && action)
+            action();
+    }
+    void closed(uint id, uint) { actions.remove(id); }
+};
+
 class FreedesktopNotifier : public DesktopNotifier {
 public:
-    void notify(const QString &title, const QString &body) override
+    void notify(
+        const QString &title, const QString &body, const QString &actionLabel, std::function<void()> action) override
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
-            QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("org.freedesktop.Notifications"),
-            QStringLiteral("Notify"));
+        QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
         QVariantMap hints;
         hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("kestrova-refresher"));
         hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
+        const bool withAction = !actionLabel.isEmpty() && action;
+        const QStringList actions = withAction ? QStringList { ActionKey, actionLabel } : QStringList();
         call << QStringLiteral("Kestrova排名自动刷新器") << uint(0) << QStringLiteral("kestrova-refresher") << title
-             << body << QStringList() << hints << int(-1);
-        QDBusConnection::sessionBus().send(call);
+             << body << actions << hints << int(-1);
+        if (!withAction) {
+            QDBusConnection::sessionBus().send(call);
+            return;
+        }
+        auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), &m_listener);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_listener,
+            [this, action = std::move(action)](QDBusPendingCallWatcher *w) {
+                const QDBusPendingReply<uint> reply = *w;
+                if (!reply.isError())
+                    m_listener.actions.insert(reply.value(), action);
+                w->deleteLater();
+            });
     }
+
+private:
+    ActionListener m_listener;
 };
 
 } // namespace
@@ -31,3 +78,5 @@ std::unique_ptr<DesktopNotifier> DesktopNotifier::create(TCoolTrayIcon &)
 {
     return std::make_unique<FreedesktopNotifier>();
 }
+
+#include "DesktopNotifier_fdo.moc"

@@ -4,6 +4,7 @@
 
 #include "TCoolTrayIcon.h"
 
+#include <QObject>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -15,14 +16,23 @@ public:
     {
     }
 
-    void notify(const QString &title, const QString &body) override
+    void notify(
+        const QString &title, const QString &body, const QString &actionLabel, std::function<void()> action) override
     {
-        if (QSystemTrayIcon *icon = m_tray.trayIcon(); icon && icon->isVisible())
-            icon->showMessage(title, body, QSystemTrayIcon::Warning);
+        QSystemTrayIcon *icon = m_tray.trayIcon();
+        if (!icon || !icon->isVisible())
+            return;
+        // A click on the balloon is its action (the balloon has no buttons).
+        QObject::disconnect(m_clicked);
+        if (!actionLabel.isEmpty() && action)
+            m_clicked = QObject::connect(icon, &QSystemTrayIcon::messageClicked, icon, std::move(action));
+        icon->showMessage(
+            title, actionLabel.isEmpty() ? body : body + QLatin1Char(' ') + actionLabel, QSystemTrayIcon::Warning);
     }
 
 private:
     TCoolTrayIcon &m_tray;
+    QMetaObject::Connection m_clicked;
 };
 
 } // namespace

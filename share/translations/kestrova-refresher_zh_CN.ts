@@ -238,6 +238,22 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
         <source>Open the site in a browser; if it loops there too, the site is in trouble</source>
         <translation>用浏览器打开网站；若也反复跳转，是网站出了问题</translation>
     </message>
+    <message>
+        <source>login form pointed at another site</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was sent. The login page would have sent the account to another site: check the site&apos;s address in a browser before you log in there</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>login form could not be sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The site&apos;s login form wants more than the user name and password (a captcha, a code): log in once in the window (在窗口中登录… in the tray menu)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RunTrigger</name>
@@ -252,6 +268,10 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
     <message>
         <source>catch-up</source>
         <translation>补刷</translation>
+    </message>
+    <message>
+        <source>login by hand</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
