@@ -240,19 +240,19 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
     </message>
     <message>
         <source>login form pointed at another site</source>
-        <translation type="unfinished"></translation>
+        <translation>登录表单指向其他网站</translation>
     </message>
     <message>
         <source>Nothing was sent. The login page would have sent the account to another site: check the site&apos;s address in a browser before you log in there</source>
-        <translation type="unfinished"></translation>
+        <translation>什么也没有发出。登录页会把账号发往别的网站：请先用浏览器核对网站地址，再在那里登录</translation>
     </message>
     <message>
         <source>login form could not be sent</source>
-        <translation type="unfinished"></translation>
+        <translation>登录表单无法提交</translation>
     </message>
     <message>
         <source>The site&apos;s login form wants more than the user name and password (a captcha, a code): log in once in the window (在窗口中登录… in the tray menu)</source>
-        <translation type="unfinished"></translation>
+        <translation>网站的登录表单还要用户名和口令以外的内容（验证码等）：请在窗口中登录一次（托盘菜单“在窗口中登录…”）</translation>
     </message>
 </context>
 <context>
@@ -271,7 +271,7 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
     </message>
     <message>
         <source>login by hand</source>
-        <translation type="unfinished"></translation>
+        <translation>手动登录</translation>
     </message>
 </context>
 <context>
