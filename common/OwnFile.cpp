@@ -32,6 +32,16 @@ namespace {
 
 } // namespace
 
+bool keepOnlyAFile(const QString &path)
+{
+    // A link to a file is a file (a settings file kept elsewhere); a link to anything else is not.
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return true;
+    setAside(path, QCoreApplication::translate("OwnFile", "it is not a regular file"));
+    return !QFileInfo::exists(path);
+}
+
 Contents read(const QString &path, qint64 maxBytes)
 {
     // Not followed: a link is not the file, wherever it points.

@@ -1,6 +1,7 @@
 #include "SysPublic.h"
 
 #include "Diagnostics.h"
+#include "OwnFile.h"
 #include "SettingsStore.h"
 
 #include <QCoreApplication>
@@ -73,6 +74,9 @@ QSettings &openStore()
     const QString where = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     std::unique_ptr<QSettings> &held = heldStore();
     if (!held || heldFor != where) {
+        // Only a file is read as the settings: a FIFO in its place would hold the start
+        // for good.
+        OwnFile::keepOnlyAFile(settingsFolder() + QStringLiteral("/vlok.ini"));
         held = openSettingsStore();
         heldFor = where;
         heldMark() = markOf(*held);

@@ -18,7 +18,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
 #include <QWebEngineProfile>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void unreadableValues_data();
     void unreadableValues();
     void aLargeFileIsReadOncePerStart();
+    void aFifoInPlaceOfTheFileIsSetAside();
     void storeThatCannotBeWritten();
     void filesAreTheUsersAlone();
     void aBrokenFileIsSaidOnceAndTheBoxesKeepTheirValues();
@@ -318,6 +321,24 @@ void TestSettings::aLargeFileIsReadOncePerStart()
     QCOMPARE(after.value(QStringLiteral("UserName")).toString(), QString::number(Rounds - 1));
     QCOMPARE(after.value(QStringLiteral("own%1").arg(Keys - 1)).toString(),
         QStringLiteral("value of the user's own number %1").arg(Keys - 1));
+}
+
+void TestSettings::aFifoInPlaceOfTheFileIsSetAside()
+{
+    // The program's own settings file (in its real place): a FIFO there would block the
+    // start for good; it is set aside, and the program starts with nothing stored.
+    const QString real = settingsFolder() + QStringLiteral("/vlok.ini");
+    QVERIFY(QDir().mkpath(settingsFolder()));
+    QFile::remove(real);
+    QCOMPARE(mkfifo(QFile::encodeName(real).constData(), 0600), 0);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QFileInfo(settingsFolder()).path());
+    settingsStoreMoved();
+    QCOMPARE(LoadSetting(QStringLiteral("UserName")), QString());
+    QVERIFY(!QFileInfo(real).exists() || QFileInfo(real).isFile());
+    QCOMPARE(QDir(settingsFolder()).entryList({ QStringLiteral("vlok.ini.set-aside-*") }, QDir::System).size(), 1);
+    QVERIFY(SaveSetting(QStringLiteral("UserName"), QStringLiteral("member01")));
+    QCOMPARE(LoadSetting(QStringLiteral("UserName")), QStringLiteral("member01"));
+    QFile::remove(real);
 }
 
 void TestSettings::storeThatCannotBeWritten()
