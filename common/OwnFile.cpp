@@ -32,13 +32,15 @@ namespace {
 
 } // namespace
 
-bool keepOnlyAFile(const QString &path)
+bool keepOnlyAFile(const QString &path, qint64 maxBytes)
 {
     // A link to a file is a file (a settings file kept elsewhere); a link to anything else is not.
     const QFileInfo info(path);
-    if (!info.exists() || info.isFile())
+    if (!info.exists() || (info.isFile() && info.size() <= maxBytes))
         return true;
-    setAside(path, QCoreApplication::translate("OwnFile", "it is not a regular file"));
+    setAside(path,
+        info.isFile() ? QCoreApplication::translate("OwnFile", "it is larger than %1 bytes").arg(maxBytes)
+                      : QCoreApplication::translate("OwnFile", "it is not a regular file"));
     return !QFileInfo::exists(path);
 }
 

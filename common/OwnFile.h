@@ -25,8 +25,9 @@ struct Contents {
 Contents read(const QString &path, qint64 maxBytes);
 
 // Where something that is not a regular file lies at `path` (a FIFO, a device, a folder, a
-// link to one of them), sets it aside and says so; true when `path` is free or a file.
-bool keepOnlyAFile(const QString &path);
+// link to one of them), or a file larger than `maxBytes`, sets it aside and says so; true
+// when `path` is free or a file within the limit.
+bool keepOnlyAFile(const QString &path, qint64 maxBytes);
 
 // The name a file is set aside under: "<path>.set-aside-<when>".
 QString asideName(const QString &path);

@@ -75,8 +75,10 @@ QSettings &openStore()
     std::unique_ptr<QSettings> &held = heldStore();
     if (!held || heldFor != where) {
         // Only a file is read as the settings: a FIFO in its place would hold the start
-        // for good.
-        OwnFile::keepOnlyAFile(settingsFolder() + QStringLiteral("/vlok.ini"));
+        // for good, and no settings file of anybody's runs to a gigabyte (one of 100 MB is
+        // read in a second or two).
+        constexpr qint64 MaxSettingsBytes = 100 * 1024 * 1024;
+        OwnFile::keepOnlyAFile(settingsFolder() + QStringLiteral("/vlok.ini"), MaxSettingsBytes);
         held = openSettingsStore();
         heldFor = where;
         heldMark() = markOf(*held);

@@ -40,7 +40,8 @@ private Q_SLOTS:
     void unreadableValues_data();
     void unreadableValues();
     void aLargeFileIsReadOncePerStart();
-    void aFifoInPlaceOfTheFileIsSetAside();
+    void whatLiesInPlaceOfTheFileIsSetAside_data();
+    void whatLiesInPlaceOfTheFileIsSetAside();
     void storeThatCannotBeWritten();
     void filesAreTheUsersAlone();
     void aBrokenFileIsSaidOnceAndTheBoxesKeepTheirValues();
@@ -323,19 +324,42 @@ void TestSettings::aLargeFileIsReadOncePerStart()
         QStringLiteral("value of the user's own number %1").arg(Keys - 1));
 }
 
-void TestSettings::aFifoInPlaceOfTheFileIsSetAside()
+void TestSettings::whatLiesInPlaceOfTheFileIsSetAside_data()
+{
+    QTest::addColumn<QString>("lying");
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "zero";
+    QTest::newRow("1 GB of zeros") << "zeros";
+}
+
+void TestSettings::whatLiesInPlaceOfTheFileIsSetAside()
 {
     // The program's own settings file (in its real place): a FIFO there would block the
-    // start for good; it is set aside, and the program starts with nothing stored.
+    // start for good, a device or a gigabyte would never end; it is set aside, and the
+    // program starts with nothing stored.
+    QFETCH(QString, lying);
     const QString real = settingsFolder() + QStringLiteral("/vlok.ini");
     QVERIFY(QDir().mkpath(settingsFolder()));
     QFile::remove(real);
-    QCOMPARE(mkfifo(QFile::encodeName(real).constData(), 0600), 0);
+    for (const QString &old :
+        QDir(settingsFolder()).entryList({ QStringLiteral("vlok.ini.set-aside-*") }, QDir::Files | QDir::System))
+        QFile::remove(settingsFolder() + QLatin1Char('/') + old);
+    if (lying == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(real).constData(), 0600), 0);
+    } else if (lying == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), real));
+    } else {
+        QFile file(real);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(1) << 30)); // sparse
+    }
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QFileInfo(settingsFolder()).path());
     settingsStoreMoved();
     QCOMPARE(LoadSetting(QStringLiteral("UserName")), QString());
     QVERIFY(!QFileInfo(real).exists() || QFileInfo(real).isFile());
-    QCOMPARE(QDir(settingsFolder()).entryList({ QStringLiteral("vlok.ini.set-aside-*") }, QDir::System).size(), 1);
+    QCOMPARE(
+        QDir(settingsFolder()).entryList({ QStringLiteral("vlok.ini.set-aside-*") }, QDir::Files | QDir::System).size(),
+        1);
     QVERIFY(SaveSetting(QStringLiteral("UserName"), QStringLiteral("member01")));
     QCOMPARE(LoadSetting(QStringLiteral("UserName")), QStringLiteral("member01"));
     QFile::remove(real);
