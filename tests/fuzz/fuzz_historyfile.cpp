@@ -1,10 +1,12 @@
 // A whole history file: read, it gives at most the runs kept, by their start; a run added
-// to it is read back.
+// to it is read back (among the others: a line of the file may start later still).
 #include "FuzzInput.h"
 #include "RunJournal.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -27,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     run.outcome = RunOutcome::Refreshed;
     if (journal.append(run)) {
         const QList<RunRecord> after = journal.read();
-        FUZZ_CHECK(!after.isEmpty() && after.last().started == run.started);
+        FUZZ_CHECK(std::any_of(after.cbegin(), after.cend(),
+            [&run](const RunRecord &r) { return r.started == run.started && r.outcome == run.outcome; }));
     }
     return 0;
 }
