@@ -154,8 +154,11 @@ void TFweb::showEvent(QShowEvent *event)
 
 void TFweb::closeEvent(QCloseEvent *event)
 {
-    // Closed by hand, the run says nothing of how refreshing goes.
-    const RunOutcome how = m_closeReason ? outcome() : RunOutcome::None;
+    // Closed by hand, the run says nothing of how refreshing goes; nor does a window for a
+    // login by hand that nobody logged into (its time ran out).
+    const bool loggedInByHand = m_mode == Mode::ByHand && m_facts.loginKept == true;
+    const RunOutcome how
+        = m_closeReason && (m_mode == Mode::Unattended || loggedInByHand) ? outcome() : RunOutcome::None;
     qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 closed (%2)%3")
                                         .arg(m_run)
                                         .arg(QLatin1String(m_closeReason ? m_closeReason : "by hand"))

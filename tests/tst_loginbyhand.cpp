@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
 #include <QWindow>
 
 using Site = StandInSite;
@@ -162,6 +164,9 @@ void TestLoginByHand::aCaptchaSiteWorksAfterOneLoginByHand()
 
 void TestLoginByHand::closedByHandItChangesNothing()
 {
+    // Logged out: the window sits on the login page that wants a captcha.
+    m_main.runs().profile()->cookieStore()->deleteAllCookies();
+    TestSupport::wait(200);
     m_main.runs().loginGuard().submitted(User, QStringLiteral("wrong"));
     const qsizetype runs = m_main.runs().journal().read().size();
     m_main.control<QAction>("ActionLoginByHand")->trigger();
@@ -174,6 +179,16 @@ void TestLoginByHand::closedByHandItChangesNothing()
     KTRY_VERIFY(!window, 5000);
     QCOMPARE(m_main.runs().loginGuard().unconfirmed(), 1);
     QCOMPARE(m_main.runs().journal().read().size(), runs);
+
+    // Nobody logs in before its time runs out (shortened here): the same.
+    m_main.runs().setTiming({ 1000, 12000, 1500 });
+    m_main.control<QAction>("ActionLoginByHand")->trigger();
+    window = m_main.opened.last();
+    QVERIFY(window && window->mode() == TFweb::Mode::ByHand);
+    KTRY_VERIFY(!window, 10000);
+    QCOMPARE(m_main.runs().loginGuard().unconfirmed(), 1);
+    QCOMPARE(m_main.runs().journal().read().size(), runs);
+    m_main.runs().setTiming({ 1000, 12000 });
     m_main.runs().loginGuard().clear();
 }
 
