@@ -28,19 +28,6 @@ qint64 Clock::steadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-qint64 Clock::sinceBootMs()
-{
-    return source().boot ? source().boot() : systemSinceBootMs();
-}
-
-QString Clock::bootId()
-{
-    if (source().bootId)
-        return source().bootId();
-    static const QString id = systemBootId();
-    return id;
-}
-
 void Clock::replace(Source s)
 {
     source() = std::move(s);

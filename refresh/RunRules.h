@@ -70,7 +70,6 @@ struct RunFacts {
     bool scriptFailed = false; // the refresh script failed (threw, or no function)
     bool callSent = false; // the refresh call's request was seen going out
     std::optional<CallVerdict> call; // the refresh call's answer, once one came
-    int callStatus = 0;
     bool loginPosted = false; // this run submitted the login form
     bool loginRefused = false; // the login page came back after this run's submission
     // After this run's submission and its refresh, the start page once more: whether the

@@ -94,10 +94,7 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
         layout->addWidget(m_notice);
         WebBrowser1->takeKeyboard();
         // Whatever the user types, and wherever, forms go only to the site.
-        m_guardSet = true;
-        QPointer<TFweb> self(this);
-        WebBrowser1->setSubmissionGuard(
-            [self](const QUrl &target, bool mainFrame) { return self && self->submissionLeaving(target, mainFrame); });
+        guardSubmissions();
     }
     layout->addWidget(WebBrowser1, 1);
 
@@ -274,10 +271,10 @@ void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
         handleLoginPage(URL, onSite);
         return;
     }
-    runRefresh(URL, onSite);
+    runRefresh(URL);
 }
 
-void TFweb::runRefresh(const QUrl &URL, bool onSite)
+void TFweb::runRefresh(const QUrl &URL)
 {
     // A member page: run the site's refresh; once it ran, close 10 s later.
     qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 completed %2: member page%3")
@@ -285,7 +282,6 @@ void TFweb::runRefresh(const QUrl &URL, bool onSite)
                                         .arg(shown(URL))
                                         .arg(QLatin1String(
                                             WebBrowser1->completedBeforeLoad() ? ", its load not over" : ""));
-    Q_UNUSED(onSite);
     QPointer<TFweb> self(this);
     WebBrowser1->execObservedScript(
         RefreshScript, QStringLiteral("JavaScript"), m_token, RefreshHandler, [self](const DomResult &result) {
@@ -346,7 +342,6 @@ void TFweb::WebBrowser1CallReported(const QString &report)
     answer.onRecruitmentSite = m_sites.isRecruitmentSite(answer.finalUrl);
     const RunRules::CallVerdict verdict = RunRules::judgeCall(answer);
     m_facts.call = verdict;
-    m_facts.callStatus = answer.status;
     QString words = RunRules::answerWords(text, secrets);
     if (words.isEmpty())
         words = m_callbackWords;
@@ -362,10 +357,7 @@ void TFweb::WebBrowser1CallReported(const QString &report)
                                                 ? "sent to the login page"
                                                 : verdict == RunRules::CallVerdict::Refused ? "refused"
                                                                                             : "no answer"));
-    QPointer<TFweb> self(this);
-    Q_EMIT refreshAnswered(verdict);
-    if (self)
-        proveLoginWhenDue();
+    proveLoginWhenDue();
 }
 
 void TFweb::proveLoginWhenDue()
@@ -499,13 +491,8 @@ void TFweb::fillLoginForm()
         return;
     const QString user = m_main->userText();
     const QString password = m_main->passwordText();
-    if (!m_guardSet) {
-        // From now on every form this window's pages send is checked before it leaves.
-        m_guardSet = true;
-        QPointer<TFweb> self(this);
-        WebBrowser1->setSubmissionGuard(
-            [self](const QUrl &target, bool mainFrame) { return self && self->submissionLeaving(target, mainFrame); });
-    }
+    // From now on every form this window's pages send is checked before it leaves.
+    guardSubmissions();
     m_typedPageOpen = true;
 
     const QStringList hosts = m_sites.recruitmentHosts();
@@ -538,6 +525,13 @@ void TFweb::fillLoginForm()
     WebBrowser1->setElementValue(QStringLiteral("p"), password, report("password", false), hosts);
     if (m_mode == Mode::Unattended)
         WebBrowser1->clickElement(QStringLiteral("ImageButton1"), 0, report("login button", true), hosts, true);
+}
+
+void TFweb::guardSubmissions()
+{
+    QPointer<TFweb> self(this);
+    WebBrowser1->setSubmissionGuard(
+        [self](const QUrl &target, bool mainFrame) { return self && self->submissionLeaving(target, mainFrame); });
 }
 
 bool TFweb::submissionLeaving(const QUrl &target, bool mainFrame)

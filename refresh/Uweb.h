@@ -82,8 +82,6 @@ public:
 Q_SIGNALS:
     // The refresh script was run; `ok` is false when it threw or could not run.
     void refreshScriptRun(bool ok);
-    // The refresh call's answer came (RunRules::judgeCall).
-    void refreshAnswered(RunRules::CallVerdict verdict);
     // The run ended by its own timers (not by hand, not with the program); `answer` is the
     // site's words in answer to the refresh call (RunRules::answerWords), if any came.
     void ended(RunOutcome outcome, const QString &answer);
@@ -104,7 +102,7 @@ private:
 
     void closeFor(const char *reason);
     void handleLoginPage(const QUrl &URL, bool onSite);
-    void runRefresh(const QUrl &URL, bool onSite);
+    void runRefresh(const QUrl &URL);
     // Waits for the login form's elements (LoginFormWaitMs), then fills the form in (and,
     // unattended, clicks its button).
     void fillLoginFormWhenThere(int document, qint64 waitedMs);
@@ -112,6 +110,8 @@ private:
     // Every form submission of a page the account was typed into passes here before it
     // leaves: false stops it.
     bool submissionLeaving(const QUrl &target, bool mainFrame);
+    // Puts submissionLeaving in front of every form the window's pages send.
+    void guardSubmissions();
     void loggedInByHand();
     // In a run that posted the login: loads the start page once more, once the refresh's
     // answer is in (or cannot come).
@@ -124,7 +124,6 @@ private:
     SiteConfig m_sites;
     Mode m_mode = Mode::Unattended;
     QLabel *m_notice = nullptr;
-    bool m_guardSet = false; // the submission guard is on the page
     bool m_typedPageOpen = false; // the page the account was typed into is still there
     QTimer *m_sendWait = nullptr; // after the click: a submission should leave
     int m_loginDocument = 0; // the login page being filled in (its document number)

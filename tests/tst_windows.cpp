@@ -4,7 +4,6 @@
 // sleep, and what Windows tells every top-level window: sleep and wake, the end of the
 // session. A check that Wine cannot carry out says so and is skipped, never passed.
 
-#include "Clock.h"
 #include "MessageWindow.h"
 #include "PasswordVault.h"
 #include "RunKeyAutostart.h"
@@ -99,7 +98,6 @@ private Q_SLOTS:
     void settingsArePerUserWithTheOldValuesReadOnly();
     void runKeyValue_data();
     void runKeyValue();
-    void bootClockGoesOn();
     void oneWakePerResume_data();
     void oneWakePerResume();
     void clockMovesAreTold_data();
@@ -208,14 +206,6 @@ void TestWindows::runKeyValue()
     QVERIFY(autostart.setEnabled(false));
     QVERIFY(!autostart.isEnabled());
     QVERIFY(!QSettings(RunKey, QSettings::NativeFormat).contains(QStringLiteral("KestrovaRefresher")));
-}
-
-void TestWindows::bootClockGoesOn()
-{
-    const qint64 before = Clock::sinceBootMs();
-    QThread::msleep(120);
-    const qint64 passed = Clock::sinceBootMs() - before;
-    QVERIFY2(passed >= 100 && passed < 5000, qPrintable(QString::number(passed)));
 }
 
 void TestWindows::oneWakePerResume_data()

@@ -1,7 +1,6 @@
 # Linux's files, by the library whose small interface each implements. The one list of
 # them: the build reads it here, and nothing else names these files.
 set(PLATFORM_COMMON_SOURCES
-    BootClock_linux.cpp # CLOCK_BOOTTIME (Clock)
     PasswordVault_secret.cpp # the password's key in the Secret Service (PasswordVault)
     SettingsStore_ini.cpp # the INI file (SettingsStore)
     WallClockWatch_timerfd.cpp # a CLOCK_REALTIME timerfd cancelled on every set (WallClockWatch)

@@ -2,7 +2,6 @@
 # them: the Windows build reads it here, and so does the syntax check that runs on Linux
 # (scripts/check-windows, through the list the configure writes).
 set(PLATFORM_COMMON_SOURCES
-    BootClock_win.cpp # the tick count (Clock)
     PasswordVault_win.cpp # the per-user data-protection API (PasswordVault)
     SettingsStore_registry.cpp # the registry key (SettingsStore)
     MessageWindow.h MessageWindow.cpp # a hidden top-level window for the system's messages
