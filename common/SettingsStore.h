@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-// The per-user store behind SaveSetting and LoadSetting, opened afresh for each call:
+// The per-user store behind SaveSetting and LoadSetting, opened once and kept:
 // the INI file $XDG_CONFIG_HOME/vlok/vlok.ini, or the registry key
 // HKEY_CURRENT_USER\Software\vlok on Windows.
 std::unique_ptr<QSettings> openSettingsStore();

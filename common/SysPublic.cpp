@@ -3,6 +3,7 @@
 #include "Diagnostics.h"
 #include "OwnFile.h"
 #include "SettingsStore.h"
+#include "SettingsWriter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -48,24 +49,17 @@ std::unique_ptr<QSettings> &heldStore()
     return store;
 }
 
-// The file as last read or written here (its size and modification time): a sync that
-// writes nothing reads the whole file again, so it is asked for only when this changed.
-struct FileMark {
-    qint64 size = -1;
-    QDateTime modified;
-    bool operator==(const FileMark &) const = default;
-};
-FileMark &heldMark()
+// The file as last read here: a sync that writes nothing reads the whole file again, so it
+// is asked for only when the file changed since, and not by this program's own writes.
+SettingsWriter::Mark &heldMark()
 {
-    static FileMark mark;
+    static SettingsWriter::Mark mark;
     return mark;
 }
-FileMark markOf(const QSettings &store)
+SettingsWriter::Mark markOf(const QSettings &store)
 {
-    if (store.format() != QSettings::IniFormat)
-        return {};
-    const QFileInfo file(store.fileName());
-    return file.exists() ? FileMark { file.size(), file.lastModified() } : FileMark {};
+    return store.format() == QSettings::IniFormat ? SettingsWriter::Mark::of(store.fileName())
+                                                  : SettingsWriter::Mark {};
 }
 
 QSettings &openStore()
@@ -82,59 +76,88 @@ QSettings &openStore()
         held = openSettingsStore();
         heldFor = where;
         heldMark() = markOf(*held);
-    } else if (held->format() != QSettings::IniFormat || markOf(*held) != heldMark()) {
-        held->sync(); // written by someone else since: read again
-        heldMark() = markOf(*held);
+    } else if (held->format() != QSettings::IniFormat) {
+        held->sync();
+    } else if (!SettingsWriter::instance().busy()) {
+        // While a write of ours is under way the file is ours, and reading it would wait.
+        const SettingsWriter::Mark now = markOf(*held);
+        if (now != heldMark() && now != SettingsWriter::instance().lastMark(held->fileName())) {
+            held->sync(); // written by someone else since: read again
+            heldMark() = markOf(*held);
+        } else {
+            heldMark() = now;
+        }
     }
     if (held->status() == QSettings::FormatError)
         brokenFiles().insert(held->fileName());
     return *held;
 }
 
-bool unwritable(const QSettings &store)
+bool unwritable(const QString &fileName)
 {
     if (!g_saidUnwritable) {
         g_saidUnwritable = true;
-        const QString why = brokenFiles().contains(store.fileName())
+        const QString why = brokenFiles().contains(fileName)
             ? QCoreApplication::translate("SysPublic", "it is not a valid settings file")
             : QCoreApplication::translate("SysPublic", "it cannot be written");
         qCWarning(lcSettings).noquote() << QCoreApplication::translate(
             "SysPublic", "the settings are not saved: %1 (%2); what was entered stays for this run only")
-                                               .arg(QDir::toNativeSeparators(store.fileName()), why);
+                                               .arg(QDir::toNativeSeparators(fileName), why);
     }
     return false;
+}
+
+// Said on the GUI thread after each write of the file.
+void written(const QString &fileName, bool ok)
+{
+    if (ok)
+        g_saidUnwritable = false;
+    else
+        unwritable(fileName); // what failed is written with the next value
 }
 
 } // namespace
 
 bool SaveSetting(const QString &name, const QString &value)
 {
+    static const bool hooked = (SettingsWriter::instance().setOnWritten(written), true);
+    Q_UNUSED(hooked);
     QSettings *store = &openStore();
     const auto failed = [&store] {
-        const bool said = unwritable(*store);
+        const bool said = unwritable(store->fileName());
         heldStore().reset(); // nothing of the failed write stays pending
         return said;
     };
     if (store->status() != QSettings::NoError || !store->isWritable() || brokenFiles().contains(store->fileName()))
         return failed();
-    const bool isFile = store->format() == QSettings::IniFormat;
+    if (store->format() != QSettings::IniFormat) {
+        // The registry: a value is written alone, at once.
+        store->setValue(name, value);
+        store->sync();
+        if (store->status() != QSettings::NoError)
+            return failed();
+        g_saidUnwritable = false;
+        return true;
+    }
+    // The file: written on the writer's thread; what can be known of its fate beforehand
+    // is looked at here (the file is replaced through a new one made in its folder).
     const QString folder = QFileInfo(store->fileName()).absolutePath();
-    if (isFile && QDir().mkpath(folder))
+    if (QDir().mkpath(folder))
         keepToOwner(folder, true);
-    store->setValue(name, value);
-    store->sync();
-    heldMark() = markOf(*store);
-    // The file is rewritten whole on every write: its mode is set again each time.
-    if (isFile && QFileInfo::exists(store->fileName()))
-        keepToOwner(store->fileName(), false);
-    if (store->status() != QSettings::NoError)
+    if (!QFileInfo(folder).isWritable())
         return failed();
-    g_saidUnwritable = false;
+    SettingsWriter::instance().write(store->fileName(), name, value);
     return true;
+}
+
+void finishSettingsWrites()
+{
+    SettingsWriter::instance().finish();
 }
 
 void settingsStoreMoved()
 {
+    finishSettingsWrites();
     heldStore().reset();
 }
 
@@ -153,7 +176,11 @@ void keepStoreToOwner()
 // The store's value, or else an earlier installation's.
 static QVariant storedValue(const QString &name)
 {
-    QVariant v = openStore().value(name);
+    QSettings &store = openStore();
+    if (store.format() == QSettings::IniFormat)
+        if (const std::optional<QString> handedOver = SettingsWriter::instance().pending(store.fileName(), name))
+            return *handedOver;
+    QVariant v = store.value(name);
     if (v.isValid())
         return v;
     for (const auto &legacy : legacySettingsStores()) {

@@ -6,7 +6,6 @@
 
 // The per-user store of the values that outlive a run. On Linux it is the INI file
 // $XDG_CONFIG_HOME/vlok/vlok.ini; on Windows the registry key HKEY_CURRENT_USER\Software\vlok.
-// The store is opened and closed within each call.
 
 // Raised when a stored value exists but is not a string.
 class SettingError : public std::runtime_error {
@@ -15,9 +14,14 @@ public:
 };
 
 // Writes `value` under `name`, creating the store when missing. A store that cannot be
-// written stores nothing; the result tells whether the write reached the store. The user
-// is never shown anything; a warning goes to the log once.
+// written stores nothing; the result tells whether the store took the value. The settings
+// file is written on a thread of its own (a file of many keys takes seconds to rewrite);
+// a write that fails there after all is said in the log, and what it held is written with
+// the next value. The user is never shown anything; a warning goes to the log once.
 bool SaveSetting(const QString &name, const QString &value);
+// Waits until every value saved is in the settings file (at exit, and before a test reads
+// the file itself).
+void finishSettingsWrites();
 // Reads the string `name`; "" when the store or the value is missing. Never creates the
 // store. A value the INI reader splits into a list (an unquoted comma) is its text again,
 // the parts joined with ", ". Throws SettingError when the value exists but is not text.

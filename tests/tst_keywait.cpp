@@ -32,6 +32,7 @@ const QString Password = QStringLiteral("pass-word");
 // PSW as the settings file holds it.
 QString storedPassword()
 {
+    finishSettingsWrites();
     return QSettings(settingsFolder() + QStringLiteral("/vlok.ini"), QSettings::IniFormat)
         .value(QStringLiteral("PSW"))
         .toString();

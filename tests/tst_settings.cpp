@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -102,12 +103,14 @@ void TestSettings::stopMain()
 
 QString TestSettings::iniText() const
 {
+    finishSettingsWrites();
     QFile f(iniPath());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 QString TestSettings::storedValue(const QString &key) const
 {
+    finishSettingsWrites();
     return QSettings(iniPath(), QSettings::IniFormat).value(key).toString();
 }
 
@@ -318,8 +321,26 @@ void TestSettings::aLargeFileIsReadOncePerStart()
     // (that took a whole read per call).
     QVERIFY2(loading < oneRead,
         qPrintable(QStringLiteral("%1 ms for %2 loads, a read %3 ms").arg(loading).arg(Rounds - 1).arg(oneRead)));
+    finishSettingsWrites();
+    QCOMPARE(storedValue(QStringLiteral("UserName")), QString::number(Rounds - 1));
+
+    // A save never waits for the file: while a write is held up (here by its lock, taken as
+    // a slow write of its own would hold it), the value is taken and read back at once,
+    // and a later one joins it; both reach the file once the write can go on.
+    const QString before = iniText();
+    QLockFile held(iniPath() + QStringLiteral(".lock"));
+    QVERIFY(held.lock());
+    QVERIFY(SaveSetting(QStringLiteral("UserName"), QStringLiteral("while held")));
+    QVERIFY(SaveSetting(QStringLiteral("Interval"), QStringLiteral("7")));
+    QCOMPARE(LoadSetting(QStringLiteral("UserName")), QStringLiteral("while held"));
+    QCOMPARE(LoadSetting(QStringLiteral("Interval")), QStringLiteral("7"));
+    QFile raw(iniPath());
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(raw.readAll()), before);
+    held.unlock();
     QSettings after(iniPath(), QSettings::IniFormat);
-    QCOMPARE(after.value(QStringLiteral("UserName")).toString(), QString::number(Rounds - 1));
+    QCOMPARE(storedValue(QStringLiteral("UserName")), QStringLiteral("while held"));
+    QCOMPARE(storedValue(QStringLiteral("Interval")), QStringLiteral("7"));
     QCOMPARE(after.value(QStringLiteral("own%1").arg(Keys - 1)).toString(),
         QStringLiteral("value of the user's own number %1").arg(Keys - 1));
 }
@@ -406,7 +427,10 @@ void TestSettings::storeThatCannotBeWritten()
 void TestSettings::filesAreTheUsersAlone()
 {
     // Owner, group and others (Qt's "user" bits only echo the owner's here).
-    const auto mode = [](const QString &path) { return int(QFileInfo(path).permissions() & 0x7077); };
+    const auto mode = [](const QString &path) {
+        finishSettingsWrites();
+        return int(QFileInfo(path).permissions() & 0x7077);
+    };
     const int fileMode = int(QFile::ReadOwner | QFile::WriteOwner); // 0600
     const int folderMode = int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); // 0700
     QVERIFY(SaveSetting(QStringLiteral("UserName"), QStringLiteral("member01")));

@@ -51,6 +51,7 @@ void answerPrompt(const QStringList &keys)
 
 QString storedValue()
 {
+    finishSettingsWrites();
     return QSettings(settingsFolder() + QStringLiteral("/vlok.ini"), QSettings::IniFormat)
         .value(QStringLiteral("PSW"))
         .toString();

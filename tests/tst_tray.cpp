@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 #include "RefreshSchedule.h"
 #include "StandInSite.h"
+#include "SysPublic.h"
 #include "TCoolTrayIcon.h"
 #include "TWebBrowser.h"
 #include "TestSupport.h"
@@ -268,6 +269,7 @@ void TestTray::scheduleFromTheTrayMenu()
         action("ActionResume")->trigger();
     });
     const auto stored = [](const char *key) {
+        finishSettingsWrites();
         return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vlok"), QStringLiteral("vlok"))
             .value(QLatin1String(key))
             .toString();
