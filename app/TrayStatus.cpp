@@ -208,34 +208,43 @@ void TrayStatus::record(const RunRecord &run)
     if (m_status.warns() != warned)
         m_tray.setIcon(m_status.warns() ? AppIcon::withWarning() : m_icon);
     update();
-    // Automatic logins stopped are told once, with what to do.
+    // One notice a spell, with all the user needs: what happened, what logins do now, what
+    // to do. Logins stopping later in the spell change the status alone.
+    if (!troubleBegins || !m_notifyAction->isChecked())
+        return;
+    qCDebug(lcApp).noquote()
+        << QStringLiteral("trouble begins: %1; the desktop is told").arg(RunOutcomes::text(outcome));
+    // In the user's language, as the desktop's other notices are.
     const bool stopped = m_guard.stopped();
-    const bool stopBegins = stopped && !std::exchange(m_stopTold, true);
-    if ((troubleBegins || stopBegins) && m_notifyAction->isChecked()) {
-        qCDebug(lcApp).noquote()
-            << QStringLiteral("trouble begins: %1; the desktop is told").arg(RunOutcomes::text(outcome));
-        // In the user's language, as the desktop's other notices are.
-        const QString advice = stopped
-            ? QCoreApplication::translate("TrayStatus",
-                "Automatic logins have stopped: check the password, or log in once in the window (在窗口中登录…)")
-            : RunOutcomes::advice(outcome);
-        // Where only a person can get through (a captcha, a code), the notice opens the
-        // window to log in by hand.
-        const bool byHand = stopped || outcome == RunOutcome::FormIncomplete;
-        m_notifier->notify(
-            QCoreApplication::translate("TrayStatus", "Kestrova ranking: %1").arg(RunOutcomes::printed(outcome)),
-            QCoreApplication::translate("TrayStatus", "%1.").arg(advice),
-            byHand ? QStringLiteral("在窗口中登录…") : QString(),
-            byHand ? std::function<void()>([this] { Q_EMIT loginByHandRequested(); }) : std::function<void()>());
+    QString body;
+    if (stopped) {
+        body = QCoreApplication::translate("TrayStatus", "%1.")
+                   .arg(QCoreApplication::translate("TrayStatus",
+                       "Automatic logins have stopped: check the password, or log in once in the window "
+                       "(在窗口中登录…)"));
+    } else if (outcome == RunOutcome::LoginRefused) {
+        const int left = LoginGuard::MaxLogins - m_guard.unconfirmed();
+        body = QCoreApplication::translate("TrayStatus", "%1. %2.")
+                   .arg(QCoreApplication::translate(
+                            "TrayStatus", "Automatic logins are tried %n more time(s), then they stop", nullptr, left),
+                       QCoreApplication::translate("TrayStatus", "%1, or log in once in the window (在窗口中登录…)")
+                           .arg(RunOutcomes::advice(outcome)));
+    } else {
+        body = QCoreApplication::translate("TrayStatus", "%1.").arg(RunOutcomes::advice(outcome));
     }
+    // Where a person may get through (a captcha, a code, a password to check), the notice
+    // opens the window to log in by hand.
+    const bool byHand = stopped || outcome == RunOutcome::FormIncomplete || outcome == RunOutcome::LoginRefused;
+    m_notifier->notify(
+        QCoreApplication::translate("TrayStatus", "Kestrova ranking: %1").arg(RunOutcomes::printed(outcome)), body,
+        byHand ? QStringLiteral("在窗口中登录…") : QString(),
+        byHand ? std::function<void()>([this] { Q_EMIT loginByHandRequested(); }) : std::function<void()>());
 }
 
 void TrayStatus::recall(const QList<RunRecord> &runs)
 {
     for (const RunRecord &run : runs)
         m_status.record(run.outcome, run.started.toLocalTime(), run.answer);
-    // Automatic logins stopped before this start were told then.
-    m_stopTold = m_guard.stopped();
     m_tray.setIcon(m_status.warns() ? AppIcon::withWarning() : m_icon);
     update();
 }
@@ -246,7 +255,6 @@ void TrayStatus::update()
     // While automatic logins are stopped, or the user paused refreshing, that is what the
     // user needs to know next.
     const bool held = m_guard.stopped();
-    m_stopTold = m_stopTold && held;
     m_retryAction->setEnabled(held);
     const std::optional<QDateTime> paused = m_schedule.pausedUntil();
     const QString nextText = held ? RefreshStatus::StoppedText

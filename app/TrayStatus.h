@@ -65,7 +65,6 @@ private:
     QLabel *m_label;
     RefreshSchedule &m_schedule;
     LoginGuard &m_guard;
-    bool m_stopTold = false; // the desktop was told that automatic logins stopped
     QIcon m_icon;
     RefreshStatus m_status;
     std::unique_ptr<Autostart> m_autostart;

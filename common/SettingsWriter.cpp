@@ -121,7 +121,8 @@ void SettingsWriter::run()
         m_writing.clear();
         m_changed.notify_all();
         if (m_onWritten && QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(),
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
                 [onWritten = m_onWritten, results] {
                     for (const auto &[fileName, ok] : results)
                         onWritten(fileName, ok);

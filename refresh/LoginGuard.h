@@ -22,7 +22,7 @@
 class LoginGuard : public QObject {
     Q_OBJECT
 public:
-    // Unconfirmed submissions allowed before the hourly rule holds. A wrong password so
+    // Unconfirmed submissions allowed before automatic logins stop. A wrong password so
     // costs three failed logins in all, not three per window, nor three per start.
     static constexpr int MaxLogins = 3;
     // What the file may hold, at most; more is not the budget.
@@ -54,7 +54,7 @@ public:
     QString path() const { return m_path; }
 
 Q_SIGNALS:
-    // The count or the hold changed.
+    // The count changed.
     void changed();
 
 private:

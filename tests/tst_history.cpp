@@ -371,18 +371,18 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
         { "three times: still the same trouble", [] {}, scheduled, RunOutcome::SiteUnreachable, 1 },
         { "back: the trouble ends", [this] { m_site.installRecruitmentSite(User, Password); }, manual,
             RunOutcome::Refreshed, 1 },
-        { "a refused password: told at once",
+        { "a refused password: told at once, with what logins do now",
             [&] {
                 logOut();
                 m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
             },
             manual, RunOutcome::LoginRefused, 2 },
         { "refused again: no more", [] {}, manual, RunOutcome::LoginRefused, 2 },
-        // The third: automatic logins stop, which is told, with the way to log in by hand.
-        { "refused a third time: logins stop", [] {}, manual, RunOutcome::LoginRefused, 3 },
-        { "stopped: nothing sent, no more notices", [] {}, manual, RunOutcome::LoginsStopped, 3 },
+        // The third: automatic logins stop, which the status says; the spell was told.
+        { "refused a third time: logins stop", [] {}, manual, RunOutcome::LoginRefused, 2 },
+        { "stopped: nothing sent, no more notices", [] {}, manual, RunOutcome::LoginsStopped, 2 },
     };
-    for (const Step &step : steps) {
+    const auto take = [&](const Step &step) {
         step.before();
         const RunOutcome outcome = runOnce(step.open);
         QVERIFY2(outcome == step.outcome,
@@ -391,23 +391,34 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
         QVERIFY2(m_notifications.notices.size() == step.notices,
             qPrintable(
                 QStringLiteral("%1: %2 notices").arg(QLatin1String(step.what)).arg(m_notifications.notices.size())));
-    }
+    };
+    for (const Step &step : steps)
+        take(step);
     QCOMPARE(m_notifications.notices.at(0).summary, QStringLiteral("Kestrova排名：网站打不开"));
     QVERIFY(m_notifications.notices.at(0).body.startsWith(QStringLiteral("检查网络")));
-    QCOMPARE(m_notifications.notices.at(1).summary, QStringLiteral("Kestrova排名：登录被拒"));
-    QVERIFY(m_notifications.notices.at(1).actions.isEmpty());
-    const NotificationsStandIn::Notice stopped = m_notifications.notices.at(2);
-    QVERIFY2(stopped.body.startsWith(QStringLiteral("自动登录已停止")), qPrintable(stopped.body));
-    QCOMPARE(stopped.actions.size(), 2);
-    QCOMPARE(stopped.actions.at(1), QStringLiteral("在窗口中登录…"));
+    QVERIFY(m_notifications.notices.at(0).actions.isEmpty());
+    const NotificationsStandIn::Notice refused = m_notifications.notices.at(1);
+    QCOMPARE(refused.summary, QStringLiteral("Kestrova排名：登录被拒"));
+    QVERIFY2(refused.body.startsWith(QStringLiteral("自动登录再试 2 次后停止。")), qPrintable(refused.body));
+    QVERIFY2(refused.body.contains(QStringLiteral("在窗口中登录…")), qPrintable(refused.body));
+    QCOMPARE(refused.actions.size(), 2);
+    QCOMPARE(refused.actions.at(1), QStringLiteral("在窗口中登录…"));
     // Its action opens the window to log in by hand.
     const qsizetype windows = m_main.opened.size();
-    m_notifications.invoke(3, stopped.actions.at(0));
+    m_notifications.invoke(2, refused.actions.at(0));
     KTRY_VERIFY(m_main.opened.size() == windows + 1, 5000);
     QPointer<TFweb> byHand = m_main.opened.last();
     QVERIFY(byHand && byHand->mode() == TFweb::Mode::ByHand);
     byHand->close();
     KTRY_VERIFY(!byHand, 5000);
+
+    // The spell goes on over a restart (a desktop login with 登录时启动): nothing told again.
+    QVERIFY(SaveSetting(QStringLiteral("UserName"), User)); // as leaving the box does
+    m_main.restart();
+    QVERIFY(m_main.open(m_site.config()));
+    m_main.program().start({}, false);
+    m_main.runs().setTiming({ 200, 6000 });
+    take({ "after a restart: still stopped, nothing told", [] {}, manual, RunOutcome::LoginsStopped, 2 });
 
     // With 出错时通知 off (kept in the settings), a new spell of trouble is not told.
     m_main.control<QAction>("ActionNotify")->trigger();
@@ -418,13 +429,13 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
     m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("wrong-again"));
     QCOMPARE(runOnce(manual), RunOutcome::LoginRefused);
     TestSupport::wait(300);
-    QCOMPARE(m_notifications.notices.size(), 3);
+    QCOMPARE(m_notifications.notices.size(), 2);
     m_main.control<QAction>("ActionNotify")->trigger();
     QCOMPARE(LoadSetting(QStringLiteral("Notify")), QStringLiteral("1"));
 
     // Every run is in the history, with what started it and how it ended.
     const QList<RunRecord> journal = m_main.runs().journal().read();
-    QCOMPARE(journal.size(), journalBefore + steps.size() + 2);
+    QCOMPARE(journal.size(), journalBefore + steps.size() + 3);
     const QList<RunRecord> mine = journal.mid(journalBefore);
     QCOMPARE(mine.at(0).trigger, RunTrigger::Manual);
     QCOMPARE(mine.at(1).trigger, RunTrigger::Scheduled);

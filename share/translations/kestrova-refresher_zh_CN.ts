@@ -317,6 +317,20 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
         <source>Automatic logins have stopped: check the password, or log in once in the window (在窗口中登录…)</source>
         <translation>自动登录已停止：请检查口令，或在窗口中登录一次（在窗口中登录…）</translation>
     </message>
+    <message>
+        <source>%1. %2.</source>
+        <translation>%1。%2。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Automatic logins are tried %n more time(s), then they stop</source>
+        <translation>
+            <numerusform>自动登录再试 %n 次后停止</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, or log in once in the window (在窗口中登录…)</source>
+        <translation>%1，或在窗口中登录一次（在窗口中登录…）</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
