@@ -8,6 +8,7 @@
 #include "ReadyPage.h"
 #include "RefreshRuns.h"
 #include "SleepWatcher.h"
+#include "TrayMenu.h"
 #include "TrayStatus.h"
 #include "Uweb.h"
 #include "WallClockWatch.h"
@@ -88,12 +89,15 @@ void Refresher::build(const Timing &timing)
     connect(&form, &TFMain::accountChanged, &m_runs.loginGuard(), &LoginGuard::clear);
 
     // What the tray says and offers.
-    m_tray = std::make_unique<TrayStatus>(&form, form.trayIcon(), form.statusLabel(), m_runs, *m_schedule);
-    connect(m_tray.get(), &TrayStatus::showRequested, this, &Refresher::bringBack);
-    connect(m_tray.get(), &TrayStatus::refreshRequested, this, [this] { openRefreshWindow(RunTrigger::Manual); });
-    connect(m_tray.get(), &TrayStatus::historyRequested, this, &Refresher::showHistory);
+    m_menu = std::make_unique<TrayMenu>(&form, m_runs.loginGuard(), *m_schedule);
+    form.setMenuButtonMenu(m_menu->menu());
+    m_tray = std::make_unique<TrayStatus>(&form, form.trayIcon(), *m_menu, form.statusLabel(), m_runs, *m_schedule);
+    connect(m_menu.get(), &TrayMenu::showRequested, this, &Refresher::bringBack);
+    connect(m_menu.get(), &TrayMenu::refreshRequested, this, [this] { openRefreshWindow(RunTrigger::Manual); });
+    connect(m_menu.get(), &TrayMenu::historyRequested, this, &Refresher::showHistory);
+    connect(m_menu.get(), &TrayMenu::loginByHandRequested, this, &Refresher::openLoginWindow);
     connect(m_tray.get(), &TrayStatus::loginByHandRequested, this, &Refresher::openLoginWindow);
-    connect(m_tray.get(), &TrayStatus::quitRequested, this, [this] {
+    connect(m_menu.get(), &TrayMenu::quitRequested, this, [this] {
         // As the window's close button does, also while the window sits in the tray.
         m_window->close();
         QCoreApplication::quit();
@@ -118,6 +122,7 @@ Refresher::~Refresher()
     m_runs.endAll();
     delete m_history.data();
     m_tray.reset();
+    m_menu.reset();
     m_window.reset();
 }
 

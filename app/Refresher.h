@@ -21,6 +21,7 @@ class RefreshRuns;
 class SleepWatcher;
 class TFMain;
 class TFweb;
+class TrayMenu;
 class TrayStatus;
 
 // The program put together, in one place: the parts that outlive any window (the refresh
@@ -96,6 +97,7 @@ private:
     RefreshSchedule *m_schedule = nullptr;
     std::unique_ptr<SleepWatcher> m_sleep;
     std::unique_ptr<NetworkServiceWatcher> m_networkService;
+    std::unique_ptr<TrayMenu> m_menu;
     std::unique_ptr<TrayStatus> m_tray;
     QPointer<HistoryWindow> m_history;
     QPointer<TFweb> m_loginWindow;

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TFMain *FMain = nullptr;
@@ -75,6 +76,20 @@ TFMain::TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, QWidget
     ePassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     DateTimePicker1 = place(new TDateTimePicker(QTime(8, 30, 0), Panel1), "DateTimePicker1", 376, 48, 73, 21);
     DateTimePicker2 = place(new TDateTimePicker(QTime(17, 30, 0), Panel1), "DateTimePicker2", 464, 48, 73, 21);
+    // The daily window reads "08:30 至 17:30"; the word takes no clicks (a click on it is one
+    // on the panel).
+    LabelTo = place(new QLabel(QStringLiteral("至"), Panel1), "LabelTo", 450, 48, 14, 21);
+    LabelTo->setAlignment(Qt::AlignCenter);
+    LabelTo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Right of the daily window: the tray menu, whose settings (刷新日, 随机浮动, the pauses,
+    // the logins, 登录时启动, 出错时通知, 最近记录…) are so in reach before the window ever
+    // goes to the tray.
+    MenuButton = place(new QToolButton(Panel1), "MenuButton", 552, 46, 81, 23);
+    MenuButton->setText(QStringLiteral("更多"));
+    MenuButton->setToolTip(QStringLiteral("刷新日、随机浮动、暂停、登录和其他设置"));
+    MenuButton->setPopupMode(QToolButton::InstantPopup);
+    MenuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    MenuButton->setEnabled(false); // until the menu is given
     // In the free space between the interval arrows and 隐蔽; it takes no clicks, so a
     // click on it is a click on the panel.
     StatusLabel = place(new QLabel(Panel1), "StatusLabel", 272, 19, 216, 13);
@@ -103,6 +118,7 @@ TFMain::TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, QWidget
     setTabOrder(DateTimePicker1, DateTimePicker2);
     setTabOrder(DateTimePicker2, CheckBox1);
     setTabOrder(CheckBox1, CheckBox2);
+    setTabOrder(CheckBox2, MenuButton);
 
     Timer1 = new TTimer(*TimeOfDay::intervalForMinutes(DefaultIntervalMinutes), true, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -312,6 +328,12 @@ void TFMain::Button1Click()
 void TFMain::Timer1Timer()
 {
     Q_EMIT timerTicked();
+}
+
+void TFMain::setMenuButtonMenu(QMenu *menu)
+{
+    MenuButton->setMenu(menu);
+    MenuButton->setEnabled(menu != nullptr);
 }
 
 void TFMain::Panel1Click()

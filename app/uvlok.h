@@ -11,8 +11,10 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTimeEdit;
+class QToolButton;
 class QWebEngineProfile;
 class StoredPassword;
 class TApplicationEvents;
@@ -55,6 +57,8 @@ public:
     TCoolTrayIcon &trayIcon() const { return *CoolTrayIcon1; }
     QLabel *statusLabel() const { return StatusLabel; }
     void setInformationPage(const QUrl &url) { m_informationPage = url; }
+    // The menu that 更多 opens (the tray's).
+    void setMenuButtonMenu(QMenu *menu);
 
     void setVisible(bool visible) override;
 
@@ -124,6 +128,9 @@ private:
     // How refreshing goes: the last run and the next one, in free space of the settings
     // row (the tray icon's tooltip and menu say the same while the window is away).
     QLabel *StatusLabel;
+    // "至" between the two times, and 更多, which opens the tray menu.
+    QLabel *LabelTo;
+    QToolButton *MenuButton;
 
     StoredPassword &m_storedPassword;
     QUrl m_informationPage;

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <memory>
@@ -40,6 +42,7 @@ private Q_SLOTS:
     void controls();
     void windowAndDefaults();
     void tabOrder();
+    void theTrayMenuIsInReachFromTheWindow();
     void manualRefreshOpensOneWindowPerClick();
     void trainingChannelIsReadWhenShown();
     void settingsRowStartsFromTheCommandLine();
@@ -92,6 +95,10 @@ void TestMainWindow::controls_data()
     QTest::newRow("ePassword") << "ePassword" << QRect(248, 46, 121, 21) << "";
     QTest::newRow("DateTimePicker1") << "DateTimePicker1" << QRect(376, 48, 73, 21) << "08:30:00";
     QTest::newRow("DateTimePicker2") << "DateTimePicker2" << QRect(464, 48, 73, 21) << "17:30:00";
+    // Beside the original's controls: the daily window's word, and the button to the tray
+    // menu in the row's free place.
+    QTest::newRow("LabelTo") << "LabelTo" << QRect(450, 48, 14, 21) << "至";
+    QTest::newRow("MenuButton") << "MenuButton" << QRect(552, 46, 81, 23) << "更多";
 }
 
 void TestMainWindow::controls()
@@ -163,6 +170,28 @@ void TestMainWindow::tabOrder()
         QVERIFY(w != m_main.control<QPushButton>("Button1"));
     }
     QCOMPARE(got, expected);
+}
+
+void TestMainWindow::theTrayMenuIsInReachFromTheWindow()
+{
+    // 更多 opens the tray's own menu, with every setting of it, before the window ever went
+    // to the tray; a choice there is carried out as from the tray.
+    auto *button = m_main.control<QToolButton>("MenuButton");
+    auto *menu = m_main.control<QMenu>("TrayMenu");
+    QCOMPARE(button->menu(), menu);
+    QVERIFY(!m_main.program().schedule().pausedUntil());
+    bool shown = false;
+    QTimer::singleShot(0, menu, [&] {
+        KTRY_VERIFY(menu->isVisible(), 3000);
+        shown = true;
+        menu->findChild<QAction *>(QStringLiteral("ActionPauseHour"))->trigger();
+        menu->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    KTRY_VERIFY(!menu->isVisible(), 3000);
+    QVERIFY(shown);
+    QVERIFY(m_main.program().schedule().pausedUntil());
+    m_main.program().schedule().pauseUntil(QDateTime());
 }
 
 void TestMainWindow::manualRefreshOpensOneWindowPerClick()
