@@ -124,8 +124,8 @@ Parsed parse(const QStringList &arguments)
             QString count;
             if (arg.size() > 9)
                 count = arg.mid(10);
-            else if (i + 1 < arguments.size() && wholeNumber(arguments.at(i + 1), INT_MAX))
-                count = arguments.at(++i);
+            else if (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('-')))
+                count = arguments.at(++i); // the program takes no other word: a count, or wrong
             if (!count.isEmpty()) {
                 const std::optional<int> n = wholeNumber(count, INT_MAX);
                 if (!n || *n == 0)

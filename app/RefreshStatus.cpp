@@ -41,7 +41,7 @@ QString RefreshStatus::lastText(const QDateTime &now) const
 {
     if (m_last == RunOutcome::None)
         return QStringLiteral("尚未刷新");
-    return QStringLiteral("上次刷新 %1 %2").arg(lastMoment(now), RunOutcomes::text(m_last));
+    return QStringLiteral("上次 %1 %2").arg(lastMoment(now), RunOutcomes::text(m_last));
 }
 
 namespace {
@@ -77,7 +77,7 @@ QString RefreshStatus::nextText(const std::optional<QDateTime> &next, bool stopp
 
 QString RefreshStatus::pausedText(const QDateTime &until, const QDateTime &now)
 {
-    return QStringLiteral("已暂停 至 %1").arg(comingMoment(until, now));
+    return QStringLiteral("已暂停至 %1").arg(comingMoment(until, now));
 }
 
 QDateTime RefreshStatus::minuteShown(const QDateTime &until)

@@ -22,7 +22,7 @@ public:
     RunOutcome lastOutcome() const { return m_last; }
     bool warns() const { return m_failures >= 2; }
 
-    // "上次刷新 14:03 已刷新" (with 昨天, or a date further back, when the run was not
+    // "上次 14:03 已刷新" (with 昨天, or a date further back, when the run was not
     // today), or "尚未刷新" before the first run ended.
     QString lastText(const QDateTime &now) const;
     // "下次刷新 14:33", "下次刷新 明天 08:30", "下次刷新 周一 08:30" within the week (or with a
@@ -35,7 +35,7 @@ public:
 
     // The minute a moment is shown as: the next whole minute, never before it.
     static QDateTime minuteShown(const QDateTime &until);
-    // While refreshing is paused: "已暂停 至 15:40" (or 明天, or a day further on). It takes
+    // While refreshing is paused: "已暂停至 15:40" (or 明天, or a day further on). It takes
     // the next refresh's place.
     static QString pausedText(const QDateTime &until, const QDateTime &now);
     // "周一" … "周日" for 1 … 7.

@@ -190,4 +190,3 @@ void TrayMenu::addScheduleItems()
     connect(m_menu, &QMenu::aboutToShow, resume, showPause);
     showPause();
 }
-

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 namespace WebProfile {
 
@@ -17,6 +18,12 @@ namespace {
         profile->setSpellCheckEnabled(false);
         // The windows speak Chinese: the site is asked for its Chinese pages.
         profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9"));
+        // A page that names no font is drawn in the desktop's sans-serif, as the window is.
+        // The engine's default is the serif, which under a Chinese locale resolves to the
+        // Chinese font (a sans) and under any other to a Latin serif.
+        QWebEngineSettings *settings = profile->settings();
+        settings->setFontFamily(
+            QWebEngineSettings::StandardFont, settings->fontFamily(QWebEngineSettings::SansSerifFont));
         // Nothing is ever saved to disk on a page's behalf.
         QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
             [](QWebEngineDownloadRequest *download) { download->cancel(); });

@@ -46,4 +46,8 @@ inline constexpr Key HrHost { "HRHost", "hr.kestrova.com" };
 inline constexpr Key MainHost { "MainHost", "www.kestrova.com" };
 inline constexpr Key PublisherHost { "PublisherHost", "www.vlok.net" };
 
+// Every key above (share/vlok.ini.example names each, with its default).
+inline constexpr const Key *All[] = { &UserName, &Password, &Interval, &From, &To, &Hidden, &Training, &Days, &Vary,
+    &PausedUntil, &Notify, &HrHost, &MainHost, &PublisherHost };
+
 } // namespace Settings

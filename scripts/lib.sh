@@ -15,13 +15,13 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 
 # What the tests need on top: an X server, a window manager, a tray host, X tools, a
 # session bus and a keyring; faketime, to play a sleep to the program; a Wayland compositor with XWayland; tools for test
-# certificates; validators for the desktop entry and metainfo; the session-management
-# library, for a stand-in X session manager.
+# certificates; validators for the desktop entry and metainfo, and man (with col) for the
+# manual pages; the session-management library, for a stand-in X session manager.
 TEST_PACKAGES=(
     xvfb xauth openbox trayer xdotool wmctrl x11-utils
     dbus dbus-x11 gnome-keyring libsecret-tools procps python3-gi faketime
     weston xwayland openssl libnss3-tools libsm-dev
-    desktop-file-utils appstream man-db
+    desktop-file-utils appstream man-db bsdextrautils
     "${PACKAGE_PACKAGES[@]}"
 )
 

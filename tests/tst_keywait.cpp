@@ -100,7 +100,7 @@ void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
     QCOMPARE(m_site.logins().size(), 0);
     // The run ends by its watchdog, and says why where a tray user looks.
     KTRY_COMPARE(m_main.program().status().lastOutcome(), RunOutcome::KeyUnavailable, 5000);
-    QVERIFY(m_main.control<QAction>("ActionStatus")->text().startsWith(QStringLiteral("上次刷新 ")));
+    QVERIFY(m_main.control<QAction>("ActionStatus")->text().startsWith(QStringLiteral("上次 ")));
     QVERIFY(m_main.control<QAction>("ActionStatus")->text().contains(QStringLiteral(" 口令未取到，")));
     QVERIFY(!storedPassword().isEmpty());
 

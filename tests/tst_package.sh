@@ -34,6 +34,7 @@ for f in ./usr/bin/kestrova-refresher ./usr/share/applications/kestrova-refreshe
     ./usr/share/icons/hicolor/256x256/apps/kestrova-refresher.png \
     ./usr/share/doc/kestrova-refresher/copyright ./usr/share/doc/kestrova-refresher/changelog.gz \
     ./usr/share/doc/kestrova-refresher/README.md ./usr/share/doc/kestrova-refresher/README.zh-CN.md \
+    ./usr/share/doc/kestrova-refresher/vlok.ini.example \
     ./usr/share/man/man1/kestrova-refresher.1.gz ./usr/share/man/zh_CN/man1/kestrova-refresher.1.gz \
     ./usr/lib/kestrova-refresher/libkestrova-fontconfig-warmup.so; do
     check "package holds $f" grep -q " $f\$" <<<"$contents"

@@ -28,6 +28,7 @@ private Q_SLOTS:
 
     void showsTheInformationPageWithoutScrollBars();
     void scrollSettingWaitsUntilThePaneIsNotBusy();
+    void aPageThatNamesNoFontIsDrawnInSans();
     void pageWithoutBodyFailsSilently();
     void unreachablePublisher();
     void paneDoesNotCarryTheMembersLogin();
@@ -106,6 +107,25 @@ void TestPane::scrollSettingWaitsUntilThePaneIsNotBusy()
     QCOMPARE(scrollAttribute(), QStringLiteral("null")); // the frame's completion found the pane busy
     KTRY_COMPARE(completions.size(), 2, 5000);
     KTRY_COMPARE(scrollAttribute(), QStringLiteral("no"), 3000);
+}
+
+void TestPane::aPageThatNamesNoFontIsDrawnInSans()
+{
+    // Under any locale (this test runs in C), as under a Chinese one: the same words take the
+    // width of the sans-serif, not of the serif.
+    startMain(m_site.config());
+    KTRY_COMPARE(scrollAttribute(), QStringLiteral("no"), 10000);
+    const QStringList widths = TestSupport::evaluate(m_main.control<TWebBrowser>("WebBrowser1"),
+        QStringLiteral("(() => { const width = family => { const s = document.createElement('span');"
+                       " s.textContent = 'Kestrova listing, refreshed at 08:30'; s.style.fontFamily = family;"
+                       " document.body.appendChild(s); const w = s.getBoundingClientRect().width; s.remove();"
+                       " return w; }; return [width(''), width('sans-serif'), width('serif')].join(','); })()"))
+                                   .toString()
+                                   .split(QLatin1Char(','));
+    QCOMPARE(widths.size(), 3);
+    QCOMPARE(widths.at(0), widths.at(1));
+    if (widths.at(1) == widths.at(2))
+        QSKIP("this machine's serif and sans-serif are one font");
 }
 
 void TestPane::pageWithoutBodyFailsSilently()

@@ -222,7 +222,7 @@ void TestProgram::whatTheUserSetComesBackAtAPlainStart()
     const qsizetype before = program.errorOutput().size();
     QVERIFY(program.start());
     KTRY_VERIFY(program.errorOutput().mid(before).contains(schedule), 5000);
-    KTRY_VERIFY(program.errorOutput().mid(before).contains(QStringLiteral("status: Kestrova排名 | 上次刷新 ")), 5000);
+    KTRY_VERIFY(program.errorOutput().mid(before).contains(QStringLiteral("status: Kestrova排名 | 上次 ")), 5000);
     const QString after = program.errorOutput().mid(before);
     const QString status = after.mid(after.lastIndexOf(QStringLiteral("status: ")));
     QVERIFY2(status.section(QLatin1Char('\n'), 0, 0).contains(QStringLiteral(" 已刷新 | ")), qPrintable(status));

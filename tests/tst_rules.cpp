@@ -632,10 +632,10 @@ void TestRules::comingMoments_data()
                                                  << "下次刷新 12月25日 08:30";
     QTest::newRow("paused for an hour") << "paused"
                                         << "2026-12-18 18:40:00"
-                                        << "已暂停 至 18:40";
+                                        << "已暂停至 18:40";
     QTest::newRow("paused until tomorrow") << "paused"
                                            << "2026-12-19 08:30:00"
-                                           << "已暂停 至 明天 08:30";
+                                           << "已暂停至 明天 08:30";
 }
 
 void TestRules::comingMoments()
@@ -1075,6 +1075,7 @@ void TestRules::historyOption_data()
     QTest::newRow("followed by an option") << QStringList { "--history", "--minimized" } << 20;
     QTest::newRow("zero") << QStringList { "--history=0" } << -1;
     QTest::newRow("words") << QStringList { "--history=many" } << -1;
+    QTest::newRow("a word after it: a wrong count") << QStringList { "--history", "abc" } << -1;
     QTest::newRow("help wins") << QStringList { "--history", "--help" } << 0;
 }
 
@@ -1085,6 +1086,7 @@ void TestRules::historyOption()
     const CommandLine::Parsed parsed = CommandLine::parse(QStringList { "kestrova-refresher" } + arguments);
     if (count < 0) {
         QCOMPARE(parsed.action, CommandLine::Parsed::Action::Refuse);
+        QVERIFY2(parsed.error.endsWith(QStringLiteral("is not a number of runs")), qPrintable(parsed.error));
     } else if (count == 0) {
         QVERIFY(parsed.action != CommandLine::Parsed::Action::History);
     } else {

@@ -3,6 +3,7 @@
 
 #include "MainWindowFixture.h"
 #include "PasswordVault.h"
+#include "Settings.h"
 #include "StandInSite.h"
 #include "SysPublic.h"
 #include "TestSupport.h"
@@ -19,6 +20,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 
 #include <QWebEngineProfile>
 #include <sys/stat.h>
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void cleanup();
 
     void firstStartCreatesNothing();
+    void theSampleFileHoldsWhatAFirstStartReads();
     void passwordIsSealedWhenTypingPausesOrTheBoxIsLeft();
     void hostilePasswordsSurviveARestart_data();
     void hostilePasswordsSurviveARestart();
@@ -135,6 +138,31 @@ void TestSettings::firstStartCreatesNothing()
     QVERIFY(!QFile::exists(iniPath())); // typing alone stores nothing
     m_main.control<QLineEdit>("ePassword")->setFocus();
     QCOMPARE(storedValue(QStringLiteral("UserName")), QStringLiteral("member01"));
+}
+
+void TestSettings::theSampleFileHoldsWhatAFirstStartReads()
+{
+    // The sample the package installs names every key with the value a missing one reads as;
+    // put in place of the settings file, the program starts as on a first start.
+    QSettings sample(QStringLiteral(KESTROVA_SAMPLE_SETTINGS), QSettings::IniFormat);
+    QCOMPARE(sample.status(), QSettings::NoError);
+    for (const Settings::Key *key : Settings::All) {
+        QVERIFY2(sample.contains(key->key()), key->name);
+        QCOMPARE(sample.value(key->key()).toString(), key->fallback());
+    }
+    QCOMPARE(sample.allKeys().size(), int(std::size(Settings::All)));
+    QVERIFY(QDir().mkpath(QFileInfo(iniPath()).path()));
+    QVERIFY(QFile::copy(QStringLiteral(KESTROVA_SAMPLE_SETTINGS), iniPath()));
+    const QString before = iniText();
+    startMain();
+    QCOMPARE(m_main.control<QLineEdit>("eTime")->text(), QStringLiteral("10"));
+    QCOMPARE(m_main.control<QTimeEdit>("DateTimePicker1")->time(), QTime(8, 30));
+    QCOMPARE(m_main.control<QTimeEdit>("DateTimePicker2")->time(), QTime(17, 30));
+    QVERIFY(m_main.program().schedule().days().isEveryDay());
+    QCOMPARE(m_main.program().schedule().spread(), 0);
+    QVERIFY(!m_main.program().schedule().pausedUntil());
+    stopMain();
+    QCOMPARE(iniText(), before); // nothing to write: it is what the program starts from
 }
 
 void TestSettings::passwordIsSealedWhenTypingPausesOrTheBoxIsLeft()

@@ -150,7 +150,7 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
         KTRY_VERIFY(!alive, 20000);
         const QString tip = toolTip();
         const QString time = m_main.program().status().lastText(Clock::now()).section(QLatin1Char(' '), 1, 1);
-        QVERIFY2(tip.startsWith(QStringLiteral("Kestrova排名\n上次刷新 %1 %2\n").arg(time, step.outcome)),
+        QVERIFY2(tip.startsWith(QStringLiteral("Kestrova排名\n上次 %1 %2\n").arg(time, step.outcome)),
             qPrintable(QStringLiteral("%1: %2 (before: %3)").arg(QLatin1String(step.what), tip, before)));
         // The site's own words, where its refresh call was answered, then the next refresh.
         QStringList lines = tip.split(QLatin1Char('\n'));
@@ -160,7 +160,7 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
             qPrintable(tip));
         QVERIFY2(m_main.control<QAction>("ActionStatus")
                      ->text()
-                     .startsWith(QStringLiteral("上次刷新 %1 %2，").arg(time, step.outcome)),
+                     .startsWith(QStringLiteral("上次 %1 %2，").arg(time, step.outcome)),
             qPrintable(m_main.control<QAction>("ActionStatus")->text()));
         // The label: the last run and the next refresh, both.
         const QString label = m_main.control<QLabel>("StatusLabel")->text();
@@ -183,7 +183,7 @@ void TestStatus::outcomesShowWhereATrayUserLooks()
     TestClock::jump(24 * 3600 * 1000LL);
     const auto restore = qScopeGuard([] { TestClock::restore(); });
     m_main.program().schedule().checkClock();
-    QVERIFY2(toolTip().startsWith(QStringLiteral("Kestrova排名\n上次刷新 昨天 ")), qPrintable(toolTip()));
+    QVERIFY2(toolTip().startsWith(QStringLiteral("Kestrova排名\n上次 昨天 ")), qPrintable(toolTip()));
     QCOMPARE(m_main.control<QLabel>("StatusLabel")->text().section(QStringLiteral("，"), 0, 0),
         label.section(QStringLiteral("，"), 0, 0).replace(QStringLiteral("上次 "), QStringLiteral("上次 昨天 ")));
 }
@@ -245,7 +245,7 @@ void TestStatus::wordsThatTimeAloneChangesChangeWithIt()
     m_main.control<QTimeEdit>("DateTimePicker2")->setTime(QTime(23, 59, 59));
     // A pause that runs out.
     schedule.pauseUntil(Clock::now().addMSecs(1500));
-    QVERIFY2(toolTip().contains(QStringLiteral("\n已暂停 至 ")), qPrintable(toolTip()));
+    QVERIFY2(toolTip().contains(QStringLiteral("\n已暂停至 ")), qPrintable(toolTip()));
     KTRY_VERIFY(toolTip().contains(QStringLiteral("\n下次刷新 ")), 10000);
     // Midnight: tomorrow's refresh becomes today's.
     TestClock::setTimeOfDay(QTime(23, 59, 58));

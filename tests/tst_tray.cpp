@@ -301,12 +301,12 @@ void TestTray::scheduleFromTheTrayMenu()
     QVERIFY(schedule.pausedUntil());
     QVERIFY(action("ActionResume")->isEnabled());
     const QString tip = m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->toolTip();
-    // After 23:00 the hour ends tomorrow, and the words say so ("已暂停 至 明天 00:13").
+    // After 23:00 the hour ends tomorrow, and the words say so ("已暂停至 明天 00:13").
     const QDateTime until = *schedule.pausedUntil();
     const QString day = Clock::now().date().daysTo(until.date()) > 0 ? QStringLiteral("明天 ") : QString();
     QVERIFY2(
-        tip.endsWith(QStringLiteral("\n已暂停 至 ") + day + until.toString(QStringLiteral("HH:mm"))), qPrintable(tip));
-    QVERIFY(m_main.control<QLabel>("StatusLabel")->text().startsWith(QStringLiteral("已暂停 至 ")));
+        tip.endsWith(QStringLiteral("\n已暂停至 ") + day + until.toString(QStringLiteral("HH:mm"))), qPrintable(tip));
+    QVERIFY(m_main.control<QLabel>("StatusLabel")->text().startsWith(QStringLiteral("已暂停至 ")));
     QVERIFY(!stored("PausedUntil").isEmpty());
     action("ActionResume")->trigger();
     QVERIFY(!schedule.pausedUntil());
