@@ -10,8 +10,10 @@ RUN_PACKAGES=(
     libsecret-1-dev libsodium-dev libfontconfig-dev
     fonts-wqy-microhei qt6-translations-l10n qt6-wayland qt6-l10n-tools
 )
-# What building the Debian package needs on top (dpkg-shlibdeps and its helpers).
+# What building the Debian package needs on top (dpkg-shlibdeps and its helpers), and how
+# scripts/package configures its build: the program alone, no tests, no bench.
 PACKAGE_PACKAGES=(dpkg-dev file)
+PACKAGE_CMAKE_ARGS=(-DKESTROVA_BUILD_TESTS=OFF)
 
 # What the tests need on top: an X server, a window manager, a tray host, X tools, a
 # session bus and a keyring; faketime, to play a sleep to the program; a Wayland compositor with XWayland; tools for test

@@ -90,5 +90,41 @@ check "unpacked program refuses an unknown option without a display" bash -c \
 check "unpacked program answers --version" bash -c \
     "env -u DISPLAY -u WAYLAND_DISPLAY '$work/root/usr/bin/kestrova-refresher' --version | grep -qx 'kestrova-refresher $version'"
 
+# scripts/package on a clean clone needs no package that only the tests install: its build
+# configures with pkg-config blind to theirs (libsm-dev and libice-dev among them), and makes
+# neither the tests nor the bench.
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+(
+    source "$source_dir/scripts/lib.sh"
+    declare -A needed=()
+    for p in "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"; do needed[$p]=1; done
+    hidden=()
+    for p in "${TEST_PACKAGES[@]}" libice-dev; do
+        [ -n "${needed[$p]:-}" ] && continue
+        while IFS= read -r pc; do hidden+=("$pc"); done < <(dpkg -L "$p" 2>/dev/null | grep '\.pc$')
+    done
+    mkdir -p "$work/pkgconfig"
+    for dir in $(pkg-config --variable pc_path pkg-config | tr ':' ' '); do
+        for pc in "$dir"/*.pc; do
+            [ -e "$pc" ] || continue
+            printf '%s\n' "${hidden[@]}" | grep -qxF "$pc" && continue
+            ln -sf "$pc" "$work/pkgconfig/"
+        done
+    done
+    printf '%s\n' "${hidden[@]}" >"$work/hidden"
+    printf '%s\n' "${PACKAGE_CMAKE_ARGS[@]}" >"$work/package-args"
+)
+mapfile -t package_args <"$work/package-args"
+clone="$source_dir"
+if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1 && git clone -q --no-hardlinks "$source_dir" "$work/clone"; then
+    clone="$work/clone"
+fi
+check "the package's build hides what the tests alone install (sm, ice)" grep -q '/sm\.pc$' "$work/hidden"
+check "scripts/package configures on a clean clone without the tests' packages" env PKG_CONFIG_LIBDIR="$work/pkgconfig" \
+    cmake -S "$clone" -B "$work/package-build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${package_args[@]}"
+check "the package's build makes neither the tests nor the bench" bash -c \
+    "ninja -C '$work/package-build' -t targets all | grep -q '^app/kestrova-refresher:' \
+        && ! ninja -C '$work/package-build' -t targets all | grep -qE '(^|/)(tst_|kestrova-bench|fuzz_)'"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
