@@ -43,7 +43,7 @@ namespace {
 QTextStream out(stdout);
 
 // The figures of the program as it was before this round (commit 2c94945), measured by this
-// bench on this project's 2-core machine, quiet, in the sitting of the README's table.
+// bench on this project's 2-core machine, quiet, in the sitting of bench/README.md's table.
 const QHash<QString, QString> Before {
     { QStringLiteral("startup_pane_loaded_s"), QStringLiteral("0.883 s") },
     { QStringLiteral("startup_floor_s"), QStringLiteral("0.710 s") },
