@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 
@@ -16,21 +15,6 @@ public:
     // Adds or removes the entry; false when that could not be done.
     virtual bool setEnabled(bool enabled) = 0;
 
-    // What the entry passes after --minimized (the settings row's values); an entry that
-    // is there is written again with them.
-    void setArguments(const QStringList &arguments)
-    {
-        if (arguments == m_arguments)
-            return;
-        m_arguments = arguments;
-        if (isEnabled())
-            setEnabled(true);
-    }
-    const QStringList &arguments() const { return m_arguments; }
-
     // The platform's form, starting `program` with `--minimized`.
     static std::unique_ptr<Autostart> create(const QString &program);
-
-private:
-    QStringList m_arguments;
 };

@@ -6,6 +6,8 @@
 #include <QSet>
 
 #include <climits>
+#include <functional>
+#include <vector>
 
 namespace CommandLine {
 
@@ -31,9 +33,9 @@ namespace {
         return names;
     }
 
-    // The web engine's switches taken without --webEngineArgs: those a user of this program
-    // has a reason to give (running as root, a machine without GPU, looking into the pages,
-    // a proxy, logging). Each is "--name" or "--name=value".
+    // The web engine's switches taken without --webEngineArgs (beside --no-sandbox, which
+    // the table below names): those a user of this program has a reason to give (running as root, a machine without
+    // GPU, looking into the pages, a proxy, logging). Each is "--name" or "--name=value".
     const QSet<QString> &engineSwitches()
     {
         static const QSet<QString> names = { QStringLiteral("no-sandbox"), QStringLiteral("disable-gpu"),
@@ -50,10 +52,6 @@ namespace {
     }
 
     const QString WebEngineArgs = QStringLiteral("--webEngineArgs");
-    // Every interval the settings row can hold (the box takes more than its arrows do).
-    constexpr int MaxIntervalMinutes = TimeOfDay::MaxMinutes;
-    // The spread of each wait, in percent of the interval.
-    constexpr int MaxSpreadPercent = 50;
 
     std::optional<int> wholeNumber(const QString &text, int max)
     {
@@ -74,114 +72,211 @@ namespace {
         return std::nullopt;
     }
 
-    Parsed refuse(Parsed parsed, const QString &why)
+    QString translated(const char *text)
+    {
+        return QCoreApplication::translate("CommandLine", text);
+    }
+
+    // What an option does with its value: nothing when it took it, else why the command
+    // line is refused.
+    using Take = std::function<std::optional<Refusal>(Parsed &, const QString &value)>;
+    using Taken = std::optional<Refusal>;
+
+    // One of the program's own options: what the command line may call it, how --help shows
+    // it and its value, what --help says of it, and what it sets.
+    struct Option {
+        QStringList names;
+        const char *shown;
+        const char *argument = nullptr; // none: the option stands alone
+        bool argumentOptional = false; // "--history" and "--history 5" alike
+        const char *help = nullptr;
+        int limit = -1; // the help's %1, where it names one
+        Take take;
+    };
+
+    Take setTime(std::optional<QTime> ScheduleSettings::*into)
+    {
+        return [into](Parsed &p, const QString &value) {
+            const std::optional<QTime> time = timeOfDay(value);
+            if (!time)
+                return Taken(
+                    Refusal { QT_TRANSLATE_NOOP("CommandLine", "'%1' is not a time of day (HH:MM)"), { value } });
+            p.row.*into = time;
+            return Taken();
+        };
+    }
+
+    Take tick(std::optional<bool> ScheduleSettings::*into)
+    {
+        return [into](Parsed &p, const QString &) {
+            p.row.*into = true;
+            return Taken();
+        };
+    }
+
+    // The table of the program's own options, in the order --help lists them.
+    const std::vector<Option> &options()
+    {
+        static const std::vector<Option> table = {
+            { { QStringLiteral("--minimized") }, "--minimized", nullptr, false,
+                QT_TRANSLATE_NOOP("CommandLine", "Start in the tray, without showing the window."), -1,
+                [](Parsed &p, const QString &) {
+                    p.minimized = true;
+                    return Taken();
+                } },
+            { { QStringLiteral("--interval") }, "--interval", QT_TRANSLATE_NOOP("CommandLine", "MINUTES"), false,
+                QT_TRANSLATE_NOOP("CommandLine", "Set the interval (0 to %1; 0 stops the schedule)."),
+                ScheduleSettings::MaxIntervalMinutes,
+                [](Parsed &p, const QString &value) {
+                    p.row.intervalMinutes = wholeNumber(value, ScheduleSettings::MaxIntervalMinutes);
+                    if (p.row.intervalMinutes)
+                        return Taken();
+                    return Taken(
+                        Refusal { QT_TRANSLATE_NOOP("CommandLine", "'%1' is not an interval in minutes (0 to %2)"),
+                            { value, QString::number(ScheduleSettings::MaxIntervalMinutes) } });
+                } },
+            { { QStringLiteral("--from") }, "--from", QT_TRANSLATE_NOOP("CommandLine", "HH:MM"), false,
+                QT_TRANSLATE_NOOP("CommandLine", "Set the beginning of the daily window."), -1,
+                setTime(&ScheduleSettings::start) },
+            { { QStringLiteral("--to") }, "--to", QT_TRANSLATE_NOOP("CommandLine", "HH:MM"), false,
+                QT_TRANSLATE_NOOP("CommandLine", "Set the end of the daily window."), -1,
+                setTime(&ScheduleSettings::end) },
+            { { QStringLiteral("--hidden") }, "--hidden", nullptr, false,
+                QT_TRANSLATE_NOOP("CommandLine", "Tick 隐蔽 (scheduled windows out of sight)."), -1,
+                tick(&ScheduleSettings::hidden) },
+            { { QStringLiteral("--training") }, "--training", nullptr, false,
+                QT_TRANSLATE_NOOP("CommandLine", "Tick 培训频道 (the training channel)."), -1,
+                tick(&ScheduleSettings::training) },
+            { { QStringLiteral("--days") }, "--days", QT_TRANSLATE_NOOP("CommandLine", "LIST"), false,
+                QT_TRANSLATE_NOOP("CommandLine", "Refresh on these days only (1 = Monday … 7 = Sunday: 1-5, 1,3,5)."),
+                -1,
+                [](Parsed &p, const QString &value) {
+                    p.row.days = RefreshDays::parse(value);
+                    if (p.row.days)
+                        return Taken();
+                    return Taken(
+                        Refusal { QT_TRANSLATE_NOOP("CommandLine",
+                                      "'%1' is not a list of days (1 is Monday, 7 Sunday; for example 1-5 or 1,3,5)"),
+                            { value } });
+                } },
+            { { QStringLiteral("--vary") }, "--vary", QT_TRANSLATE_NOOP("CommandLine", "PERCENT"), false,
+                QT_TRANSLATE_NOOP("CommandLine", "Draw each wait within the interval ± PERCENT (0 to %1)."),
+                ScheduleSettings::MaxSpreadPercent,
+                [](Parsed &p, const QString &value) {
+                    p.row.spreadPercent = wholeNumber(value, ScheduleSettings::MaxSpreadPercent);
+                    if (p.row.spreadPercent)
+                        return Taken();
+                    return Taken(
+                        Refusal { QT_TRANSLATE_NOOP("CommandLine", "'%1' is not a spread in percent (0 to %2)"),
+                            { value, QString::number(ScheduleSettings::MaxSpreadPercent) } });
+                } },
+            { { QStringLiteral("--history") }, "--history", "N", true,
+                QT_TRANSLATE_NOOP("CommandLine", "Print the last N refresh runs (%1 by default) and exit."),
+                Parsed().historyCount,
+                [](Parsed &p, const QString &value) {
+                    if (p.action == Parsed::Action::Run)
+                        p.action = Parsed::Action::History;
+                    if (value.isEmpty())
+                        return Taken();
+                    const std::optional<int> n = wholeNumber(value, INT_MAX);
+                    if (!n || *n == 0)
+                        return Taken(
+                            Refusal { QT_TRANSLATE_NOOP("CommandLine", "'%1' is not a number of runs"), { value } });
+                    p.historyCount = *n;
+                    return Taken();
+                } },
+            { { QStringLiteral("--no-sandbox") }, "--no-sandbox", nullptr, false,
+                QT_TRANSLATE_NOOP("CommandLine", "Run the web engine without its sandbox (needed as root)."), -1,
+                [](Parsed &p, const QString &) {
+                    p.engineSwitches << QStringLiteral("--no-sandbox");
+                    return Taken();
+                } },
+            { { QStringLiteral("-h"), QStringLiteral("--help"), QStringLiteral("-?"), QStringLiteral("--help-all") },
+                "-h, --help", nullptr, false, QT_TRANSLATE_NOOP("CommandLine", "Show this help and exit."), -1,
+                [](Parsed &p, const QString &) {
+                    p.action = Parsed::Action::Help;
+                    return Taken();
+                } },
+            { { QStringLiteral("-v"), QStringLiteral("--version") }, "-v, --version", nullptr, false,
+                QT_TRANSLATE_NOOP("CommandLine", "Show the version and exit."), -1,
+                [](Parsed &p, const QString &) {
+                    if (p.action != Parsed::Action::Help)
+                        p.action = Parsed::Action::Version;
+                    return Taken();
+                } },
+        };
+        return table;
+    }
+
+    // The option an argument names: "--interval" or "--interval=5" ("=" only with a value).
+    const Option *optionNamed(const QString &arg, bool withValue)
+    {
+        const QString name = withValue ? arg.section(QLatin1Char('='), 0, 0) : arg;
+        for (const Option &option : options()) {
+            if (option.names.contains(name) && (!withValue || option.argument))
+                return &option;
+        }
+        return nullptr;
+    }
+
+    Parsed refuse(Parsed parsed, Refusal why)
     {
         parsed.action = Parsed::Action::Refuse;
-        parsed.error = why;
+        parsed.refusal = std::move(why);
         return parsed;
     }
 
+    // How wide a text shows on a terminal: a Chinese character takes two columns.
+    qsizetype columns(const QString &text)
+    {
+        qsizetype width = 0;
+        for (const QChar c : text)
+            width += c.unicode() >= 0x1100 && !c.isLowSurrogate() ? 2 : 1;
+        return width;
+    }
+
 } // namespace
+
+QString Refusal::text() const
+{
+    if (!why)
+        return {};
+    QString text = translated(why);
+    for (const QString &argument : arguments)
+        text = text.arg(argument);
+    return text;
+}
 
 Parsed parse(const QStringList &arguments)
 {
     Parsed parsed;
     parsed.applicationArguments << (arguments.isEmpty() ? QStringLiteral("kestrova-refresher") : arguments.first());
-    QStringList engine;
-    bool helpOrVersion = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
         if (arg == WebEngineArgs) {
-            engine += arguments.mid(i + 1);
+            parsed.engineSwitches += arguments.mid(i + 1);
             break;
         }
-        if (arg == QLatin1String("-h") || arg == QLatin1String("--help") || arg == QLatin1String("-?")
-            || arg == QLatin1String("--help-all")) {
-            parsed.action = Parsed::Action::Help;
-            helpOrVersion = true;
-            continue;
-        }
-        if (arg == QLatin1String("-v") || arg == QLatin1String("--version")) {
-            if (parsed.action != Parsed::Action::Help)
-                parsed.action = Parsed::Action::Version;
-            helpOrVersion = true;
-            continue;
-        }
-        if (arg == QLatin1String("--minimized")) {
-            parsed.minimized = true;
-            continue;
-        }
-        if (arg == QLatin1String("--hidden")) {
-            parsed.row.hidden = true;
-            continue;
-        }
-        if (arg == QLatin1String("--training")) {
-            parsed.row.training = true;
-            continue;
-        }
-        if (arg == QLatin1String("--history") || arg.startsWith(QLatin1String("--history="))) {
-            // The count is optional: "--history", "--history 5", "--history=5".
-            QString count;
-            if (arg.size() > 9)
-                count = arg.mid(10);
-            else if (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('-')))
-                count = arguments.at(++i); // the program takes no other word: a count, or wrong
-            if (!count.isEmpty()) {
-                const std::optional<int> n = wholeNumber(count, INT_MAX);
-                if (!n || *n == 0)
-                    return refuse(
-                        parsed, QCoreApplication::translate("CommandLine", "'%1' is not a number of runs").arg(count));
-                parsed.historyCount = *n;
-            }
-            if (parsed.action == Parsed::Action::Run)
-                parsed.action = Parsed::Action::History;
-            continue;
-        }
-        const QString optionName = arg.section(QLatin1Char('='), 0, 0);
-        if (optionName == QLatin1String("--interval") || optionName == QLatin1String("--from")
-            || optionName == QLatin1String("--to") || optionName == QLatin1String("--days")
-            || optionName == QLatin1String("--vary")) {
-            const qsizetype eq = arg.indexOf(QLatin1Char('='));
-            const QString name = eq < 0 ? arg : arg.left(eq);
+        const bool withValue = arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='));
+        if (const Option *option = optionNamed(arg, withValue)) {
             QString value;
-            if (eq >= 0)
-                value = arg.mid(eq + 1);
-            else if (i + 1 < arguments.size())
+            if (withValue) {
+                value = arg.section(QLatin1Char('='), 1);
+            } else if (option->argument && option->argumentOptional) {
+                // The program takes no word of its own: one that follows is the value.
+                if (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('-')))
+                    value = arguments.at(++i);
+            } else if (option->argument) {
+                if (i + 1 >= arguments.size())
+                    return refuse(parsed, { QT_TRANSLATE_NOOP("CommandLine", "missing value after '%1'"), { arg } });
                 value = arguments.at(++i);
-            else
-                return refuse(parsed, QCoreApplication::translate("CommandLine", "missing value after '%1'").arg(arg));
-            if (name == QLatin1String("--interval")) {
-                parsed.row.intervalMinutes = wholeNumber(value, MaxIntervalMinutes);
-                if (!parsed.row.intervalMinutes)
-                    return refuse(parsed,
-                        QCoreApplication::translate("CommandLine", "'%1' is not an interval in minutes (0 to %2)")
-                            .arg(value)
-                            .arg(MaxIntervalMinutes));
-            } else if (name == QLatin1String("--days")) {
-                parsed.row.days = RefreshDays::parse(value);
-                if (!parsed.row.days)
-                    return refuse(parsed,
-                        QCoreApplication::translate("CommandLine",
-                            "'%1' is not a list of days (1 is Monday, 7 Sunday; for example 1-5 or 1,3,5)")
-                            .arg(value));
-            } else if (name == QLatin1String("--vary")) {
-                parsed.row.spreadPercent = wholeNumber(value, MaxSpreadPercent);
-                if (!parsed.row.spreadPercent)
-                    return refuse(parsed,
-                        QCoreApplication::translate("CommandLine", "'%1' is not a spread in percent (0 to %2)")
-                            .arg(value)
-                            .arg(MaxSpreadPercent));
-            } else {
-                const std::optional<QTime> time = timeOfDay(value);
-                if (!time)
-                    return refuse(parsed,
-                        QCoreApplication::translate("CommandLine", "'%1' is not a time of day (HH:MM)").arg(value));
-                (name == QLatin1String("--from") ? parsed.row.start : parsed.row.end) = time;
             }
+            if (std::optional<Refusal> why = option->take(parsed, value))
+                return refuse(parsed, std::move(*why));
             continue;
         }
         if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-") || arg == QLatin1String("--"))
-            return refuse(parsed, QCoreApplication::translate("CommandLine", "unexpected argument '%1'").arg(arg));
+            return refuse(parsed, { QT_TRANSLATE_NOOP("CommandLine", "unexpected argument '%1'"), { arg } });
 
         // Qt takes its options with one dash or two.
         const QString bare = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
@@ -195,7 +290,7 @@ Parsed parse(const QStringList &arguments)
                 continue;
             }
             if (i + 1 >= arguments.size())
-                return refuse(parsed, QCoreApplication::translate("CommandLine", "missing value after '%1'").arg(arg));
+                return refuse(parsed, { QT_TRANSLATE_NOOP("CommandLine", "missing value after '%1'"), { arg } });
             parsed.applicationArguments << arg << arguments.at(++i);
             continue;
         }
@@ -204,80 +299,43 @@ Parsed parse(const QStringList &arguments)
             continue;
         }
         if (arg.startsWith(QLatin1String("--")) && engineSwitches().contains(name)) {
-            engine << arg;
+            parsed.engineSwitches << arg;
             continue;
         }
-        return refuse(parsed, QCoreApplication::translate("CommandLine", "unknown option '%1'").arg(arg));
+        return refuse(parsed, { QT_TRANSLATE_NOOP("CommandLine", "unknown option '%1'"), { arg } });
     }
-    parsed.engineSwitches = engine;
-    if (!helpOrVersion && parsed.action != Parsed::Action::History)
-        parsed.action = Parsed::Action::Run;
     return parsed;
-}
-
-QStringList RowValues::arguments() const
-{
-    QStringList args;
-    if (intervalMinutes)
-        args << QStringLiteral("--interval") << QString::number(*intervalMinutes);
-    if (start)
-        args << QStringLiteral("--from") << start->toString(QStringLiteral("HH:mm:ss"));
-    if (end)
-        args << QStringLiteral("--to") << end->toString(QStringLiteral("HH:mm:ss"));
-    if (hidden.value_or(false))
-        args << QStringLiteral("--hidden");
-    if (training.value_or(false))
-        args << QStringLiteral("--training");
-    if (days)
-        args << QStringLiteral("--days") << days->toString();
-    if (spreadPercent)
-        args << QStringLiteral("--vary") << QString::number(*spreadPercent);
-    return args;
-}
-
-RowValues RowValues::over(const RowValues &base) const
-{
-    RowValues v = base;
-    const auto take = [](auto &into, const auto &given) {
-        if (given)
-            into = given;
-    };
-    take(v.intervalMinutes, intervalMinutes);
-    take(v.start, start);
-    take(v.end, end);
-    take(v.hidden, hidden);
-    take(v.training, training);
-    take(v.days, days);
-    take(v.spreadPercent, spreadPercent);
-    return v;
 }
 
 QString helpText(const QString &program)
 {
-    return QCoreApplication::translate("CommandLine",
-        "Usage: %1 [options]\n"
-        "Keeps one member's listing on Kestrova fresh at an interval.\n"
-        "\n"
-        "Options:\n"
-        "  --minimized             Start in the tray, without showing the window.\n"
-        "  --interval MINUTES      Set the interval (0 to 35791; 0 stops the schedule).\n"
-        "  --from HH:MM            Set the beginning of the daily window.\n"
-        "  --to HH:MM              Set the end of the daily window.\n"
-        "  --hidden                Tick 隐蔽 (scheduled windows out of sight).\n"
-        "  --training              Tick 培训频道 (the training channel).\n"
-        "  --days LIST             Refresh on these days only (1 = Monday … 7 = Sunday: 1-5, 1,3,5).\n"
-        "  --vary PERCENT          Draw each wait within the interval ± PERCENT (0 to 50).\n"
-        "  --history [N]           Print the last N refresh runs (20 by default) and exit.\n"
-        "  --no-sandbox            Run the web engine without its sandbox (needed as root).\n"
-        "  -h, --help              Show this help and exit.\n"
-        "  -v, --version           Show the version and exit.\n"
-        "\n"
-        "What these options set is kept, as if set in the window, for later starts.\n"
-        "Qt's own options (-platform NAME …) are taken as in every Qt program. The web\n"
-        "engine's switches --disable-gpu, --remote-debugging-port=N, --proxy-server=… and\n"
-        "a few more are passed to it; any other goes after --webEngineArgs.\n"
-        "Diagnostics: QT_LOGGING_RULES=\"kestrova.*.debug=true\". See kestrova-refresher(1).\n")
-        .arg(program);
+    constexpr qsizetype NameColumns = 24;
+    QString text = translated(QT_TRANSLATE_NOOP("CommandLine",
+                                  "Usage: %1 [options]\n"
+                                  "Keeps one member's listing on Kestrova fresh at an interval.\n"))
+                       .arg(program)
+        + QLatin1Char('\n') + translated(QT_TRANSLATE_NOOP("CommandLine", "Options:")) + QLatin1Char('\n');
+    for (const Option &option : options()) {
+        QString name = QLatin1String(option.shown);
+        if (option.argument) {
+            const QString argument = translated(option.argument);
+            name += QLatin1Char(' ')
+                + (option.argumentOptional ? QLatin1Char('[') + argument + QLatin1Char(']') : argument);
+        }
+        name = QStringLiteral("  ") + name;
+        name += QString(std::max<qsizetype>(1, NameColumns + 2 - columns(name)), QLatin1Char(' '));
+        QString help = translated(option.help);
+        if (option.limit >= 0)
+            help = help.arg(option.limit);
+        text += name + help + QLatin1Char('\n');
+    }
+    return text + QLatin1Char('\n')
+        + translated(QT_TRANSLATE_NOOP("CommandLine",
+            "What these options set is kept, as if set in the window, for later starts.\n"
+            "Qt's own options (-platform NAME …) are taken as in every Qt program. The web\n"
+            "engine's switches --disable-gpu, --remote-debugging-port=N, --proxy-server=… and\n"
+            "a few more are passed to it; any other goes after --webEngineArgs.\n"
+            "Diagnostics: QT_LOGGING_RULES=\"kestrova.*.debug=true\". See kestrova-refresher(1).\n"));
 }
 
 bool sandboxOff(const Parsed &parsed, const QByteArray &disableSandboxEnv, const QByteArray &chromiumFlagsEnv)

@@ -52,7 +52,10 @@ void Refresher::build(const Timing &timing)
     m_storedPassword->setSealDelay(timing.sealDelayMs);
 
     // The main window, which loads the user name and the password as it is made.
-    m_window = std::make_unique<TFMain>(*m_storedPassword, m_paneProfile.get());
+    // It and the schedule start from what the user set before (the defaults at a first
+    // start), once.
+    const ScheduleSettings stored = m_rowStore.row().over(ScheduleSettings::defaults());
+    m_window = std::make_unique<TFMain>(*m_storedPassword, m_paneProfile.get(), stored);
     TFMain &form = *m_window;
     form.setInformationPage(m_sites.informationPage());
 
@@ -60,8 +63,10 @@ void Refresher::build(const Timing &timing)
     // the window's Timer1.
     m_schedule = new RefreshSchedule(form.timer1(), this);
     m_schedule->setTiming(timing.schedule);
-    const CommandLine::RowValues row = form.rowValues();
-    m_schedule->setDailyWindow(*row.start, *row.end);
+    m_schedule->setDailyWindow(*stored.start, *stored.end);
+    m_schedule->setDays(*stored.days);
+    m_schedule->setSpread(*stored.spreadPercent);
+    m_schedule->pauseUntil(m_rowStore.pausedUntil());
     connect(&form, &TFMain::intervalChanged, m_schedule, &RefreshSchedule::setInterval);
     connect(&form, &TFMain::dailyWindowChanged, m_schedule, &RefreshSchedule::setDailyWindow);
     connect(&form, &TFMain::timerTicked, this, &Refresher::timerTicked);
@@ -140,29 +145,29 @@ void Refresher::setSites(const SiteConfig &sites)
 void Refresher::keepSchedule()
 {
     if (m_starting)
-        return; // the stored values are being put in place: kept once they all are
-    CommandLine::RowValues row = m_window->rowValues();
+        return; // the command line's values are being put in place: kept once they all are
+    ScheduleSettings row = m_window->rowValues();
     row.days = m_schedule->days();
     row.spreadPercent = m_schedule->spread();
     m_rowStore.save(row);
     m_rowStore.savePause(m_schedule->pausedUntil().value_or(QDateTime()));
 }
 
-void Refresher::start(const CommandLine::RowValues &row, bool minimized)
+void Refresher::start(const ScheduleSettings &given, bool minimized)
 {
-    // What the user set before; over it, what the command line gives, as typing it would
-    // (and so kept).
-    const CommandLine::RowValues values = row.over(m_rowStore.row());
-    m_starting = true;
-    m_window->startFrom(values);
-    if (values.days && !values.days->isEmpty())
-        m_schedule->setDays(*values.days);
-    if (values.spreadPercent)
-        m_schedule->setSpread(*values.spreadPercent);
-    m_schedule->pauseUntil(m_rowStore.pausedUntil());
-    m_starting = false;
-    keepSchedule();
-    const CommandLine::RowValues now = m_window->rowValues();
+    // Over what the user set before (the window and the schedule start from it), what the
+    // command line gives, as typing it would (and so kept).
+    if (given != ScheduleSettings {}) {
+        m_starting = true;
+        m_window->startFrom(given);
+        if (given.days && !given.days->isEmpty())
+            m_schedule->setDays(*given.days);
+        if (given.spreadPercent)
+            m_schedule->setSpread(*given.spreadPercent);
+        m_starting = false;
+        keepSchedule();
+    }
+    const ScheduleSettings now = m_window->rowValues();
     qCDebug(lcApp).noquote() << QStringLiteral("schedule: every %1 min, %2 to %3, days %4, spread %5 %")
                                     .arg(*now.intervalMinutes)
                                     .arg(now.start->toString(Qt::ISODate), now.end->toString(Qt::ISODate),

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CommandLine.h"
 #include "RefreshSchedule.h"
 #include "RefreshStatus.h"
 #include "RowStore.h"
 #include "RunTrigger.h"
+#include "ScheduleSettings.h"
 #include "SiteConfig.h"
 #include "StoredPassword.h"
 #include "TCoolTrayIcon.h"
@@ -62,7 +62,7 @@ public:
     // Starts the program: the schedule as the user set it before, with what the command
     // line gives over it; the status from the run history; then the window shown or, with
     // `minimized`, the tray.
-    void start(const CommandLine::RowValues &row, bool minimized);
+    void start(const ScheduleSettings &given, bool minimized);
     // Brings the main window back (a later start of the program asks for this).
     void bringBack();
     // Opens 最近记录 (or raises it where it is open already).

@@ -1,27 +1,30 @@
 #pragma once
 
-#include "CommandLine.h"
+#include "ScheduleSettings.h"
 
 #include <QDateTime>
+#include <QHash>
 
-// The schedule the user set (the settings row, the days, the spread) and the pause, kept in
-// the per-user store (the Settings table) from one start to the next. It writes a value
-// only when it differs from what the store holds, so that a start that changes nothing
+// The schedule the user set and the pause, kept in the per-user store (the Settings table)
+// from one start to the next. It writes a value only when it differs from what the store
+// holds (from the default, where it holds none), so that a start that changes nothing
 // writes nothing (a first start creates no store).
 class RowStore {
 public:
     // Reads what the store holds.
     RowStore();
 
-    // The stored values (those never stored are not given).
-    const CommandLine::RowValues &row() const { return m_row; }
+    // The values the store held at start (those never stored are not given).
+    const ScheduleSettings &row() const { return m_row; }
     QDateTime pausedUntil() const { return m_pausedUntil; }
 
     // Stores the values given that differ from the stored ones.
-    void save(const CommandLine::RowValues &row);
+    void save(const ScheduleSettings &row);
     void savePause(const QDateTime &until);
 
 private:
-    CommandLine::RowValues m_row;
+    ScheduleSettings m_row;
+    // Each key's text as the store holds it, or as a missing value reads.
+    QHash<QString, QString> m_texts;
     QDateTime m_pausedUntil;
 };

@@ -41,6 +41,11 @@ void TUpDown::setPosition(int position)
         m_edit->setText(QString::number(m_position));
 }
 
+void TUpDown::follow(int position)
+{
+    m_position = std::clamp(position, m_min, m_max);
+}
+
 void TUpDown::stepBy(int steps)
 {
     // Start from what the box shows when it holds a number, as the user sees it.

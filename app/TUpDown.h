@@ -15,6 +15,9 @@ public:
     void setAssociate(QLineEdit *edit);
     void setRange(int min, int max);
     void setPosition(int position);
+    // Takes `position` (within the range) as where the arrows stand, leaving the box as it
+    // is: the box was set already.
+    void follow(int position);
     int Position() const { return m_position; }
     int Min() const { return m_min; }
     int Max() const { return m_max; }

@@ -49,12 +49,11 @@ void complain(const QString &text)
 
 // --help, --version, --history and a command line refused: answered in the user's language,
 // without a display.
-int answerWithoutDisplay(int argc, char **argv)
+int answerWithoutDisplay(int argc, char **argv, const CommandLine::Parsed &command)
 {
     QCoreApplication core(argc, argv);
     setNames();
     Translations::install(core);
-    const CommandLine::Parsed command = CommandLine::parse(argumentList(argc, argv));
     switch (command.action) {
     case CommandLine::Parsed::Action::Help:
         say(CommandLine::helpText(QStringLiteral("kestrova-refresher")));
@@ -63,7 +62,7 @@ int answerWithoutDisplay(int argc, char **argv)
         say(QStringLiteral("kestrova-refresher %1\n").arg(QStringLiteral(KESTROVA_VERSION)));
         return 0;
     case CommandLine::Parsed::Action::Refuse:
-        complain(command.error + QLatin1Char('\n')
+        complain(command.error() + QLatin1Char('\n')
             + QCoreApplication::translate("main", "Try 'kestrova-refresher --help'."));
         return 1;
     case CommandLine::Parsed::Action::History: {
@@ -91,7 +90,7 @@ int main(int argc, char *argv[])
     // display.
     const CommandLine::Parsed command = CommandLine::parse(argumentList(argc, argv));
     if (command.action != CommandLine::Parsed::Action::Run)
-        return answerWithoutDisplay(argc, argv);
+        return answerWithoutDisplay(argc, argv, command);
     const bool sandboxOff = CommandLine::sandboxOff(
         command, qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
     if (EngineHelpers::sandboxRefused() && !sandboxOff) {

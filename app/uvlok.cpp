@@ -42,7 +42,7 @@ W *place(W *widget, const char *name, int left, int top, int width, int height)
 
 } // namespace
 
-TFMain::TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, QWidget *parent)
+TFMain::TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, const ScheduleSettings &row, QWidget *parent)
     : QWidget(parent)
     , m_storedPassword(password)
 {
@@ -60,13 +60,18 @@ TFMain::TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, QWidget
     Panel1->setFixedHeight(81);
     Button1 = place(new QPushButton(QStringLiteral("手动"), Panel1), "Button1", 16, 8, 75, 25);
     Label3 = place(new QLabel(QStringLiteral("间隔时间"), Panel1), "Label3", 112, 19, 57, 13);
-    eTime = place(new QLineEdit(QString::number(DefaultIntervalMinutes), Panel1), "eTime", 176, 16, 65, 21);
+    // The row starts from the schedule as set (or the defaults), once: the box, its arrows
+    // and the timer all from the same interval.
+    const ScheduleSettings initial = row.over(ScheduleSettings::defaults());
+    eTime = place(new QLineEdit(QString::number(*initial.intervalMinutes), Panel1), "eTime", 176, 16, 65, 21);
     UpDown1 = place(new TUpDown(Panel1), "UpDown1", 241, 16, 16, 21);
-    UpDown1->setRange(1, ArrowsMaxMinutes);
+    UpDown1->setRange(ScheduleSettings::ArrowsMinMinutes, ScheduleSettings::ArrowsMaxMinutes);
+    UpDown1->follow(*initial.intervalMinutes);
     UpDown1->setAssociate(eTime);
-    UpDown1->setPosition(DefaultIntervalMinutes);
     CheckBox1 = place(new QCheckBox(QStringLiteral("隐蔽"), Panel1), "CheckBox1", 496, 16, 65, 17);
+    CheckBox1->setChecked(*initial.hidden);
     CheckBox2 = place(new QCheckBox(QStringLiteral("培训频道"), Panel1), "CheckBox2", 568, 16, 97, 17);
+    CheckBox2->setChecked(*initial.training);
     Label1 = place(new QLabel(QStringLiteral("用户名:"), Panel1), "Label1", 16, 48, 39, 13);
     eUser = place(new QLineEdit(Panel1), "eUser", 64, 46, 121, 21);
     Label2 = place(new QLabel(QStringLiteral("口令:"), Panel1), "Label2", 200, 48, 27, 13);
@@ -74,8 +79,8 @@ TFMain::TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, QWidget
     ePassword->setEchoMode(QLineEdit::Password);
     // Every character shows as "*", whatever the style would draw.
     ePassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    DateTimePicker1 = place(new TDateTimePicker(QTime(8, 30, 0), Panel1), "DateTimePicker1", 376, 48, 73, 21);
-    DateTimePicker2 = place(new TDateTimePicker(QTime(17, 30, 0), Panel1), "DateTimePicker2", 464, 48, 73, 21);
+    DateTimePicker1 = place(new TDateTimePicker(*initial.start, Panel1), "DateTimePicker1", 376, 48, 73, 21);
+    DateTimePicker2 = place(new TDateTimePicker(*initial.end, Panel1), "DateTimePicker2", 464, 48, 73, 21);
     // The daily window reads "08:30 至 17:30"; the word takes no clicks (a click on it is one
     // on the panel).
     LabelTo = place(new QLabel(QStringLiteral("至"), Panel1), "LabelTo", 450, 48, 14, 21);
@@ -120,7 +125,7 @@ TFMain::TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, QWidget
     setTabOrder(CheckBox1, CheckBox2);
     setTabOrder(CheckBox2, MenuButton);
 
-    Timer1 = new TTimer(*TimeOfDay::intervalForMinutes(DefaultIntervalMinutes), true, this);
+    Timer1 = new TTimer(*TimeOfDay::intervalForMinutes(*initial.intervalMinutes), true, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     ApplicationEvents1 = new TApplicationEvents(this);
     ApplicationEvents1->setObjectName(QStringLiteral("ApplicationEvents1"));
@@ -196,9 +201,9 @@ void TFMain::startInTray(int trayWaitMs)
     CoolTrayIcon1->sendToTrayWhenReady(trayWaitMs);
 }
 
-CommandLine::RowValues TFMain::rowValues() const
+ScheduleSettings TFMain::rowValues() const
 {
-    CommandLine::RowValues values;
+    ScheduleSettings values;
     // The interval in effect, whatever the box holds right now (a value being typed, or
     // one the schedule cannot take): a start from the autostart entry runs on it.
     values.intervalMinutes = int(Timer1->Interval() / TimeOfDay::MinuteMs);
@@ -209,13 +214,15 @@ CommandLine::RowValues TFMain::rowValues() const
     return values;
 }
 
-void TFMain::startFrom(const CommandLine::RowValues &values)
+void TFMain::startFrom(const ScheduleSettings &values)
 {
-    // The autostart entry is written once, for all the values, not once per box.
+    // The row is kept once, for all the values, not once per box.
     m_startingRow = true;
     if (values.intervalMinutes) {
-        UpDown1->setPosition(*values.intervalMinutes);
-        eTime->setText(QString::number(*values.intervalMinutes)); // 0 too, below the arrows' range
+        // The box, as typing it would: the interval is armed once, also past the arrows'
+        // range (0 too, below it).
+        eTime->setText(QString::number(*values.intervalMinutes));
+        UpDown1->follow(*values.intervalMinutes);
     }
     if (values.start)
         DateTimePicker1->setTime(*values.start);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CommandLine.h"
 #include "MainForm.h"
 #include "RunTrigger.h"
+#include "ScheduleSettings.h"
 
 #include <QTime>
 #include <QUrl>
@@ -32,15 +32,11 @@ class TFMain : public QWidget, public MainForm {
     Q_OBJECT
 public:
     static const QString Title;
-    // The interval the settings row starts with, in minutes.
-    static constexpr int DefaultIntervalMinutes = 10;
-    // The interval arrows' range (the box itself takes any interval the schedule can hold).
-    static constexpr int ArrowsMaxMinutes = 6000;
-
     // `password` keeps the password box's value between runs; `paneProfile` is the
-    // information pane's. Both must outlive the window. The window is the one main
-    // window: FMain while it lives.
-    TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, QWidget *parent = nullptr);
+    // information pane's. Both must outlive the window. The settings row starts from `row`
+    // over the defaults. The window is the one main window: FMain while it lives.
+    TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, const ScheduleSettings &row = {},
+        QWidget *parent = nullptr);
     ~TFMain() override;
 
     // MainForm
@@ -69,10 +65,10 @@ public:
     // within `trayWaitMs`, the window starts minimised instead, without the focus).
     void startInTray(int trayWaitMs);
 
-    // The settings row's values (the interval: the one in effect), as the command line
-    // gives them; those given replace the row's values.
-    CommandLine::RowValues rowValues() const;
-    void startFrom(const CommandLine::RowValues &values);
+    // The settings row's values (the interval: the one in effect); those given replace the
+    // row's values, as typing them would.
+    ScheduleSettings rowValues() const;
+    void startFrom(const ScheduleSettings &values);
 
 Q_SIGNALS:
     // 手动: a refresh at once.

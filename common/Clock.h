@@ -17,7 +17,6 @@ public:
     static QDateTime now();
     // The wall clock in milliseconds since the epoch: no time zone is looked up for it.
     static qint64 wallMs();
-    static QTime timeOfDay() { return now().time(); }
     static qint64 steadyMs();
 
     struct Source {

@@ -10,10 +10,11 @@ namespace Settings {
 
 struct Key {
     const char *name;
-    const char *defaultValue;
+    const char *defaultValue; // or none
 
     QString key() const { return QString::fromLatin1(name); }
-    QString fallback() const { return QString::fromUtf8(defaultValue); }
+    // What a missing value reads as ("" where the key's own type says, as for the schedule).
+    QString fallback() const { return defaultValue ? QString::fromUtf8(defaultValue) : QString(); }
 };
 
 // The account, from the main window's boxes.
@@ -23,17 +24,18 @@ inline constexpr Key UserName { "UserName", "" };
 // text left by an earlier installation is read as the password.
 inline constexpr Key Password { "PSW", "" };
 
-// The schedule, as the user set it (RowStore): written when it changes, read at start.
-// The settings row: the interval in minutes (the one in effect), the daily window
-// ("HH:mm:ss"), 隐蔽 and 培训频道 ("1" or "0").
-inline constexpr Key Interval { "Interval", "10" };
-inline constexpr Key From { "From", "08:30:00" };
-inline constexpr Key To { "To", "17:30:00" };
-inline constexpr Key Hidden { "Hidden", "0" };
-inline constexpr Key Training { "Training", "0" };
-// The tray menu's 刷新日 ("1-5", "1,3,5"; 1 is Monday) and 随机浮动 (percent, 0 to 50).
-inline constexpr Key Days { "Days", "1-7" };
-inline constexpr Key Vary { "Vary", "0" };
+// The schedule, as the user set it (RowStore): written when it changes, read at start. Its
+// values' forms, limits and defaults are ScheduleSettings': a missing value reads as the
+// default there. The settings row: the interval in minutes (the one in effect), the daily
+// window ("HH:mm:ss"), 隐蔽 and 培训频道 ("1" or "0"); the tray menu's 刷新日 ("1-5",
+// "1,3,5"; 1 is Monday) and 随机浮动 (percent).
+inline constexpr Key Interval { "Interval", nullptr };
+inline constexpr Key From { "From", nullptr };
+inline constexpr Key To { "To", nullptr };
+inline constexpr Key Hidden { "Hidden", nullptr };
+inline constexpr Key Training { "Training", nullptr };
+inline constexpr Key Days { "Days", nullptr };
+inline constexpr Key Vary { "Vary", nullptr };
 // The tray menu's 暂停: the moment refreshes go on again (ISO 8601), "" while not paused.
 inline constexpr Key PausedUntil { "PausedUntil", "" };
 

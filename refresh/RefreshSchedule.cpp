@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Diagnostics.h"
 #include "NextRefresh.h"
+#include "ScheduleSettings.h"
 #include "TTimer.h"
 #include "TimeOfDay.h"
 #include "WallClockWatch.h"
@@ -85,7 +86,7 @@ void RefreshSchedule::setDays(const RefreshDays &days)
 
 void RefreshSchedule::setSpread(int percent)
 {
-    percent = std::clamp(percent, 0, MaxSpreadPercent);
+    percent = std::clamp(percent, 0, ScheduleSettings::MaxSpreadPercent);
     if (percent == m_spread)
         return;
     m_spread = percent;

@@ -48,8 +48,6 @@ public:
         int jumpToleranceMs = 2000; // a smaller difference is no jump
     };
 
-    static constexpr int MaxSpreadPercent = 50;
-
     explicit RefreshSchedule(TTimer &timer, QObject *parent = nullptr);
     ~RefreshSchedule() override;
 
@@ -61,7 +59,8 @@ public:
     const NextRefresh::Window &window() const { return m_window; }
     // Now lies in the daily window, on a day that is on.
     bool inDailyWindow() const;
-    // The spread of each wait, in percent of the interval (0 to 50); `draw` gives numbers
+    // The spread of each wait, in percent of the interval (0 to
+    // ScheduleSettings::MaxSpreadPercent); `draw` gives numbers
     // from -1 to 1 (tests give their own; random by default).
     void setSpread(int percent);
     int spread() const { return m_spread; }

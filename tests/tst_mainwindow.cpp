@@ -1,6 +1,7 @@
 // The main window as the user meets it: its controls, the manual refresh, and the rule
 // that a failing handler is silently dropped.
 
+#include "CommandLine.h"
 #include "MainWindowFixture.h"
 #include "RefreshSchedule.h"
 #include "StandInSite.h"
@@ -241,8 +242,23 @@ void TestMainWindow::settingsRowStartsFromTheCommandLine()
     QCOMPARE(m_main.control<QTimeEdit>("DateTimePicker2")->time(), QTime(20, 15));
     QVERIFY(!m_main.control<QCheckBox>("CheckBox1")->isChecked());
     QVERIFY(m_main.control<QCheckBox>("CheckBox2")->isChecked());
-    QCOMPARE(m_main->rowValues().arguments(),
-        (QStringList { "--interval", "0", "--from", "08:30:00", "--to", "20:15:00", "--training" }));
+    const ScheduleSettings row = m_main->rowValues();
+    QCOMPARE(row.intervalMinutes, 0);
+    QCOMPARE(row.end, QTime(20, 15));
+    QCOMPARE(row.training, true);
+    QCOMPARE(row.hidden, false);
+
+    // An interval past the arrows' range is armed once, as given (not at the arrows' 6000
+    // minutes first).
+    QSignalSpy armed(m_main.get(), &TFMain::intervalChanged);
+    m_main.program().start(CommandLine::parse({ QStringLiteral("kestrova-refresher"), QStringLiteral("--interval"),
+                                                  QStringLiteral("7000") })
+                               .row,
+        false);
+    QCOMPARE(armed.size(), 1);
+    QCOMPARE(armed.first().first().toInt(), 7000 * 60000);
+    QCOMPARE(m_main.control<TTimer>("Timer1")->Interval(), 7000 * 60000);
+    QCOMPARE(m_main.control<TUpDown>("UpDown1")->Position(), 6000);
 }
 
 void TestMainWindow::aTypedTimeSetsTheBox_data()
@@ -295,11 +311,8 @@ void TestMainWindow::everyIntervalTheBoxTakesStartsAgain()
     auto *eTime = m_main.control<QLineEdit>("eTime");
     eTime->setText(QStringLiteral("30"));
     eTime->setText(typed);
-    // What the autostart entry carries, the next start takes, and runs on the same interval.
-    const CommandLine::Parsed next
-        = CommandLine::parse(QStringList { QStringLiteral("kestrova-refresher") } + m_main->rowValues().arguments());
-    QCOMPARE(next.action, CommandLine::Parsed::Action::Run);
-    QCOMPARE(next.row.intervalMinutes, std::optional<int>(minutes));
+    // The interval in effect, which is kept for the next start, is the one the timer runs on.
+    QCOMPARE(m_main->rowValues().intervalMinutes, std::optional<int>(minutes));
     QCOMPARE(m_main.control<TTimer>("Timer1")->Interval(), minutes * 60000);
 }
 

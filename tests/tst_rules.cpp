@@ -76,9 +76,6 @@ private Q_SLOTS:
     void historyOption();
     void troubleIsToldOncePerSpell_data();
     void troubleIsToldOncePerSpell();
-#ifdef Q_OS_LINUX
-    void autostartEntryCarriesTheRow();
-#endif
 };
 
 void TestRules::intervalText_data()
@@ -1047,11 +1044,11 @@ void TestRules::rowOptions()
     const CommandLine::Parsed parsed = CommandLine::parse(QStringList { "kestrova-refresher" } + arguments);
     if (row.startsWith(QLatin1String("refused: "))) {
         QCOMPARE(parsed.action, CommandLine::Parsed::Action::Refuse);
-        QVERIFY2(parsed.error.contains(row.mid(9)), qPrintable(parsed.error));
+        QVERIFY2(parsed.error().contains(row.mid(9)), qPrintable(parsed.error()));
         return;
     }
     QCOMPARE(parsed.action, CommandLine::Parsed::Action::Run);
-    const CommandLine::RowValues &v = parsed.row;
+    const ScheduleSettings &v = parsed.row;
     const auto time = [](const std::optional<QTime> &t) {
         return t ? t->toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("-");
     };
@@ -1060,9 +1057,6 @@ void TestRules::rowOptions()
         number(v.training), v.days ? v.days->toString() : QStringLiteral("-"), number(v.spreadPercent) }
                             .join(QLatin1Char('|'));
     QCOMPARE(got, row);
-    // Written as options, they read back as the same row.
-    const CommandLine::Parsed again = CommandLine::parse(QStringList { "kestrova-refresher" } + v.arguments());
-    QCOMPARE(again.row.arguments(), v.arguments());
 }
 
 void TestRules::historyOption_data()
@@ -1086,7 +1080,7 @@ void TestRules::historyOption()
     const CommandLine::Parsed parsed = CommandLine::parse(QStringList { "kestrova-refresher" } + arguments);
     if (count < 0) {
         QCOMPARE(parsed.action, CommandLine::Parsed::Action::Refuse);
-        QVERIFY2(parsed.error.endsWith(QStringLiteral("is not a number of runs")), qPrintable(parsed.error));
+        QVERIFY2(parsed.error().endsWith(QStringLiteral("is not a number of runs")), qPrintable(parsed.error()));
     } else if (count == 0) {
         QVERIFY(parsed.action != CommandLine::Parsed::Action::History);
     } else {
@@ -1126,36 +1120,6 @@ void TestRules::troubleIsToldOncePerSpell()
         got += status.record(RunOutcomes::fromStored(word).value(), at) ? QLatin1Char('1') : QLatin1Char('0');
     QCOMPARE(got, told);
 }
-
-#ifdef Q_OS_LINUX
-void TestRules::autostartEntryCarriesTheRow()
-{
-    // The entry, once there, is written again when the row's values change; a removed
-    // entry stays removed.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("autostart/kestrova-refresher.desktop"));
-    XdgAutostart autostart(QStringLiteral("/opt/kr/kestrova-refresher"), path);
-    const auto execLine = [&] {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return QString();
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            if (line.startsWith("Exec="))
-                return QString::fromUtf8(line.mid(5));
-        }
-        return QString();
-    };
-    autostart.setArguments({ QStringLiteral("--interval"), QStringLiteral("10") });
-    QVERIFY(!QFile::exists(path));
-    QVERIFY(autostart.setEnabled(true));
-    QCOMPARE(execLine(), QStringLiteral("/opt/kr/kestrova-refresher --minimized --interval 10"));
-    autostart.setArguments({ QStringLiteral("--interval"), QStringLiteral("5"), QStringLiteral("--hidden") });
-    QCOMPARE(execLine(), QStringLiteral("/opt/kr/kestrova-refresher --minimized --interval 5 --hidden"));
-    QVERIFY(autostart.setEnabled(false));
-    autostart.setArguments({ QStringLiteral("--interval"), QStringLiteral("7") });
-    QVERIFY(!QFile::exists(path));
-}
-#endif
 
 QTEST_GUILESS_MAIN(TestRules)
 #include "tst_rules.moc"

@@ -3,12 +3,15 @@
 
 #include "MainWindowFixture.h"
 #include "PasswordVault.h"
+#include "ScheduleSettings.h"
 #include "Settings.h"
 #include "StandInSite.h"
 #include "SysPublic.h"
+#include "TTimer.h"
 #include "TestSupport.h"
 #include "uvlok.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,6 +39,7 @@ private Q_SLOTS:
 
     void firstStartCreatesNothing();
     void theSampleFileHoldsWhatAFirstStartReads();
+    void theWindowAndTheScheduleStartFromWhatWasSet();
     void passwordIsSealedWhenTypingPausesOrTheBoxIsLeft();
     void hostilePasswordsSurviveARestart_data();
     void hostilePasswordsSurviveARestart();
@@ -94,6 +98,7 @@ void TestSettings::cleanup()
 
 void TestSettings::startMain(const Refresher::Timing &timing)
 {
+    m_main.restart(); // on the settings file as the test left it
     QVERIFY(m_main.open(m_sites, timing));
     m_main->activateWindow();
     KTRY_VERIFY(m_main->isActiveWindow(), 3000);
@@ -146,9 +151,14 @@ void TestSettings::theSampleFileHoldsWhatAFirstStartReads()
     // put in place of the settings file, the program starts as on a first start.
     QSettings sample(QStringLiteral(KESTROVA_SAMPLE_SETTINGS), QSettings::IniFormat);
     QCOMPARE(sample.status(), QSettings::NoError);
+    QHash<QString, QString> expected;
+    for (const Settings::Key *key : Settings::All)
+        expected.insert(key->key(), key->fallback());
+    for (const auto &[key, text] : ScheduleSettings::defaults().stored())
+        expected.insert(key->key(), text);
     for (const Settings::Key *key : Settings::All) {
         QVERIFY2(sample.contains(key->key()), key->name);
-        QCOMPARE(sample.value(key->key()).toString(), key->fallback());
+        QCOMPARE(sample.value(key->key()).toString(), expected.value(key->key()));
     }
     QCOMPARE(sample.allKeys().size(), int(std::size(Settings::All)));
     QVERIFY(QDir().mkpath(QFileInfo(iniPath()).path()));
@@ -163,6 +173,28 @@ void TestSettings::theSampleFileHoldsWhatAFirstStartReads()
     QVERIFY(!m_main.program().schedule().pausedUntil());
     stopMain();
     QCOMPARE(iniText(), before); // nothing to write: it is what the program starts from
+}
+
+void TestSettings::theWindowAndTheScheduleStartFromWhatWasSet()
+{
+    // The row is made from the stored schedule, once: the timer runs on the stored interval
+    // and the status speaks of it before anything else happens; nothing is written back.
+    writeRaw(QStringLiteral("[General]\nInterval=25\nFrom=07:15:00\nTo=19:00:00\nHidden=1\nDays=1-5\nVary=10\n"));
+    settingsStoreMoved();
+    const QString before = iniText();
+    m_main.restart();
+    QVERIFY(m_main.open(m_sites));
+    QCOMPARE(m_main.control<TTimer>("Timer1")->Interval(), 25 * 60000);
+    QCOMPARE(m_main.control<QLineEdit>("eTime")->text(), QStringLiteral("25"));
+    QCOMPARE(m_main.control<QTimeEdit>("DateTimePicker1")->time(), QTime(7, 15));
+    QCOMPARE(m_main.control<QTimeEdit>("DateTimePicker2")->time(), QTime(19, 0));
+    QVERIFY(m_main.control<QCheckBox>("CheckBox1")->isChecked());
+    QCOMPARE(m_main.program().schedule().days(), RefreshDays::workingDays());
+    QCOMPARE(m_main.program().schedule().spread(), 10);
+    m_main.program().start({}, false);
+    QCOMPARE(m_main.control<TTimer>("Timer1")->Interval(), 25 * 60000);
+    stopMain();
+    QCOMPARE(iniText(), before);
 }
 
 void TestSettings::passwordIsSealedWhenTypingPausesOrTheBoxIsLeft()

@@ -317,6 +317,7 @@ void TestTray::scheduleFromTheTrayMenu()
     QCOMPARE(*schedule.pausedUntil(), tomorrow);
 
     // All of it is there again at the next start.
+    m_main.restart();
     QVERIFY(m_main.open(m_site.config()));
     m_main.program().start({}, false);
     QCOMPARE(m_main.program().schedule().pausedUntil(), std::optional<QDateTime>(tomorrow));

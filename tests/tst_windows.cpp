@@ -180,15 +180,11 @@ void TestWindows::settingsArePerUserWithTheOldValuesReadOnly()
 void TestWindows::runKeyValue_data()
 {
     QTest::addColumn<QString>("program");
-    QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("value");
-    QTest::newRow("plain") << "C:/Programs/kr/kestrova-refresher.exe" << QStringList {}
+    QTest::newRow("plain") << "C:/Programs/kr/kestrova-refresher.exe"
                            << "\"C:\\Programs\\kr\\kestrova-refresher.exe\" --minimized";
-    QTest::newRow("spaces and Chinese, with the row")
-        << "C:/Program Files/刷新器/kestrova-refresher.exe"
-        << QStringList { "--interval", "5", "--from", "08:30:00", "--to", "17:30:00", "--hidden" }
-        << "\"C:\\Program Files\\刷新器\\kestrova-refresher.exe\" --minimized --interval 5 --from 08:30:00 --to "
-           "17:30:00 --hidden";
+    QTest::newRow("spaces and Chinese") << "C:/Program Files/刷新器/kestrova-refresher.exe"
+                                        << "\"C:\\Program Files\\刷新器\\kestrova-refresher.exe\" --minimized";
 }
 
 void TestWindows::runKeyValue()
@@ -196,10 +192,8 @@ void TestWindows::runKeyValue()
     if (!mayChangeTheRegistry())
         QSKIP(NotHere);
     QFETCH(QString, program);
-    QFETCH(QStringList, arguments);
     QFETCH(QString, value);
     RunKeyAutostart autostart(program);
-    autostart.setArguments(arguments);
     QVERIFY(autostart.setEnabled(true));
     QVERIFY(autostart.isEnabled());
     QCOMPARE(QSettings(RunKey, QSettings::NativeFormat).value(QStringLiteral("KestrovaRefresher")).toString(), value);

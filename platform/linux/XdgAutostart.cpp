@@ -86,26 +86,23 @@ QString XdgAutostart::defaultEntryPath()
         + QStringLiteral("/autostart/kestrova-refresher.desktop");
 }
 
-QByteArray XdgAutostart::entryText(const QString &program, const QStringList &arguments)
+QByteArray XdgAutostart::entryText(const QString &program)
 {
     if (program.isEmpty())
         return {};
     const QString start = programToStart(program);
-    QString options = QStringLiteral("--minimized");
-    for (const QString &arg : arguments)
-        options += QLatin1Char(' ') + execArgument(arg);
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Kestrova排名自动刷新器\n"
                                         "Name[en]=Kestrova ranking refresher\n"
                                         "Comment=Keeps a Kestrova listing fresh at an interval\n"
-                                        "Exec=%1 %3\n"
+                                        "Exec=%1 --minimized\n"
                                         "TryExec=%2\n"
                                         "Icon=kestrova-refresher\n"
                                         "Terminal=false\n"
                                         "StartupNotify=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(execArgument(start), escapedString(start), options);
+                             .arg(execArgument(start), escapedString(start));
     return text.toUtf8();
 }
 
@@ -120,7 +117,7 @@ bool XdgAutostart::setEnabled(bool enabled)
         return !QFileInfo::exists(m_entryPath) || QFile::remove(m_entryPath);
     // A program that cannot name itself (its file was deleted while it runs) writes no
     // entry that would start nothing.
-    const QByteArray text = entryText(m_program, arguments());
+    const QByteArray text = entryText(m_program);
     if (text.isEmpty())
         return false;
     if (!QDir().mkpath(QFileInfo(m_entryPath).absolutePath()))

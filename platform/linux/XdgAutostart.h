@@ -11,9 +11,9 @@ public:
     bool setEnabled(bool enabled) override;
 
     static QString defaultEntryPath();
-    // The entry's text; `program` and each of `arguments` are quoted so that the desktop
-    // reads each as one argument.
-    static QByteArray entryText(const QString &program, const QStringList &arguments = {});
+    // The entry's text, starting `program` with --minimized; `program` is quoted so that the
+    // desktop reads it as one argument.
+    static QByteArray entryText(const QString &program);
 
 private:
     QString m_program;

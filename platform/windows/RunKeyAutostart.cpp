@@ -30,8 +30,7 @@ bool RunKeyAutostart::setEnabled(bool enabled)
         run.setValue(ValueName,
             QStringList { QLatin1Char('"') + QDir::toNativeSeparators(m_program) + QLatin1Char('"'),
                 QStringLiteral("--minimized") }
-                    .join(QLatin1Char(' '))
-                + (arguments().isEmpty() ? QString() : QLatin1Char(' ') + arguments().join(QLatin1Char(' '))));
+                .join(QLatin1Char(' ')));
     else
         run.remove(ValueName);
     run.sync();

@@ -36,50 +36,92 @@
         <translation>未知选项“%1”</translation>
     </message>
     <message>
+        <source>Start in the tray, without showing the window.</source>
+        <translation>启动后进入托盘，不显示窗口。</translation>
+    </message>
+    <message>
+        <source>MINUTES</source>
+        <translation>分钟</translation>
+    </message>
+    <message>
+        <source>Set the interval (0 to %1; 0 stops the schedule).</source>
+        <translation>设置间隔（0 到 %1；0 停止定时刷新）。</translation>
+    </message>
+    <message>
+        <source>HH:MM</source>
+        <translation>时:分</translation>
+    </message>
+    <message>
+        <source>Set the beginning of the daily window.</source>
+        <translation>设置每日时段的开始。</translation>
+    </message>
+    <message>
+        <source>Set the end of the daily window.</source>
+        <translation>设置每日时段的结束。</translation>
+    </message>
+    <message>
+        <source>Tick 隐蔽 (scheduled windows out of sight).</source>
+        <translation>勾选“隐蔽”（定时刷新的窗口不出现在屏幕上）。</translation>
+    </message>
+    <message>
+        <source>Tick 培训频道 (the training channel).</source>
+        <translation>勾选“培训频道”。</translation>
+    </message>
+    <message>
+        <source>LIST</source>
+        <translation>列表</translation>
+    </message>
+    <message>
+        <source>Refresh on these days only (1 = Monday … 7 = Sunday: 1-5, 1,3,5).</source>
+        <translation>只在这些日子刷新（1 = 周一 … 7 = 周日：1-5、1,3,5）。</translation>
+    </message>
+    <message>
+        <source>PERCENT</source>
+        <translation>百分比</translation>
+    </message>
+    <message>
+        <source>Draw each wait within the interval ± PERCENT (0 to %1).</source>
+        <translation>每次等待在间隔 ± 百分比内随机抽取（0 到 %1）。</translation>
+    </message>
+    <message>
+        <source>Print the last N refresh runs (%1 by default) and exit.</source>
+        <translation>列出最近 N 次刷新（默认 %1 次）后退出。</translation>
+    </message>
+    <message>
+        <source>Run the web engine without its sandbox (needed as root).</source>
+        <translation>关闭网页引擎的沙盒运行（以 root 身份运行时需要）。</translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation>显示本帮助后退出。</translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation>显示版本后退出。</translation>
+    </message>
+    <message>
         <source>Usage: %1 [options]
 Keeps one member&apos;s listing on Kestrova fresh at an interval.
-
-Options:
-  --minimized             Start in the tray, without showing the window.
-  --interval MINUTES      Set the interval (0 to 35791; 0 stops the schedule).
-  --from HH:MM            Set the beginning of the daily window.
-  --to HH:MM              Set the end of the daily window.
-  --hidden                Tick 隐蔽 (scheduled windows out of sight).
-  --training              Tick 培训频道 (the training channel).
-  --days LIST             Refresh on these days only (1 = Monday … 7 = Sunday: 1-5, 1,3,5).
-  --vary PERCENT          Draw each wait within the interval ± PERCENT (0 to 50).
-  --history [N]           Print the last N refresh runs (20 by default) and exit.
-  --no-sandbox            Run the web engine without its sandbox (needed as root).
-  -h, --help              Show this help and exit.
-  -v, --version           Show the version and exit.
-
-What these options set is kept, as if set in the window, for later starts.
+</source>
+        <translation>用法：%1 [选项]
+按间隔刷新一位会员在 Kestrova 上的排名。
+</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>选项：</translation>
+    </message>
+    <message>
+        <source>What these options set is kept, as if set in the window, for later starts.
 Qt&apos;s own options (-platform NAME …) are taken as in every Qt program. The web
 engine&apos;s switches --disable-gpu, --remote-debugging-port=N, --proxy-server=… and
 a few more are passed to it; any other goes after --webEngineArgs.
 Diagnostics: QT_LOGGING_RULES=&quot;kestrova.*.debug=true&quot;. See kestrova-refresher(1).
 </source>
-        <translation>用法：%1 [选项]
-按间隔刷新一位会员在 Kestrova 上的排名。
-
-选项：
-  --minimized             启动后进入托盘，不显示窗口。
-  --interval 分钟         设置间隔（0 到 35791；0 停止定时刷新）。
-  --from 时:分            设置每日时段的开始。
-  --to 时:分              设置每日时段的结束。
-  --hidden                勾选“隐蔽”（定时刷新的窗口不出现在屏幕上）。
-  --training              勾选“培训频道”。
-  --days 列表             只在这些日子刷新（1 = 周一 … 7 = 周日：1-5、1,3,5）。
-  --vary 百分比           每次等待在间隔 ± 百分比内随机抽取（0 到 50）。
-  --history [N]           列出最近 N 次刷新（默认 20 次）后退出。
-  --no-sandbox            关闭网页引擎的沙盒运行（以 root 身份运行时需要）。
-  -h, --help              显示本帮助后退出。
-  -v, --version           显示版本后退出。
-
-这些选项设置的值会像在窗口里设置一样保存下来，供以后启动使用。
+        <translation>这些选项设置的值会像在窗口里设置一样保存下来，供以后启动使用。
 Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关 --disable-gpu、
 --remote-debugging-port=N、--proxy-server=… 等少数几个会直接交给引擎；其他开关请写在 --webEngineArgs 之后。
-诊断信息：QT_LOGGING_RULES=&quot;kestrova.*.debug=true&quot;。详见 kestrova-refresher(1)。
+诊断信息：QT_LOGGING_RULES="kestrova.*.debug=true"。详见 kestrova-refresher(1)。
 </translation>
     </message>
 </context>

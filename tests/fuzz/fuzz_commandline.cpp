@@ -1,7 +1,9 @@
-// The command line (one argument a line): a row it takes prints back as options that give
-// the same row.
+// The command line (one argument a line): a refusal says why; a schedule it takes is one the
+// store keeps as it is (stored and read back, the same values).
 #include "CommandLine.h"
 #include "FuzzInput.h"
+
+#include <QHash>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -10,15 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     arguments += fuzzText(data, size).split(QLatin1Char('\n'));
     const CommandLine::Parsed parsed = CommandLine::parse(arguments);
     if (parsed.action == CommandLine::Parsed::Action::Refuse) {
-        FUZZ_CHECK(!parsed.error.isEmpty());
+        FUZZ_CHECK(!parsed.error().isEmpty());
         return 0;
     }
-    const CommandLine::Parsed again
-        = CommandLine::parse(QStringList { QStringLiteral("kestrova-refresher") } + parsed.row.arguments());
-    FUZZ_CHECK(again.action == CommandLine::Parsed::Action::Run);
-    FUZZ_CHECK(again.row.intervalMinutes == parsed.row.intervalMinutes);
-    FUZZ_CHECK(again.row.start == parsed.row.start && again.row.end == parsed.row.end);
-    FUZZ_CHECK(again.row.days == parsed.row.days && again.row.spreadPercent == parsed.row.spreadPercent);
-    FUZZ_CHECK(bool(again.row.hidden) == bool(parsed.row.hidden));
+    QHash<QString, QString> store;
+    for (const auto &[key, text] : parsed.row.stored())
+        store.insert(key->key(), text);
+    const ScheduleSettings back
+        = ScheduleSettings::fromStored([&store](const Settings::Key &key) { return store.value(key.key()); });
+    FUZZ_CHECK(back == parsed.row);
     return 0;
 }

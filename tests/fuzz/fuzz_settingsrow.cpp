@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     settingsStoreMoved();
     const RowStore store;
-    const CommandLine::RowValues &row = store.row();
+    const ScheduleSettings &row = store.row();
     if (row.intervalMinutes)
-        FUZZ_CHECK(*row.intervalMinutes >= 0 && *row.intervalMinutes <= 35791);
+        FUZZ_CHECK(ScheduleSettings::isInterval(*row.intervalMinutes));
     if (row.spreadPercent)
-        FUZZ_CHECK(*row.spreadPercent >= 0 && *row.spreadPercent <= 50);
+        FUZZ_CHECK(ScheduleSettings::isSpread(*row.spreadPercent));
     if (row.start)
         FUZZ_CHECK(row.start->isValid());
     if (row.days)
@@ -42,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RowStore(store).save(row);
     settingsStoreMoved();
     const RowStore again;
-    FUZZ_CHECK(again.row().intervalMinutes == row.intervalMinutes);
-    FUZZ_CHECK(again.row().days == row.days && again.row().spreadPercent == row.spreadPercent);
+    FUZZ_CHECK(again.row() == row);
     return 0;
 }

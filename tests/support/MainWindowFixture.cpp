@@ -1,6 +1,30 @@
 #include "MainWindowFixture.h"
 
+#include "ScheduleSettings.h"
+#include "Settings.h"
+#include "SysPublic.h"
+
 #include <QTest>
+
+#include <utility>
+
+namespace {
+// The schedule an earlier test function left in the store goes.
+void forgetSchedule()
+{
+    QList<QString> keys { Settings::PausedUntil.key() };
+    for (const auto &[key, text] : ScheduleSettings::defaults().stored())
+        keys.append(key->key());
+    for (const QString &key : keys) {
+        try {
+            if (!LoadSetting(key).isEmpty())
+                SaveSetting(key, QString());
+        } catch (const SettingError &) {
+            SaveSetting(key, QString());
+        }
+    }
+}
+} // namespace
 
 MainWindowFixture::~MainWindowFixture()
 {
@@ -18,6 +42,8 @@ RefreshRuns &MainWindowFixture::runs()
 bool MainWindowFixture::open(const SiteConfig &sites, const Refresher::Timing &timing)
 {
     close();
+    if (!std::exchange(m_restarted, false))
+        forgetSchedule();
     m_program = std::make_unique<Refresher>(runs(), sites, timing);
     QObject::connect(
         m_program.get(), &Refresher::refreshWindowOpened, m_program.get(), [this](TFweb *w) { opened.append(w); });
@@ -29,6 +55,7 @@ void MainWindowFixture::restart()
 {
     close();
     m_runs.reset();
+    m_restarted = true;
 }
 
 void MainWindowFixture::close()

@@ -22,11 +22,13 @@ public:
     MainWindowFixture(const MainWindowFixture &) = delete;
     MainWindowFixture &operator=(const MainWindowFixture &) = delete;
 
-    // False when the window did not come up on the screen.
+    // False when the window did not come up on the screen. The schedule starts as at a
+    // first start (what an earlier test function set is forgotten), unless restart() came
+    // just before.
     bool open(const SiteConfig &sites, const Refresher::Timing &timing = {});
     void close();
     // As a restart of the program: the window and the runs (with their web profile) go,
-    // and the next open() makes them anew on the same folders.
+    // and the next open() makes them anew on the same folders, from the schedule stored.
     void restart();
 
     // The main window.
@@ -50,4 +52,5 @@ public:
 private:
     std::unique_ptr<RefreshRuns> m_runs;
     std::unique_ptr<Refresher> m_program;
+    bool m_restarted = false;
 };
