@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "RefreshRuns.h"
 #include "RunJournal.h"
+#include "RunWords.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -46,20 +47,15 @@ HistoryWindow::HistoryWindow(RefreshRuns &runs, QWidget *parent)
 void HistoryWindow::reload()
 {
     const QList<RunRecord> runs = m_runs.journal().read();
-    m_summary->setText(RunJournal::summary(runs, Clock::now()));
+    m_summary->setText(RunWords::summary(runs, Clock::now(), RunWords::Place::Window));
     m_list->clear();
     const qsizetype first = std::max<qsizetype>(0, runs.size() - ShownRuns);
     const QDate today = Clock::now().date();
     for (qsizetype i = runs.size() - 1; i >= first; --i) {
         const RunRecord &run = runs.at(i);
-        const QDateTime at = run.started.toLocalTime();
-        const QString when = at.date() == today ? at.toString(QStringLiteral("HH:mm:ss"))
-                                                : at.toString(QStringLiteral("M月d日 HH:mm:ss"));
-        const bool failed = RunOutcomes::failed(run.outcome);
-        auto *item = new QTreeWidgetItem(m_list,
-            { when, RunTriggers::text(run.trigger),
-                (failed ? QStringLiteral("✗ ") : QString()) + RunOutcomes::text(run.outcome),
-                QStringLiteral("%1 秒").arg(double(run.durationMs) / 1000.0, 0, 'f', 1), run.answer });
+        const RunWords::Row row = RunWords::row(run, RunWords::Place::Window, today);
+        const bool failed = row.failed;
+        auto *item = new QTreeWidgetItem(m_list, { row.when, row.trigger, row.outcome, row.duration, row.answer });
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         if (!run.answer.isEmpty())
             item->setToolTip(4, run.answer);

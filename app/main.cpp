@@ -5,6 +5,7 @@
 #include "PlatformChoice.h"
 #include "Refresher.h"
 #include "RunJournal.h"
+#include "RunWords.h"
 #include "SingleInstance.h"
 #include "SysPublic.h"
 #include "TerminationWatcher.h"
@@ -71,8 +72,8 @@ int answerWithoutDisplay(int argc, char **argv, const CommandLine::Parsed &comma
         const QList<RunRecord> runs = RunJournal().read();
         QString text;
         for (qsizetype i = std::max<qsizetype>(0, runs.size() - command.historyCount); i < runs.size(); ++i)
-            text += RunJournal::describe(runs.at(i)) + QLatin1Char('\n');
-        text += RunJournal::printedSummary(runs, QDateTime::currentDateTime()) + QLatin1Char('\n');
+            text += RunWords::row(runs.at(i), RunWords::Place::Terminal).line() + QLatin1Char('\n');
+        text += RunWords::summary(runs, QDateTime::currentDateTime(), RunWords::Place::Terminal) + QLatin1Char('\n');
         say(text);
         return 0;
     }

@@ -71,7 +71,8 @@ ScheduleSettings ScheduleSettings::fromStored(const std::function<QString(const 
     v.days = RefreshDays::parse(read(Settings::Days));
     if (v.days && v.days->isEmpty())
         v.days.reset();
-    if (const std::optional<int> spread = TimeOfDay::parseWholeNumber(read(Settings::Vary)); spread && isSpread(*spread))
+    if (const std::optional<int> spread = TimeOfDay::parseWholeNumber(read(Settings::Vary));
+        spread && isSpread(*spread))
         v.spreadPercent = spread;
     return v;
 }

@@ -42,51 +42,6 @@ RunJournal::RunJournal(const QString &path)
 {
 }
 
-QString RunJournal::describe(const RunRecord &run)
-{
-    // A failed run is marked, as the history window marks it.
-    const QString outcome
-        = (RunOutcomes::failed(run.outcome) ? QStringLiteral("✗ ") : QString()) + RunOutcomes::printed(run.outcome);
-    const QString duration
-        = QCoreApplication::translate("RunJournal", "%1 s").arg(double(run.durationMs) / 1000.0, 0, 'f', 1);
-    QString line = QStringLiteral("%1  %2  %3  %4")
-                       .arg(run.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                           RunTriggers::printed(run.trigger), outcome, duration);
-    if (!run.answer.isEmpty())
-        line += QStringLiteral("  ") + QCoreApplication::translate("RunJournal", "site: %1").arg(run.answer);
-    return line;
-}
-
-QString RunJournal::printedSummary(const QList<RunRecord> &runs, const QDateTime &now)
-{
-    const auto [refreshed, failed] = count(runs, now);
-    return QCoreApplication::translate("RunJournal", "Last 24 hours: %1 refreshed, %2 failed")
-        .arg(refreshed)
-        .arg(failed);
-}
-
-std::pair<int, int> RunJournal::count(const QList<RunRecord> &runs, const QDateTime &now)
-{
-    int refreshed = 0;
-    int failed = 0;
-    const QDateTime since = now.addSecs(-24 * 3600);
-    for (const RunRecord &run : runs) {
-        if (run.started <= since || run.started > now)
-            continue;
-        if (run.outcome == RunOutcome::Refreshed)
-            ++refreshed;
-        else if (RunOutcomes::failed(run.outcome))
-            ++failed;
-    }
-    return { refreshed, failed };
-}
-
-QString RunJournal::summary(const QList<RunRecord> &runs, const QDateTime &now)
-{
-    const auto [refreshed, failed] = count(runs, now);
-    return QStringLiteral("24小时内：%1 次刷新，%2 次失败").arg(refreshed).arg(failed);
-}
-
 QByteArray RunJournal::encode(const RunRecord &run)
 {
     QJsonObject line;

@@ -49,16 +49,6 @@ public:
     // The last `count` runs (all where negative), by their start, the earliest first.
     QList<RunRecord> read(int count = -1) const;
 
-    // A run as --history prints it, in the user's language, a failed one marked:
-    // "2026-12-14 20:00:03  scheduled  ✗ login refused  3.2 s" ("… 定时  ✗ 登录被拒  3.2 秒").
-    static QString describe(const RunRecord &run);
-    // The last 24 hours before `now`, as the history window shows it: "24小时内：18 次刷新，2 次失败";
-    // and as --history prints it, in the user's language.
-    static QString summary(const QList<RunRecord> &runs, const QDateTime &now);
-    static QString printedSummary(const QList<RunRecord> &runs, const QDateTime &now);
-    // The runs of the last 24 hours before `now` that refreshed, and those that failed.
-    static std::pair<int, int> count(const QList<RunRecord> &runs, const QDateTime &now);
-
     // One line of the file, and back (nothing for a line that is not one).
     static QByteArray encode(const RunRecord &run);
     static std::optional<RunRecord> decode(const QByteArray &line);

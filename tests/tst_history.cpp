@@ -7,6 +7,7 @@
 #include "HistoryWindow.h"
 #include "MainWindowFixture.h"
 #include "RunJournal.h"
+#include "RunWords.h"
 #include "StandInSite.h"
 #include "SysPublic.h"
 #include "TPanel.h"
@@ -195,8 +196,9 @@ void TestHistory::runsAreListedByTheirStartWithTheSitesWords()
         QVERIFY(runs.at(i - 1).started <= runs.at(i).started);
     QCOMPARE(runs.first().answer, QString());
     QCOMPARE(runs.at(1).answer, QStringLiteral("刷新成功 0"));
-    QVERIFY2(RunJournal::describe(runs.at(1)).endsWith(QStringLiteral("  网站回复：刷新成功 0")),
-        qPrintable(RunJournal::describe(runs.at(1))));
+    QVERIFY2(
+        RunWords::row(runs.at(1), RunWords::Place::Terminal).line().endsWith(QStringLiteral("  网站回复：刷新成功 0")),
+        qPrintable(RunWords::row(runs.at(1), RunWords::Place::Terminal).line()));
 }
 
 void TestHistory::whatLiesInItsPlaceCostsNothing_data()
@@ -323,7 +325,8 @@ void TestHistory::linesWithOddValuesStillRead()
         = RunJournal::decode(R"({"at":"2026-12-14T09:00:00.000+01:00","by":"定时","outcome":"已刷新","ms":1e300})");
     QVERIFY(run);
     QCOMPARE(run->durationMs, 0);
-    QVERIFY2(RunJournal::describe(*run).endsWith(QStringLiteral(" 0.0 秒")), qPrintable(RunJournal::describe(*run)));
+    QVERIFY2(RunWords::row(*run, RunWords::Place::Terminal).line().endsWith(QStringLiteral(" 0.0 秒")),
+        qPrintable(RunWords::row(*run, RunWords::Place::Terminal).line()));
     QCOMPARE(RunJournal::decode(R"({"at":"2026-12-14T09:00:00.000+01:00","by":"定时","outcome":"已刷新","ms":-5})")
                  ->durationMs,
         0);
@@ -456,7 +459,7 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
     QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("已刷新"));
     QVERIFY(!list->topLevelItem(1)->data(0, Qt::UserRole).toBool());
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("HistorySummary"))->text(),
-        RunJournal::summary(journal, Clock::now()));
+        RunWords::summary(journal, Clock::now(), RunWords::Place::Window));
     QVERIFY(
         window->findChild<QLabel *>(QStringLiteral("HistorySummary"))->text().startsWith(QStringLiteral("24小时内：")));
     // The columns fill a wide window.
@@ -508,7 +511,7 @@ void TestHistory::historyOnTheCommandLine()
     QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // The runs, then the last 24 hours' sum, as the history window shows it.
     QCOMPARE(lines.size(), 21);
-    QCOMPARE(lines.at(19), RunJournal::describe(journal.read().last()));
+    QCOMPARE(lines.at(19), RunWords::row(journal.read().last(), RunWords::Place::Terminal).line());
     QVERIFY2(lines.at(19).contains(QStringLiteral("  补刷  已刷新  2.5 秒")), qPrintable(lines.at(19)));
     QVERIFY2(lines.last().startsWith(QStringLiteral("24小时内：")), qPrintable(lines.last()));
     std::tie(code, out) = history({ QStringLiteral("2") });

@@ -121,7 +121,7 @@ Diagnostics: QT_LOGGING_RULES=&quot;kestrova.*.debug=true&quot;. See kestrova-re
         <translation>这些选项设置的值会像在窗口里设置一样保存下来，供以后启动使用。
 Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关 --disable-gpu、
 --remote-debugging-port=N、--proxy-server=… 等少数几个会直接交给引擎；其他开关请写在 --webEngineArgs 之后。
-诊断信息：QT_LOGGING_RULES="kestrova.*.debug=true"。详见 kestrova-refresher(1)。
+诊断信息：QT_LOGGING_RULES=&quot;kestrova.*.debug=true&quot;。详见 kestrova-refresher(1)。
 </translation>
     </message>
 </context>
@@ -162,20 +162,8 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
 <context>
     <name>RunJournal</name>
     <message>
-        <source>%1 s</source>
-        <translation>%1 秒</translation>
-    </message>
-    <message>
-        <source>Last 24 hours: %1 refreshed, %2 failed</source>
-        <translation>24小时内：%1 次刷新，%2 次失败</translation>
-    </message>
-    <message>
         <source>the run history cannot be written: %1 (%2)</source>
         <translation>刷新记录无法写入：%1（%2）</translation>
-    </message>
-    <message>
-        <source>site: %1</source>
-        <translation>网站回复：%1</translation>
     </message>
 </context>
 <context>
@@ -314,6 +302,21 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
     <message>
         <source>login by hand</source>
         <translation>手动登录</translation>
+    </message>
+</context>
+<context>
+    <name>RunWords</name>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <source>site: %1</source>
+        <translation>网站回复：%1</translation>
+    </message>
+    <message>
+        <source>Last 24 hours: %1 refreshed, %2 failed</source>
+        <translation>24小时内：%1 次刷新，%2 次失败</translation>
     </message>
 </context>
 <context>
