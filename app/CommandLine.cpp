@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "ProgramName.h"
 #include "TimeOfDay.h"
 
 #include <QCoreApplication>
@@ -250,7 +251,7 @@ QString Refusal::text() const
 Parsed parse(const QStringList &arguments)
 {
     Parsed parsed;
-    parsed.applicationArguments << (arguments.isEmpty() ? QStringLiteral("kestrova-refresher") : arguments.first());
+    parsed.applicationArguments << (arguments.isEmpty() ? ProgramName::command() : arguments.first());
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
         if (arg == WebEngineArgs) {

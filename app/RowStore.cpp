@@ -1,5 +1,6 @@
 #include "RowStore.h"
 
+#include "Clock.h"
 #include "Settings.h"
 #include "SysPublic.h"
 
@@ -40,8 +41,7 @@ void RowStore::savePause(const QDateTime &until)
 {
     if (until == m_pausedUntil || (!until.isValid() && !m_pausedUntil.isValid()))
         return;
-    const QString text
-        = until.isValid() ? until.toOffsetFromUtc(until.offsetFromUtc()).toString(Qt::ISODate) : QString();
+    const QString text = until.isValid() ? Clock::stamp(until) : QString();
     if (SaveSetting(Settings::PausedUntil.key(), text))
         m_pausedUntil = until;
 }

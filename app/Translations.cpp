@@ -1,5 +1,7 @@
 #include "Translations.h"
 
+#include "ProgramName.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QTranslator>
@@ -11,8 +13,7 @@ bool install(QCoreApplication &app)
     auto *translator = new QTranslator(&app);
     // The user's languages in order (LANGUAGE, LC_ALL, LC_MESSAGES, LANG on Unix); built
     // into the program.
-    if (!translator->load(
-            QLocale(), QStringLiteral("kestrova-refresher"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+    if (!translator->load(QLocale(), ProgramName::command(), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
         delete translator;
         return false;
     }

@@ -3,6 +3,7 @@
 #include "Diagnostics.h"
 #include "EngineHelpers.h"
 #include "PlatformChoice.h"
+#include "ProgramName.h"
 #include "Refresher.h"
 #include "RunJournal.h"
 #include "RunWords.h"
@@ -25,7 +26,7 @@ namespace {
 
 void setNames()
 {
-    QCoreApplication::setApplicationName(QStringLiteral("kestrova-refresher"));
+    QCoreApplication::setApplicationName(ProgramName::command());
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
 }
 
@@ -57,7 +58,7 @@ int answerWithoutDisplay(int argc, char **argv, const CommandLine::Parsed &comma
     Translations::install(core);
     switch (command.action) {
     case CommandLine::Parsed::Action::Help:
-        say(CommandLine::helpText(QStringLiteral("kestrova-refresher")));
+        say(CommandLine::helpText(ProgramName::command()));
         return 0;
     case CommandLine::Parsed::Action::Version:
         say(QStringLiteral("kestrova-refresher %1\n").arg(QStringLiteral(KESTROVA_VERSION)));
@@ -140,7 +141,7 @@ int main(int argc, char *argv[])
     Application app(appArgc, args.data());
     setNames();
     Application::setApplicationDisplayName(TFMain::Title);
-    Application::setDesktopFileName(QStringLiteral("kestrova-refresher"));
+    Application::setDesktopFileName(ProgramName::command());
 
     // One program per user: a later start shows the running one's window and ends; a start
     // while the running one ends waits for it and runs.

@@ -3,6 +3,7 @@
 #include "AppIcon.h"
 #include "Application.h"
 #include "Diagnostics.h"
+#include "ProgramName.h"
 #include "Settings.h"
 #include "StoredPassword.h"
 #include "SysPublic.h"
@@ -14,6 +15,7 @@
 #include "TUpDown.h"
 #include "TWebBrowser.h"
 #include "TimeOfDay.h"
+#include "WholeNumber.h"
 #include "WindowGeometry.h"
 
 #include <QCheckBox>
@@ -28,7 +30,7 @@
 
 TFMain *FMain = nullptr;
 
-const QString TFMain::Title = QStringLiteral("Kestrova排名自动刷新器");
+const QString TFMain::Title = ProgramName::title();
 
 namespace {
 
@@ -351,7 +353,7 @@ void TFMain::Panel1Click()
 void TFMain::eTimeChange()
 {
     // A box that holds no interval the schedule can take leaves the interval as it was.
-    const std::optional<int> minutes = TimeOfDay::parseWholeNumber(eTime->text());
+    const std::optional<int> minutes = WholeNumber::parse(eTime->text());
     if (!minutes)
         return;
     if (const std::optional<int> interval = TimeOfDay::intervalForMinutes(*minutes))

@@ -32,3 +32,8 @@ void Clock::replace(Source s)
 {
     source() = std::move(s);
 }
+
+QString Clock::stamp(const QDateTime &at)
+{
+    return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}

@@ -18,6 +18,9 @@ public:
     // The wall clock in milliseconds since the epoch: no time zone is looked up for it.
     static qint64 wallMs();
     static qint64 steadyMs();
+    // A moment as the program's files keep it: ISO 8601 with milliseconds and the offset
+    // from UTC it was taken at ("2026-12-14T20:00:03.120+08:00").
+    static QString stamp(const QDateTime &at);
 
     struct Source {
         std::function<QDateTime()> wall;

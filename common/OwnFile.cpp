@@ -1,12 +1,14 @@
 #include "OwnFile.h"
 
 #include "Diagnostics.h"
+#include "SysPublic.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace OwnFile {
 
@@ -64,6 +66,27 @@ Contents read(const QString &path, qint64 maxBytes)
         return setAside(path, QCoreApplication::translate("OwnFile", "it is larger than %1 bytes").arg(maxBytes));
     }
     return { Status::Read, data };
+}
+
+bool makeFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    keepToOwner(folder, true);
+    return true;
+}
+
+QString replace(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    if (!makeFolder(QFileInfo(path).path()))
+        return QCoreApplication::translate("OwnFile", "its folder cannot be made");
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (file.write(data) != data.size() || !file.commit())
+        return file.errorString();
+    return {};
 }
 
 } // namespace OwnFile

@@ -1,5 +1,7 @@
 #include "ScheduleSettings.h"
 
+#include "WholeNumber.h"
+
 namespace {
 const QString TimeFormat = QStringLiteral("HH:mm:ss");
 
@@ -54,7 +56,7 @@ QList<std::pair<const Settings::Key *, QString>> ScheduleSettings::stored() cons
 ScheduleSettings ScheduleSettings::fromStored(const std::function<QString(const Settings::Key &)> &read)
 {
     ScheduleSettings v;
-    if (const std::optional<int> minutes = TimeOfDay::parseWholeNumber(read(Settings::Interval));
+    if (const std::optional<int> minutes = WholeNumber::parse(read(Settings::Interval));
         minutes && isInterval(*minutes))
         v.intervalMinutes = minutes;
     for (const auto &[key, into] : { std::pair { &Settings::From, &v.start }, std::pair { &Settings::To, &v.end } }) {
@@ -71,8 +73,7 @@ ScheduleSettings ScheduleSettings::fromStored(const std::function<QString(const 
     v.days = RefreshDays::parse(read(Settings::Days));
     if (v.days && v.days->isEmpty())
         v.days.reset();
-    if (const std::optional<int> spread = TimeOfDay::parseWholeNumber(read(Settings::Vary));
-        spread && isSpread(*spread))
+    if (const std::optional<int> spread = WholeNumber::parse(read(Settings::Vary)); spread && isSpread(*spread))
         v.spreadPercent = spread;
     return v;
 }

@@ -40,10 +40,6 @@ void settingsStoreMoved();
 // "one program per user": programs with different folders are independent.
 QString settingsFolder();
 
-// The folder for the user's state that is no setting (the run history): $XDG_STATE_HOME
-// (~/.local/state) on Linux, %LOCALAPPDATA% on Windows (a platform file).
-QString stateFolder();
-
 // A configuration value (host names): like LoadSetting, but a value that is not a
 // string reads as "".
 QString readConfigValue(const QString &name);

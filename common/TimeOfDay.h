@@ -13,11 +13,6 @@ QTime wholeSeconds(const QTime &t);
 // than its end contains nothing: it never wraps past midnight.
 bool inDailyWindow(const QTime &t, const QTime &start, const QTime &end);
 
-// The whole number a box holds: leading blanks skipped, an optional sign, decimal digits
-// or hexadecimal after "$" or "0x"; nothing may follow. Decimal values must fit in 32 bits;
-// hexadecimal ones up to $FFFFFFFF are taken as 32-bit two's complement.
-std::optional<int> parseWholeNumber(const QString &text);
-
 // The timer interval for `minutes`: minutes * 60000, clamped to the largest whole number
 // of minutes that fits a 32-bit millisecond interval. Negative minutes have none.
 std::optional<int> intervalForMinutes(int minutes);

@@ -15,7 +15,6 @@
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace {
 const QString FileName = QStringLiteral("logins.json");
@@ -154,26 +153,16 @@ void LoginGuard::save()
         o.insert(AccountKey, QString::fromLatin1(m_account));
         o.insert(CountKey, m_unconfirmed);
         if (m_lastWall.isValid())
-            o.insert(WallKey, m_lastWall.toOffsetFromUtc(m_lastWall.offsetFromUtc()).toString(Qt::ISODateWithMs));
+            o.insert(WallKey, Clock::stamp(m_lastWall));
     } else {
         o.insert(CountKey, 0);
     }
-    const QString folder = QFileInfo(m_path).path();
-    QSaveFile file(m_path);
-    bool ok = QDir().mkpath(folder);
-    if (ok) {
-        keepToOwner(folder, true);
-        ok = file.open(QIODevice::WriteOnly);
-    }
-    if (ok) {
-        // The user's alone from the start.
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        ok = file.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n') > 0 && file.commit();
-    }
+    const QString why = OwnFile::replace(m_path, QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+    const bool ok = why.isEmpty();
     if (!ok && !m_warned) {
         qCWarning(lcApp).noquote() << QCoreApplication::translate(
             "LoginGuard", "the login budget cannot be kept across starts: %1 (%2)")
-                                          .arg(QDir::toNativeSeparators(m_path), file.errorString());
+                                          .arg(QDir::toNativeSeparators(m_path), why);
     }
     m_warned = !ok;
 }

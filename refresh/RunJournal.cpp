@@ -1,8 +1,11 @@
 #include "RunJournal.h"
 
+#include "Clock.h"
 #include "Diagnostics.h"
 #include "OwnFile.h"
+#include "ProgramName.h"
 #include "RunRules.h"
+#include "StateFolder.h"
 #include "SysPublic.h"
 
 #include <QCoreApplication>
@@ -11,24 +14,15 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
 namespace {
 
-const QString FolderName = QStringLiteral("kestrova-refresher");
+const QString FolderName = ProgramName::command();
 const QString FileName = QStringLiteral("runs.log");
 // The file is cut back to MaxRuns lines once it holds this many more.
 constexpr int TrimSlack = 100;
-
-bool ensureFolder(const QString &folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    keepToOwner(folder, true);
-    return true;
-}
 
 } // namespace
 
@@ -45,8 +39,7 @@ RunJournal::RunJournal(const QString &path)
 QByteArray RunJournal::encode(const RunRecord &run)
 {
     QJsonObject line;
-    line.insert(
-        QStringLiteral("at"), run.started.toOffsetFromUtc(run.started.offsetFromUtc()).toString(Qt::ISODateWithMs));
+    line.insert(QStringLiteral("at"), Clock::stamp(run.started));
     line.insert(QStringLiteral("by"), RunTriggers::id(run.trigger));
     line.insert(QStringLiteral("outcome"), RunOutcomes::id(run.outcome));
     line.insert(QStringLiteral("ms"), run.durationMs);
@@ -91,7 +84,7 @@ bool RunJournal::append(const RunRecord &run)
     }
     QFile file(m_path);
     QString reason;
-    bool ok = ensureFolder(QFileInfo(m_path).path())
+    bool ok = OwnFile::makeFolder(QFileInfo(m_path).path())
         && file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered);
     if (!ok)
         reason = file.errorString();
@@ -137,14 +130,10 @@ void RunJournal::trim()
         m_lines = lines.size();
         return;
     }
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    // The user's alone from the start, as the file it replaces.
-    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QByteArray kept;
     for (qsizetype i = std::max<qsizetype>(0, lines.size() - MaxRuns); i < lines.size(); ++i)
-        out.write(lines.at(i) + '\n');
-    if (out.commit())
+        kept += lines.at(i) + '\n';
+    if (OwnFile::replace(m_path, kept).isEmpty())
         m_lines = std::min<qsizetype>(lines.size(), MaxRuns);
 }
 

@@ -8,7 +8,7 @@ RunWords::Row RunWords::row(const RunRecord &run, Place place, const QDate &toda
     Row row;
     row.failed = RunOutcomes::failed(run.outcome);
     const QDateTime at = run.started.toLocalTime();
-    row.when = !window            ? at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+    row.when = !window       ? at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
         : at.date() == today ? at.toString(QStringLiteral("HH:mm:ss"))
                              : at.toString(QStringLiteral("M月d日 HH:mm:ss"));
     row.trigger = window ? RunTriggers::text(run.trigger) : RunTriggers::printed(run.trigger);
@@ -50,7 +50,5 @@ QString RunWords::summary(const QList<RunRecord> &runs, const QDateTime &now, Pl
     const auto [refreshed, failed] = count(runs, now);
     if (place == Place::Window)
         return QStringLiteral("24小时内：%1 次刷新，%2 次失败").arg(refreshed).arg(failed);
-    return QCoreApplication::translate("RunWords", "Last 24 hours: %1 refreshed, %2 failed")
-        .arg(refreshed)
-        .arg(failed);
+    return QCoreApplication::translate("RunWords", "Last 24 hours: %1 refreshed, %2 failed").arg(refreshed).arg(failed);
 }

@@ -2,6 +2,7 @@
 
 #include "Diagnostics.h"
 #include "MainForm.h"
+#include "ProgramName.h"
 #include "TTimer.h"
 #include "TWebBrowser.h"
 #include "WindowGeometry.h"
@@ -76,7 +77,7 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
         setAttribute(Qt::WA_ShowWithoutActivating);
         setFocusPolicy(Qt::NoFocus);
     }
-    setWindowTitle(byHand ? QStringLiteral("在窗口中登录 - Kestrova排名自动刷新器") : QString());
+    setWindowTitle(byHand ? QStringLiteral("在窗口中登录 - ") + ProgramName::title() : QString());
     setWindowRole(byHand ? QStringLiteral("login") : QStringLiteral("refresh"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setWindowIcon(upToSwitcherSize(QGuiApplication::windowIcon()));

@@ -12,6 +12,7 @@
 #include "RunRules.h"
 #include "SiteConfig.h"
 #include "TimeOfDay.h"
+#include "WholeNumber.h"
 #ifdef Q_OS_LINUX
 #include "XdgAutostart.h"
 #endif
@@ -109,7 +110,7 @@ void TestRules::intervalText()
 {
     QFETCH(QString, text);
     QFETCH(int, interval);
-    const std::optional<int> minutes = TimeOfDay::parseWholeNumber(text);
+    const std::optional<int> minutes = WholeNumber::parse(text);
     const std::optional<int> ms = minutes ? TimeOfDay::intervalForMinutes(*minutes) : std::nullopt;
     QCOMPARE(ms.value_or(-1), interval);
 }

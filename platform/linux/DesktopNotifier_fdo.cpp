@@ -5,6 +5,8 @@
 
 #include "DesktopNotifier.h"
 
+#include "ProgramName.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -48,12 +50,12 @@ public:
     {
         QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
         QVariantMap hints;
-        hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("kestrova-refresher"));
+        hints.insert(QStringLiteral("desktop-entry"), ProgramName::command());
         hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
         const bool withAction = !actionLabel.isEmpty() && action;
         const QStringList actions = withAction ? QStringList { ActionKey, actionLabel } : QStringList();
-        call << QStringLiteral("Kestrova排名自动刷新器") << uint(0) << QStringLiteral("kestrova-refresher") << title
-             << body << actions << hints << int(-1);
+        call << ProgramName::title() << uint(0) << ProgramName::command() << title << body << actions << hints
+             << int(-1);
         if (!withAction) {
             QDBusConnection::sessionBus().send(call);
             return;
@@ -80,3 +82,4 @@ std::unique_ptr<DesktopNotifier> DesktopNotifier::create(TCoolTrayIcon &)
 }
 
 #include "DesktopNotifier_fdo.moc"
+#include "ProgramName.h"

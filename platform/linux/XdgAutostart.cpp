@@ -1,5 +1,7 @@
 #include "XdgAutostart.h"
 
+#include "ProgramName.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -83,7 +85,7 @@ XdgAutostart::XdgAutostart(const QString &program, const QString &entryPath)
 QString XdgAutostart::defaultEntryPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/autostart/kestrova-refresher.desktop");
+        + QStringLiteral("/autostart/%1.desktop").arg(ProgramName::command());
 }
 
 QByteArray XdgAutostart::entryText(const QString &program)
@@ -93,16 +95,17 @@ QByteArray XdgAutostart::entryText(const QString &program)
     const QString start = programToStart(program);
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
-                                        "Name=Kestrova排名自动刷新器\n"
-                                        "Name[en]=Kestrova ranking refresher\n"
+                                        "Name=%3\n"
+                                        "Name[en]=%4\n"
                                         "Comment=Keeps a Kestrova listing fresh at an interval\n"
                                         "Exec=%1 --minimized\n"
                                         "TryExec=%2\n"
-                                        "Icon=kestrova-refresher\n"
+                                        "Icon=%5\n"
                                         "Terminal=false\n"
                                         "StartupNotify=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(execArgument(start), escapedString(start));
+                             .arg(execArgument(start), escapedString(start), ProgramName::title(),
+                                 ProgramName::englishTitle(), ProgramName::command());
     return text.toUtf8();
 }
 

@@ -3,6 +3,7 @@
 set(PLATFORM_COMMON_SOURCES
     PasswordVault_secret.cpp # the password's key in the Secret Service (PasswordVault)
     SettingsStore_ini.cpp # the INI file (SettingsStore)
+    StateFolder_xdg.cpp # $XDG_STATE_HOME (stateFolder)
     WallClockWatch_timerfd.cpp # a CLOCK_REALTIME timerfd cancelled on every set (WallClockWatch)
 )
 set(PLATFORM_APP_SOURCES

@@ -1,9 +1,5 @@
 #include "SettingsStore.h"
 
-#include "SysPublic.h"
-
-#include <QStandardPaths>
-
 std::unique_ptr<QSettings> openSettingsStore()
 {
     // Per user: a standard user cannot write under HKEY_LOCAL_MACHINE.
@@ -24,10 +20,4 @@ std::vector<std::unique_ptr<QSettings>> legacySettingsStores()
     stores.push_back(std::make_unique<QSettings>(machine, QSettings::Registry32Format));
     stores.push_back(std::make_unique<QSettings>(machine, QSettings::Registry64Format));
     return stores;
-}
-
-QString stateFolder()
-{
-    // %LOCALAPPDATA%: the user's own, never roamed to other machines.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }

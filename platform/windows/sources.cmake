@@ -4,6 +4,7 @@
 set(PLATFORM_COMMON_SOURCES
     PasswordVault_win.cpp # the per-user data-protection API (PasswordVault)
     SettingsStore_registry.cpp # the registry key (SettingsStore)
+    StateFolder_win.cpp # %LOCALAPPDATA% (stateFolder)
     MessageWindow.h MessageWindow.cpp # a hidden top-level window for the system's messages
     WallClockWatch_win.cpp # WM_TIMECHANGE and the resume broadcast (WallClockWatch)
 )

@@ -158,6 +158,10 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
         <source>it is larger than %1 bytes</source>
         <translation>它大于 %1 字节</translation>
     </message>
+    <message>
+        <source>its folder cannot be made</source>
+        <translation>无法建立它所在的文件夹</translation>
+    </message>
 </context>
 <context>
     <name>RunJournal</name>
