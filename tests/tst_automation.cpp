@@ -685,15 +685,17 @@ void TestAutomation::truthfulRuns()
         m_site.page(Site::Hr, QStringLiteral("/loop/a.aspx"), loopPage(QStringLiteral("/loop/b.aspx")));
         m_site.page(Site::Hr, QStringLiteral("/loop/b.aspx"), loopPage(QStringLiteral("/loop/a.aspx")));
     }
-    // Short waits after the script (the slow answer outlasts them), and room for the
-    // hanging pictures' grace, twice in a run.
-    m_main.runs().setTiming({ 1500, 20000 });
+    // Short waits after the script (the slow answer outlasts them); room for the hanging
+    // pictures' grace, twice in a run, where a picture hangs or the answer is slow.
+    const bool slow = shape.startsWith(QLatin1String("hang")) || shape == QLatin1String("slow");
+    const int watchdogMs = slow ? 20000 : 8000;
+    m_main.runs().setTiming({ 1500, watchdogMs });
     const qsizetype historyBefore = m_main.runs().journal().read().size();
     QList<RunOutcome> got;
     for (int i = 0; i < runs; ++i) {
         Run run;
         openWindow(run);
-        waitClosed(run, 25000);
+        waitClosed(run, watchdogMs + 5000);
         got << run.outcome;
         QVERIFY2(run.outcome == outcomes.value(i, outcomes.last()),
             qPrintable(QStringLiteral("run %1: outcome %2, expected %3; %4")
@@ -703,7 +705,7 @@ void TestAutomation::truthfulRuns()
         // No run waits out its watchdog, but one that rode on the login and met a page whose
         // refresh failed (it is left to the watchdog).
         if (run.outcome != RunOutcome::NoRefreshFunction || i == 0)
-            QVERIFY2(run.closedAtMs < 20000 - 50, qPrintable(QString::number(run.closedAtMs)));
+            QVERIFY2(run.closedAtMs < watchdogMs - 50, qPrintable(QString::number(run.closedAtMs)));
     }
     QCOMPARE(int(m_site.logins().size()), posts);
     QCOMPARE(m_main.runs().loginGuard().stopped(), stopped);
