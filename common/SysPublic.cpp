@@ -142,9 +142,7 @@ bool SaveSetting(const QString &name, const QString &value)
     // The file: written on the writer's thread; what can be known of its fate beforehand
     // is looked at here (the file is replaced through a new one made in its folder).
     const QString folder = QFileInfo(store->fileName()).absolutePath();
-    if (QDir().mkpath(folder))
-        keepToOwner(folder, true);
-    if (!QFileInfo(folder).isWritable())
+    if (!OwnFile::makeFolder(folder) || !QFileInfo(folder).isWritable())
         return failed();
     SettingsWriter::instance().write(store->fileName(), name, value);
     return true;
