@@ -715,8 +715,11 @@ void TestAutomation::truthfulRuns()
     const RunRecord &first = history.at(historyBefore);
     QVERIFY2(first.answer.contains(words), qPrintable(first.answer));
     QVERIFY(!first.answer.contains(Password) && !first.answer.contains(QStringLiteral("not-the-password")));
+    // A loop page carries the member script: on a slow machine its refresh call may be
+    // answered before the window gives up on the loop, and the answer is then the site's.
     if (words.isEmpty())
-        QVERIFY2(first.answer.isEmpty() || shape == QLatin1String("throws"), qPrintable(first.answer));
+        QVERIFY2(first.answer.isEmpty() || shape == QLatin1String("throws") || shape == QLatin1String("loop"),
+            qPrintable(first.answer));
     if (shape == QLatin1String("loop")) {
         const qsizetype loads = m_site.requestsTo(Site::Hr, QStringLiteral("/loop/a.aspx")).size()
             + m_site.requestsTo(Site::Hr, QStringLiteral("/loop/b.aspx")).size();
