@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 
 #include "ProgramName.h"
-#include "TimeOfDay.h"
 
 #include <QCoreApplication>
 #include <QSet>

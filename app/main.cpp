@@ -61,7 +61,7 @@ int answerWithoutDisplay(int argc, char **argv, const CommandLine::Parsed &comma
         say(CommandLine::helpText(ProgramName::command()));
         return 0;
     case CommandLine::Parsed::Action::Version:
-        say(QStringLiteral("kestrova-refresher %1\n").arg(QStringLiteral(KESTROVA_VERSION)));
+        say(QStringLiteral("%1 %2\n").arg(ProgramName::command(), QStringLiteral(KESTROVA_VERSION)));
         return 0;
     case CommandLine::Parsed::Action::Refuse:
         complain(command.error() + QLatin1Char('\n')
