@@ -92,6 +92,8 @@ void Refresher::build(const Timing &timing)
 
     // A changed account is worth a try at once: the login budget starts whole for it.
     connect(&form, &TFMain::accountChanged, &m_runs.loginGuard(), &LoginGuard::clear);
+    // ... and a new login: the old account's session is not ridden on.
+    connect(&form, &TFMain::accountChanged, &m_runs, [this] { m_runs.accountChanged(m_sites); });
 
     // What the tray says and offers.
     m_menu = std::make_unique<TrayMenu>(&form, m_runs.loginGuard(), *m_schedule);
@@ -198,6 +200,12 @@ void Refresher::showHistory()
 
 TFweb *Refresher::openRefreshWindow(RunTrigger trigger)
 {
+    if (!m_sites.opens(m_window->trainingChannelChecked())) {
+        // An address that does not read opens nothing and sends nothing: the run ends at
+        // once, saying so.
+        m_runs.recordSkipped(trigger, RunOutcome::SiteAddressInvalid);
+        return nullptr;
+    }
     const bool hidden = trigger != RunTrigger::Manual && m_window->hiddenChecked();
     TFweb *window = m_runs.open(m_window.get(), m_sites, trigger, hidden);
     Q_EMIT refreshWindowOpened(window);
@@ -208,6 +216,10 @@ TFweb *Refresher::openLoginWindow()
 {
     // The user asked for it: it takes the focus, as a window to type into must.
     if (!m_loginWindow) {
+        if (!m_sites.opens(m_window->trainingChannelChecked())) {
+            m_runs.recordSkipped(RunTrigger::ByHand, RunOutcome::SiteAddressInvalid);
+            return nullptr;
+        }
         m_loginWindow = m_runs.open(m_window.get(), m_sites, RunTrigger::ByHand, false);
         Q_EMIT refreshWindowOpened(m_loginWindow);
     }

@@ -67,9 +67,11 @@ public:
     void bringBack();
     // Opens 最近记录 (or raises it where it is open already).
     void showHistory();
-    // Makes a refresh window for `trigger` and shows it.
+    // Makes a refresh window for `trigger` and shows it; none where the site's address in
+    // the settings does not read (the run is recorded as such).
     TFweb *openRefreshWindow(RunTrigger trigger);
-    // 在窗口中登录…: the one window the user logs in by hand (raised where it is open).
+    // 在窗口中登录…: the one window the user logs in by hand (raised where it is open);
+    // none, as above, where the site's address does not read.
     TFweb *openLoginWindow();
 
 Q_SIGNALS:

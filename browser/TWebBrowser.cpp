@@ -2,6 +2,7 @@
 
 #include "Diagnostics.h"
 #include "DomScripts.h"
+#include "RequestGuard.h"
 #include "UnattendedPage.h"
 
 #include <QMetaObject>
@@ -81,6 +82,14 @@ TWebBrowser::~TWebBrowser()
 {
     // The page goes before the view, and so before its profile.
     delete m_page.data();
+}
+
+RequestGuard *TWebBrowser::guardRequests(std::function<bool(const QUrl &)> ours, std::function<QStringList()> account)
+{
+    // A child of the page: the engine asks it until the page itself has gone.
+    auto *guard = new RequestGuard(std::move(ours), std::move(account), m_page);
+    m_page->setUrlRequestInterceptor(guard);
+    return guard;
 }
 
 void TWebBrowser::Navigate(const QUrl &url)

@@ -9,6 +9,7 @@
 
 class QTimer;
 class QWebEngineLoadingInfo;
+class RequestGuard;
 class QWebEngineProfile;
 class UnattendedPage;
 
@@ -50,6 +51,11 @@ public:
         const QStringList &names, const QStringList &onlyOnHosts, std::function<void(const QStringList &)> done);
     // Stops or lets go every form submission of the page before it leaves (UnattendedPage).
     void setSubmissionGuard(std::function<bool(const QUrl &target, bool mainFrame)> guard);
+    // Puts a RequestGuard in front of every request the page makes from now on; it lives
+    // as long as the page. `ours` tells the site's own addresses, `account` the account as
+    // it stands.
+    RequestGuard *guardRequests(
+        std::function<bool(const QUrl &)> ours, std::function<QStringList()> account);
     // For a window a person works in: the view takes the keyboard, and so does a page's
     // focused field.
     void takeKeyboard();

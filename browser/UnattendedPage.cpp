@@ -27,6 +27,13 @@ UnattendedPage::UnattendedPage(QWebEngineProfile *profile, QObject *parent)
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
     s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    // No address is ever handed to the desktop (mailto:, a program's own scheme): a page
+    // could put anything it was given into one.
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // The quieter ways out: no names looked up ahead for a page, and WebRTC only on the
+    // interfaces a proxy would use.
+    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
 
     QWebEngineScript reporter;
     reporter.setName(ReporterName);

@@ -50,11 +50,20 @@ std::unique_ptr<QWebEngineProfile> persistent(const QString &name)
 
 QStringList engineSwitches(const QStringList &given)
 {
-    for (const QString &s : given) {
-        if (s.startsWith(QLatin1String("--lang=")))
-            return {};
+    const QStringList defaults {
+        QStringLiteral("--lang=zh-CN"),
+        // WebRTC sends nothing past a proxy of its own (no UDP straight to a page's peers).
+        QStringLiteral("--force-webrtc-ip-handling-policy=disable_non_proxied_udp"),
+    };
+    QStringList switches;
+    for (const QString &d : defaults) {
+        const QString name = d.left(d.indexOf(QLatin1Char('=')) + 1);
+        const bool overridden
+            = std::any_of(given.begin(), given.end(), [&name](const QString &s) { return s.startsWith(name); });
+        if (!overridden)
+            switches << d;
     }
-    return { QStringLiteral("--lang=zh-CN") };
+    return switches;
 }
 
 std::unique_ptr<QWebEngineProfile> offTheRecord()

@@ -21,7 +21,8 @@ std::unique_ptr<QWebEngineProfile> offTheRecord();
 
 // The engine's switches that every start passes (before the first profile is made): its
 // own texts (a form's validation bubble, its error pages) in Chinese, as the windows are,
-// whatever the system's language. A switch of the same name in `given` wins.
+// whatever the system's language; WebRTC kept to the proxied path. A switch of the same
+// name in `given` wins.
 QStringList engineSwitches(const QStringList &given = {});
 
 } // namespace WebProfile

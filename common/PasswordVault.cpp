@@ -2,6 +2,9 @@
 
 #include "Diagnostics.h"
 
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+
 const QString PasswordVault::Mark = QStringLiteral("sealed:v1:");
 
 PasswordVault &PasswordVault::instance()
@@ -83,7 +86,19 @@ std::optional<QString> PasswordVault::open(const QString &stored) const
 {
     if (!isSealed(stored))
         return stored;
-    if (m_state != State::Ready)
+    // Sealed by another version (a later one, read after a downgrade): never taken for a
+    // password, whatever key is at hand.
+    if (!stored.startsWith(Mark) || m_state != State::Ready)
         return std::nullopt;
     return openWith(m_key, stored);
+}
+
+std::optional<QByteArray> PasswordVault::fingerprint(const QString &text) const
+{
+    if (m_state != State::Ready || m_key.size() != KeyBytes)
+        return std::nullopt;
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, m_key);
+    mac.addData("kestrova-fingerprint");
+    mac.addData(text.toUtf8());
+    return mac.result().toHex();
 }

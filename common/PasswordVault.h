@@ -50,7 +50,13 @@ public:
     // cancelled or it could not be stored.
     void makeKey();
 
-    static bool isSealed(const QString &stored) { return stored.startsWith(Mark); }
+    // A fingerprint of `text` made with the key (nothing while no key of ours is at hand):
+    // it tells one password from another and, without the key, nothing of either.
+    std::optional<QByteArray> fingerprint(const QString &text) const;
+
+    // Whether `stored` is sealed, by this version or another ("sealed:" and a version):
+    // sealed text is never clear text, whether or not it opens.
+    static bool isSealed(const QString &stored) { return stored.startsWith(QLatin1String("sealed:")); }
 
     // Sealing itself, with a given key (32 bytes; where the platform protects the
     // password without a key of ours, the key is not used).

@@ -1,7 +1,12 @@
 #include "SiteConfig.h"
 
 #include "Settings.h"
+#include "Diagnostics.h"
 #include "SysPublic.h"
+
+#include <QCoreApplication>
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -10,39 +15,11 @@ int defaultPort(const QString &scheme)
     return scheme == QLatin1String("https") ? 443 : 80;
 }
 
-// A host setting: "host", "host:port", or either after "http://" or "https://".
+// A host setting: "host", "host:port", or either after "http://" or "https://"; nothing
+// else. A setting that does not read is no address at all (an empty QUrl).
 QUrl baseOf(const QString &setting)
 {
-    QString host = setting;
-    QString scheme = QStringLiteral("http");
-    for (const QString &s : { QStringLiteral("https"), QStringLiteral("http") }) {
-        const QString prefix = s + QStringLiteral("://");
-        if (host.startsWith(prefix, Qt::CaseInsensitive)) {
-            scheme = s;
-            host = host.mid(prefix.size());
-            break;
-        }
-    }
-    while (host.endsWith(QLatin1Char('/')))
-        host.chop(1);
-    QUrl url;
-    url.setScheme(scheme);
-    // A port follows the last colon, but never one inside an IPv6 literal: "[::1]:8080"
-    // has one, "[::1]" and "::1" have none.
-    const int colon = host.lastIndexOf(QLatin1Char(':'));
-    const bool literal = host.startsWith(QLatin1Char('['));
-    const bool portPossible = literal ? colon > 0 && host.at(colon - 1) == QLatin1Char(']')
-                                      : colon > 0 && host.indexOf(QLatin1Char(':')) == colon;
-    bool portOk = false;
-    const int port = portPossible ? host.mid(colon + 1).toInt(&portOk) : -1;
-    if (portOk) {
-        url.setHost(host.left(colon));
-        url.setPort(port);
-    } else {
-        url.setHost(host);
-    }
-    url.setPath(QStringLiteral("/"));
-    return url;
+    return SiteConfig::readHost(setting).value_or(QUrl());
 }
 
 QUrl pageOn(const QString &host, const QString &path, const QString &query = {})
@@ -95,6 +72,66 @@ bool sameHost(const QUrl &url, const QString &host)
 
 } // namespace
 
+std::optional<QUrl> SiteConfig::readHost(const QString &setting)
+{
+    QString host = setting.trimmed();
+    for (const QChar c : std::as_const(host)) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return std::nullopt;
+    }
+    QString scheme = QStringLiteral("http");
+    for (const QString &s : { QStringLiteral("https"), QStringLiteral("http") }) {
+        const QString prefix = s + QStringLiteral("://");
+        if (host.startsWith(prefix, Qt::CaseInsensitive)) {
+            scheme = s;
+            host = host.mid(prefix.size());
+            break;
+        }
+    }
+    // The site's root may be written with its slash; nothing after it.
+    if (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    // A name or an IPv4 address, or an IPv6 address in brackets; a port after a colon.
+    static const QRegularExpression shape(
+        QStringLiteral("^(\\[[0-9A-Fa-f:.]+\\]|[^/?#@:\\[\\]\\\\%]+)(?::([0-9]{1,5}))?$"));
+    const QRegularExpressionMatch m = shape.match(host);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QUrl url;
+    url.setScheme(scheme);
+    QString name = m.captured(1);
+    if (name.startsWith(QLatin1Char('[')))
+        name = name.mid(1, name.size() - 2);
+    url.setHost(name, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    if (m.hasCaptured(2)) {
+        const int port = m.captured(2).toInt();
+        if (port < 1 || port > 65535)
+            return std::nullopt;
+        url.setPort(port);
+    }
+    url.setPath(QStringLiteral("/"));
+    return url;
+}
+
+QStringList SiteConfig::unreadable() const
+{
+    QStringList keys;
+    const std::pair<const Settings::Key *, const QString *> hosts[] = {
+        { &Settings::HrHost, &hrHost }, { &Settings::MainHost, &mainHost }, { &Settings::PublisherHost, &publisherHost } };
+    for (const auto &[key, value] : hosts) {
+        if (!readHost(*value))
+            keys << key->key();
+    }
+    return keys;
+}
+
+bool SiteConfig::opens(bool training) const
+{
+    return readHost(training ? mainHost : hrHost).has_value();
+}
+
 SiteConfig SiteConfig::defaults()
 {
     return { Settings::HrHost.fallback(), Settings::MainHost.fallback(), Settings::PublisherHost.fallback() };
@@ -111,6 +148,19 @@ SiteConfig SiteConfig::load()
     take(Settings::HrHost, c.hrHost);
     take(Settings::MainHost, c.mainHost);
     take(Settings::PublisherHost, c.publisherHost);
+    for (const QString &key : c.unreadable()) {
+        QString value = key == Settings::HrHost.key() ? c.hrHost
+            : key == Settings::MainHost.key()         ? c.mainHost
+                                                      : c.publisherHost;
+        for (QChar &ch : value) {
+            if (ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format)
+                ch = QLatin1Char('?');
+        }
+        qCWarning(lcApp).noquote() << QCoreApplication::translate("SiteConfig",
+            "the setting %1=%2 is not a site address (a host name or IP address, an optional port 1-65535, "
+            "optionally after http:// or https://, nothing else): nothing is opened on it")
+                                          .arg(key, value);
+    }
     return c;
 }
 

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 // The three web hosts the program talks to, read from the per-user store at start and
 // never written. A host may carry a port ("127.0.0.1:8081") and a scheme
 // ("https://hr.kestrova.com"); without one it is http.
@@ -13,8 +15,19 @@ struct SiteConfig {
     QString publisherHost; // the publisher's information page
 
     static SiteConfig defaults();
+    // The one reader of a host setting: a name or an IP address (IPv6 in brackets), an
+    // optional port 1-65535, an optional "http://" or "https://" before it, an optional
+    // "/" after it, blanks around it; nothing else (no path, query, user, blank inside,
+    // other scheme, control character). Its root page ("scheme://host[:port]/"), or nothing
+    // when the setting does not read: then no page of it is ever asked for.
+    static std::optional<QUrl> readHost(const QString &setting);
+    // The keys ("HRHost", "MainHost", "PublisherHost") whose values do not read.
+    QStringList unreadable() const;
+    // Whether a run can start: the HR host reads, or with `training` the main host.
+    bool opens(bool training) const;
     // Reads "HRHost", "MainHost" and "PublisherHost"; a missing or empty value keeps the
-    // default.
+    // default. A value that does not read (readHost) is kept as it is, said in the log, and
+    // opens nothing.
     static SiteConfig load();
 
     QUrl hrStartPage() const; // http://<hrHost>/

@@ -84,6 +84,15 @@ void LoginGuard::submitted(const QString &user, const QString &password)
     Q_EMIT changed();
 }
 
+void LoginGuard::withdrawn()
+{
+    if (m_unconfirmed == 0)
+        return;
+    --m_unconfirmed;
+    save();
+    Q_EMIT changed();
+}
+
 void LoginGuard::confirmed()
 {
     clear();

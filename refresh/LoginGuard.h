@@ -39,6 +39,9 @@ public:
     int allowedSubmissions(const QString &user, const QString &password) const;
     // A window is about to submit the form with this account (kept before it goes).
     void submitted(const QString &user, const QString &password);
+    // A login counted before the program's click that, as the window saw, never left (no
+    // click was made, or nothing went out after it): it is given back.
+    void withdrawn();
     // The site kept a submission's login and answered the refresh call: the login was good.
     void confirmed();
     // The user name or password box changed, or the user logged in by hand: a new account

@@ -2,17 +2,51 @@
 
 #include "Clock.h"
 #include "Diagnostics.h"
+#include "MainForm.h"
 #include "ReadyPage.h"
 #include "UnattendedPage.h"
 #include "WebProfile.h"
 
+#include <QTimer>
+#include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
+
+namespace {
+bool sameCookie(const QNetworkCookie &a, const QNetworkCookie &b)
+{
+    return a.hasSameIdentifier(b);
+}
+
+// Whether the cookie is sent to the site's HR or main host.
+bool ofSite(const QNetworkCookie &cookie, const SiteConfig &sites)
+{
+    QString domain = cookie.domain();
+    while (domain.startsWith(QLatin1Char('.')))
+        domain.remove(0, 1);
+    if (domain.isEmpty())
+        return false;
+    for (const QUrl &page : { sites.hrStartPage(), sites.trainingLoginPage() }) {
+        const QString host = page.host(QUrl::EncodeUnicode).toLower();
+        if (!host.isEmpty() && (host == domain.toLower() || host.endsWith(QLatin1Char('.') + domain.toLower())))
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 RefreshRuns::RefreshRuns(const QString &profileName, QObject *parent)
     : QObject(parent)
     , m_profile(WebProfile::persistent(profileName))
     , m_ready(std::make_unique<ReadyPage>(m_profile.get()))
 {
+    // What the profile holds, to take the site's session away when the account changes.
+    QWebEngineCookieStore *store = m_profile->cookieStore();
+    connect(store, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie &cookie) {
+        m_cookies.removeIf([&cookie](const QNetworkCookie &c) { return sameCookie(c, cookie); });
+        m_cookies.append(cookie);
+    });
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this, &RefreshRuns::cookieGone);
+    store->loadAllCookies();
 }
 
 RefreshRuns::~RefreshRuns()
@@ -27,6 +61,16 @@ TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigg
     UnattendedPage *ready = byHand ? nullptr : m_ready->take();
     auto *window = new TFweb(main, sites, m_profile.get(), m_timing, m_guard, nullptr, ready,
         byHand ? TFweb::Mode::ByHand : TFweb::Mode::Unattended);
+    // Another account than the one the kept session is for: the session goes first.
+    const auto account = [main] {
+        return main ? SessionOwner::of(main->userText(), main->passwordText()) : SessionOwner::Account {};
+    };
+    if (!m_owner.belongsTo(account()) && dropSession(sites)) {
+        window->holdStart();
+        m_held.append(window);
+        QTimer::singleShot(DropWaitMs, window, &TFweb::releaseStart);
+    }
+    connect(window, &TFweb::sessionProved, this, [this, account] { m_owner.record(account()); });
     RunRecord run;
     run.started = Clock::now();
     run.trigger = trigger;
@@ -56,6 +100,40 @@ void RefreshRuns::endAll()
     const auto windows = std::exchange(m_windows, {});
     for (const QPointer<QObject> &w : windows)
         delete w.data();
+}
+
+void RefreshRuns::accountChanged(const SiteConfig &sites)
+{
+    m_owner.forget();
+    dropSession(sites);
+}
+
+bool RefreshRuns::dropSession(const SiteConfig &sites)
+{
+    QWebEngineCookieStore *store = m_profile->cookieStore();
+    for (const QNetworkCookie &cookie : std::as_const(m_cookies)) {
+        if (!ofSite(cookie, sites))
+            continue;
+        if (!std::any_of(m_dropping.begin(), m_dropping.end(), [&](const QNetworkCookie &c) { return sameCookie(c, cookie); }))
+            m_dropping.append(cookie);
+        store->deleteCookie(cookie);
+    }
+    if (!m_dropping.isEmpty())
+        qCDebug(lcRefresh).noquote() << QStringLiteral("another account: the site's %1 cookies go").arg(m_dropping.size());
+    return !m_dropping.isEmpty();
+}
+
+void RefreshRuns::cookieGone(const QNetworkCookie &cookie)
+{
+    m_cookies.removeIf([&cookie](const QNetworkCookie &c) { return sameCookie(c, cookie); });
+    const qsizetype before = m_dropping.size();
+    m_dropping.removeIf([&cookie](const QNetworkCookie &c) { return sameCookie(c, cookie); });
+    if (before > 0 && m_dropping.isEmpty()) {
+        for (const QPointer<TFweb> &w : std::exchange(m_held, {})) {
+            if (w)
+                w->releaseStart();
+        }
+    }
 }
 
 void RefreshRuns::recordSkipped(RunTrigger trigger, RunOutcome outcome)

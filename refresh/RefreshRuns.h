@@ -4,7 +4,10 @@
 #include "RunJournal.h"
 #include "RunOutcome.h"
 #include "RunTrigger.h"
+#include "SessionOwner.h"
 #include "Uweb.h"
+
+#include <QNetworkCookie>
 
 #include <QList>
 #include <QObject>
@@ -42,6 +45,12 @@ public:
     // Destroys every window still open, at once.
     void endAll();
 
+    // The user name or the password changed: the site's session of the recruitment hosts
+    // goes, so that the next run logs in with what the user typed.
+    void accountChanged(const SiteConfig &sites);
+    // How long a window waits for the session's cookies to go before it loads anything.
+    static constexpr int DropWaitMs = 3000;
+
     // The page kept ready for the next window, its renderer started, while it is wanted
     // (someone may open a window and wait for it: the main window is on the screen). The
     // next window then shows the site sooner; the page costs a renderer's memory meanwhile.
@@ -59,6 +68,9 @@ Q_SIGNALS:
 
 private:
     void windowGone(QObject *gone);
+    // Deletes the cookies of the recruitment hosts; true while their removal is on its way.
+    bool dropSession(const SiteConfig &sites);
+    void cookieGone(const QNetworkCookie &cookie);
     void record(const RunRecord &run);
 
     std::unique_ptr<QWebEngineProfile> m_profile;
@@ -68,4 +80,8 @@ private:
     QList<QPointer<QObject>> m_windows;
     TFweb::Timing m_timing;
     RunJournal m_journal;
+    SessionOwner m_owner;
+    QList<QNetworkCookie> m_cookies; // what the profile holds, as it said
+    QList<QNetworkCookie> m_dropping; // deleted, their removal not confirmed yet
+    QList<QPointer<TFweb>> m_held; // windows waiting for the drop
 };

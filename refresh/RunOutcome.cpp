@@ -75,6 +75,16 @@ const Entry Outcomes[] = {
         QT_TRANSLATE_NOOP("RunOutcome", "The site's login form wants more than the user name and password (a "
                                         "captcha, a code): log in once in the window (在窗口中登录… in the tray "
                                         "menu)"), true },
+    { RunOutcome::RequestBlocked, "request-blocked", nullptr, u"已拦截发往他站的请求",
+        QT_TRANSLATE_NOOP("RunOutcome", "request to another site stopped"),
+        QT_TRANSLATE_NOOP("RunOutcome", "While the account was in the site's page, the page tried to send to another "
+                                        "site, and the program stopped it; log in once in the window (在窗口中登录… in "
+                                        "the tray menu)"), true },
+    { RunOutcome::SiteAddressInvalid, "site-address-invalid", nullptr, u"网站地址无效",
+        QT_TRANSLATE_NOOP("RunOutcome", "site address invalid"),
+        QT_TRANSLATE_NOOP("RunOutcome", "Correct HRHost or MainHost in the settings file: a host name or IP address, "
+                                        "an optional port (1-65535), optionally after http:// or https://, nothing "
+                                        "else (the README's section \"Configuration\")"), true },
 };
 // clang-format on
 

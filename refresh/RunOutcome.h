@@ -24,6 +24,8 @@ enum class RunOutcome {
     KeptRedirecting, // the site sent the window on from page to page, more than a run loads
     FormElsewhere, // the login form would have sent the account to another site: refused, nothing sent
     FormIncomplete, // the login form could not be sent: it wants a field the program does not fill
+    RequestBlocked, // the page tried to send to another host while it held the account: stopped
+    SiteAddressInvalid, // the site's address in the settings cannot be used: no window was opened
 };
 
 // Every outcome's words, kept in one table (RunOutcome.cpp).

@@ -1,5 +1,7 @@
 #include "RunRules.h"
 
+#include "SecretForms.h"
+
 #include <QRegularExpression>
 
 namespace RunRules {
@@ -41,14 +43,17 @@ QString answerWords(const QString &raw, const QStringList &secrets)
     static const QRegularExpression hidden(QStringLiteral("<(script|style)\\b[^>]*>.*?</\\1\\s*>"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]*>?"));
-    QString text = raw.left(20000);
+    // The password goes first, in every form, before anything else reads the words: a tag
+    // taken out could cut it, and an entity or an escape could hide it.
+    const QString password = secrets.value(0);
+    QString text = SecretForms::blanked(raw.left(20000), password);
     text.remove(hidden);
     text.replace(tags, QStringLiteral(" "));
     for (const QString &secret : secrets) {
         if (!secret.isEmpty())
             text.replace(secret, QStringLiteral("…"));
     }
-    text = text.simplified();
+    text = SecretForms::blanked(text.simplified(), password);
     // Nothing that would break a line or hide what follows.
     for (QChar &c : text) {
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
@@ -83,6 +88,9 @@ RunOutcome outcome(const RunFacts &run)
         return RunOutcome::LoginRefused;
     if (run.loginsStopped)
         return RunOutcome::LoginsStopped;
+    // Not the network's trouble: the page itself would have sent where it must not.
+    if (run.requestBlocked)
+        return RunOutcome::RequestBlocked;
     if (run.formIncomplete && !run.loginPosted)
         return RunOutcome::FormIncomplete;
     if (run.keyWithheld)

@@ -60,8 +60,9 @@ enum class CallVerdict {
 CallVerdict judgeCall(const CallAnswer &answer);
 
 // What a run keeps of an answer's text: tags removed, blanks collapsed, at most
-// MaxAnswerChars characters; any of `secrets` (the account as typed) that appears is
-// blanked out.
+// MaxAnswerChars characters; any of `secrets` (the account as typed: the password first,
+// then the user name) that appears is blanked out, the password in every form it may take
+// (SecretForms) and any run of more than three of its characters.
 QString answerWords(const QString &raw, const QStringList &secrets = {});
 
 // What a window met during its run (top-level pages only).
@@ -78,6 +79,7 @@ struct RunFacts {
     bool loginsStopped = false; // a login page came while the budget was spent
     bool formElsewhere = false; // the login form would have sent the account to another site
     bool formIncomplete = false; // the login form could not be sent (a field it needs is empty)
+    bool requestBlocked = false; // a request to another host was stopped (the account was in the page)
     bool keyWithheld = false;
     bool accountEmpty = false;
     bool sitePageCompleted = false; // a page of the recruitment site completed

@@ -3,6 +3,7 @@
 #include "Diagnostics.h"
 #include "MainForm.h"
 #include "ProgramName.h"
+#include "RequestGuard.h"
 #include "TTimer.h"
 #include "TWebBrowser.h"
 #include "WindowGeometry.h"
@@ -99,17 +100,31 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
     }
     layout->addWidget(WebBrowser1, 1);
 
+    // Every request of the window's pages passes the guard: nothing of the account goes to
+    // another host, and, unattended, nothing at all while the account is in a page.
+    QPointer<TFweb> guarded(this);
+    m_requests = WebBrowser1->guardRequests([sites = m_sites](const QUrl &url) { return sites.isRecruitmentSite(url); },
+        [guarded]() -> QStringList {
+            if (!guarded || !guarded->m_main)
+                return {};
+            return { guarded->m_main->passwordText(), guarded->m_main->userText() };
+        });
+    connect(m_requests, &RequestGuard::blocked, this, &TFweb::requestStopped);
+
     Timer1 = new TTimer(timing.closeAfterScriptMs, false, this);
     Timer2 = new TTimer(byHand ? timing.byHandMs : timing.watchdogMs, true, this);
     m_sendWait = new QTimer(this);
     m_sendWait->setSingleShot(true);
     m_sendWait->setInterval(SendWaitMs);
-    connect(m_sendWait, &QTimer::timeout, this, [this] {
-        if (m_closeReason || m_logins > 0)
-            return;
-        // The click sent nothing: the form wants what the program does not fill.
-        m_facts.formIncomplete = true;
-        qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: the login button sent nothing").arg(m_run);
+    connect(m_sendWait, &QTimer::timeout, this, &TFweb::clickSettled);
+    m_settleWait = new QTimer(this);
+    m_settleWait->setSingleShot(true);
+    m_settleWait->setInterval(LoginFormWaitMs);
+    connect(m_settleWait, &QTimer::timeout, this, [this] {
+        // A login sent by the page's script that brought no page: what the site made of it
+        // is seen on the start page.
+        if (!m_closeReason && m_pages == m_pagesAtClick && !m_facts.loginKept.has_value() && !m_proving)
+            proveLoginWhenDue(true);
     });
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -162,6 +177,9 @@ void TFweb::closeEvent(QCloseEvent *event)
                                         .arg(QLatin1String(m_closeReason ? m_closeReason : "by hand"))
                                         .arg(how == RunOutcome::None ? QString()
                                                                      : QStringLiteral(": ") + RunOutcomes::text(how));
+    // A click counted beforehand that, as the guard saw, sent nothing: given back.
+    if (m_logins > 0 && !loginLeft())
+        withdrawLogin("nothing went out after the login button");
     FormClose();
     QWidget::closeEvent(event);
     if (how != RunOutcome::None)
@@ -173,8 +191,20 @@ RunOutcome TFweb::outcome() const
     return RunRules::outcome(m_facts);
 }
 
+void TFweb::releaseStart()
+{
+    if (!std::exchange(m_startHeld, false))
+        return;
+    if (std::exchange(m_startDue, false))
+        FormShow();
+}
+
 void TFweb::FormShow()
 {
+    if (m_startHeld) {
+        m_startDue = true;
+        return;
+    }
     // The channel is chosen once, when the window is shown.
     const bool training = m_main && m_main->trainingChannelChecked();
     m_startPage = training ? m_sites.trainingLoginPage() : m_sites.hrStartPage();
@@ -228,8 +258,11 @@ void TFweb::WebBrowser1NavigateError(const QUrl &URL, int StatusCode)
 
 void TFweb::WebBrowser1TopDocumentBegun(const QUrl &URL)
 {
-    // The page the account was typed into has gone.
+    // The page the account was typed into has gone, and with it the hold on other hosts.
+    if (m_logins > 0 && !m_facts.loginPosted && loginLeft())
+        m_facts.loginPosted = true;
     m_typedPageOpen = false;
+    m_requests->setHoldOtherHosts(false);
     if (m_mode == Mode::ByHand)
         return; // the user's own pages
     // The last page a run may load is not waited for: it ends the run as it begins.
@@ -259,8 +292,18 @@ void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
     m_facts.sitePageCompleted = m_facts.sitePageCompleted || onSite;
     const bool loginPage = address.contains(LoginMarker, Qt::CaseSensitive);
     if (m_proving) {
+        const bool early = m_earlyProof;
         if (!m_facts.loginKept.has_value())
             judgeProof(loginPage);
+        if (m_closeReason)
+            return;
+        if (early && !loginPage) {
+            // Logged in by the page's own request: the refresh follows here.
+            m_proving = false;
+            m_earlyProof = false;
+            runRefresh(URL);
+            return;
+        }
         if (m_mode == Mode::Unattended || !loginPage)
             return;
         // By hand: not logged in yet; the user goes on on this login page.
@@ -361,12 +404,27 @@ void TFweb::WebBrowser1CallReported(const QString &report)
     proveLoginWhenDue();
 }
 
-void TFweb::proveLoginWhenDue()
+void TFweb::proveLoginWhenDue(bool beforeRefresh)
 {
     // By hand, every answered refresh is proved: the user may have logged in before.
     const bool byHand = m_mode == Mode::ByHand;
     if ((m_logins == 0 && !byHand) || m_proving || m_closeReason)
         return;
+    if (!byHand && m_facts.loginKept.has_value()) {
+        // Proved before the refresh: the refresh's answer confirms it.
+        if (!m_confirmed && RunRules::loginConfirmed(m_facts))
+            confirmLogin();
+        return;
+    }
+    if (beforeRefresh) {
+        m_proving = true;
+        m_earlyProof = true;
+        qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 loads %2 once more: did the page's login go through?")
+                                            .arg(m_run)
+                                            .arg(shown(m_startPage));
+        WebBrowser1->Navigate(m_startPage);
+        return;
+    }
     if (byHand && m_facts.call != RunRules::CallVerdict::Answered)
         return;
     const bool due = (m_facts.scriptRan && (m_facts.call.has_value() || m_answerWaitOver))
@@ -392,7 +450,7 @@ void TFweb::judgeProof(bool askedForLogin)
     // Only a kept login whose refresh was answered gives the budget back; until then the
     // submission stays counted, whatever page came after it.
     if (confirmed)
-        m_guard.confirmed();
+        confirmLogin();
     qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: the site %2 the login%3")
                                         .arg(m_run)
                                         .arg(QLatin1String(askedForLogin ? "did not keep" : "kept"))
@@ -400,7 +458,10 @@ void TFweb::judgeProof(bool askedForLogin)
                                                 ? QStringLiteral(", confirmed")
                                                 : QStringLiteral("; %1 logins unconfirmed").arg(m_guard.unconfirmed()));
     // A refused login leaves nothing to wait for; a kept one closes as any run does, the
-    // time after its script (now, if that is over or no script ran).
+    // time after its script (now, if that is over or no script ran); one proved before its
+    // refresh goes on to it.
+    if (m_earlyProof && !askedForLogin)
+        return;
     if (askedForLogin || !Timer1->Enabled())
         closeFor(askedForLogin ? "the site did not keep the login" : "the login was proved");
 }
@@ -415,6 +476,12 @@ void TFweb::handleLoginPage(const QUrl &URL, bool onSite)
     const QString password = onSite ? m_main->passwordText() : QString();
     RunRules::LoginPage page;
     page.onRecruitmentSite = onSite;
+    if (m_clicked && m_mode == Mode::Unattended && m_logins == 0) {
+        // This run's click sent nothing, and a run clicks once.
+        qCDebug(lcRefresh).noquote() << what + QStringLiteral(" again; this run's login button sent nothing");
+        closeFor("the login page came again");
+        return;
+    }
     page.postedThisRun = m_logins > 0 && m_mode == Mode::Unattended;
     page.keyWithheld = onSite && m_main->passwordWithheld();
     page.accountEmpty = user.isEmpty() || password.isEmpty();
@@ -456,6 +523,7 @@ void TFweb::handleLoginPage(const QUrl &URL, bool onSite)
         break;
     }
     qCDebug(lcRefresh).noquote() << what;
+    m_loginPage = URL;
     m_loginDocument = WebBrowser1->completedDocument();
     fillLoginFormWhenThere(m_loginDocument, 0);
 }
@@ -492,21 +560,29 @@ void TFweb::fillLoginForm()
         return;
     const QString user = m_main->userText();
     const QString password = m_main->passwordText();
-    // From now on every form this window's pages send is checked before it leaves.
+    const bool byHand = m_mode == Mode::ByHand;
+    // From now on every form this window's pages send is checked before it leaves, and,
+    // unattended, nothing goes to another host while the account is in the page.
     guardSubmissions();
     m_typedPageOpen = true;
+    if (!byHand)
+        m_requests->setHoldOtherHosts(true);
 
     const QStringList hosts = m_sites.recruitmentHosts();
     const int run = m_run;
+    const QString loginHost = m_loginPage.host(QUrl::EncodeUnicode) + (m_loginPage.port() > 0
+            ? QLatin1Char(':') + QString::number(m_loginPage.port()) : QString());
     QPointer<TFweb> self(this);
-    const auto report = [run, self](const char *step, bool click) -> DomCallback {
-        return [run, step, click, self](const DomResult &result) {
+    const auto report = [run, self, loginHost](const char *step, bool click) -> DomCallback {
+        return [run, step, click, self, loginHost](const DomResult &result) {
             qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 login step %2: %3")
                                                 .arg(run)
                                                 .arg(QLatin1String(step))
                                                 .arg(result.ok ? QStringLiteral("done") : result.error);
             if (!self || self->m_closeReason)
                 return;
+            if (click && !result.ok)
+                self->withdrawLogin("the login button was not pressed");
             if (result.error == DomResult::ForeignForm) {
                 // The form would take the account elsewhere: nothing is typed into it.
                 self->m_facts.formElsewhere = true;
@@ -515,8 +591,12 @@ void TFweb::fillLoginForm()
             } else if (click && !result.ok) {
                 // Nothing sent: a required field left empty, or no button to press.
                 self->m_facts.formIncomplete = true;
-            } else if (click && self->m_logins == 0) {
+            } else if (click) {
                 self->m_sendWait->start();
+            } else if (!click && result.ok && self->m_notice && QByteArrayView(step) == "password") {
+                self->m_notice->setText(QStringLiteral("已为 %1 填入账号。请在下面的网页上登录（输入验证码等）。"
+                                                       "登录成功后，本窗口会自动关闭。")
+                                            .arg(loginHost));
             }
         };
     };
@@ -524,8 +604,83 @@ void TFweb::fillLoginForm()
     // presses the button.
     WebBrowser1->setElementValue(QStringLiteral("u"), user, report("user name", false), hosts);
     WebBrowser1->setElementValue(QStringLiteral("p"), password, report("password", false), hosts);
-    if (m_mode == Mode::Unattended)
-        WebBrowser1->clickElement(QStringLiteral("ImageButton1"), 0, report("login button", true), hosts, true);
+    if (byHand)
+        return;
+    // The program's click is the login, whatever the page then sends it with (its form, a
+    // script's request): counted, and kept on disk, before the click. Another window may
+    // have spent the budget since this one came to the login page.
+    if (m_guard.allowedSubmissions(user, password) <= 0) {
+        m_facts.loginsStopped = true;
+        closeFor("automatic logins are stopped");
+        return;
+    }
+    m_clicked = true;
+    ++m_logins;
+    m_pagesAtClick = m_pages;
+    m_carriersAtClick = m_requests->carriersSent();
+    m_guard.submitted(user, password);
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 presses the login button: login %2 of at most %3 "
+                                                   "unconfirmed")
+                                        .arg(m_run)
+                                        .arg(m_guard.unconfirmed())
+                                        .arg(LoginGuard::MaxLogins);
+    WebBrowser1->clickElement(QStringLiteral("ImageButton1"), 0, report("login button", true), hosts, true);
+}
+
+bool TFweb::loginLeft() const
+{
+    return m_facts.loginPosted || m_requests->carriersSent() > m_carriersAtClick;
+}
+
+void TFweb::withdrawLogin(const char *why)
+{
+    if (m_logins == 0)
+        return;
+    m_logins = 0;
+    m_guard.withdrawn();
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: %2; the login is not counted (%3 unconfirmed)")
+                                        .arg(m_run)
+                                        .arg(QLatin1String(why))
+                                        .arg(m_guard.unconfirmed());
+}
+
+void TFweb::clickSettled()
+{
+    if (m_closeReason || m_logins == 0)
+        return;
+    if (loginLeft()) {
+        m_facts.loginPosted = true;
+        // Sent by a script that brought no page yet: wait a while for one.
+        if (m_pages == m_pagesAtClick)
+            m_settleWait->start();
+        return;
+    }
+    // The click sent nothing: the form wants what the program does not fill, or the page
+    // meant to send it where the guard stopped it.
+    withdrawLogin("the login button sent nothing");
+    m_facts.formIncomplete = true;
+    if (m_facts.requestBlocked)
+        closeFor("the page's request to another site was stopped");
+}
+
+void TFweb::requestStopped(const QUrl &url, int resourceType, bool carried)
+{
+    m_facts.requestBlocked = true;
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: a request (kind %2) to %3 stopped: %4")
+                                        .arg(m_run)
+                                        .arg(resourceType)
+                                        .arg(url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                                                 | QUrl::RemoveUserInfo)
+                                                 .toString())
+                                        .arg(QLatin1String(
+                                            carried ? "its address carries the account" : "the account is in the page"));
+}
+
+void TFweb::confirmLogin()
+{
+    m_confirmed = true;
+    m_guard.confirmed();
+    Q_EMIT sessionProved();
 }
 
 void TFweb::guardSubmissions()
@@ -553,25 +708,20 @@ bool TFweb::submissionLeaving(const QUrl &target, bool mainFrame)
     }
     if (m_mode == Mode::ByHand || !m_typedPageOpen || !m_main)
         return true;
-    const QString user = m_main->userText();
-    const QString password = m_main->passwordText();
-    // Another window may have spent the budget since this one typed.
-    if (m_guard.allowedSubmissions(user, password) <= 0) {
-        m_facts.loginsStopped = true;
-        QTimer::singleShot(0, this, [this] { closeFor("automatic logins are stopped"); });
+    if (m_logins == 0) {
+        // The page sends the typed account by itself, without the program's click (or
+        // after a click that was given back): never counted, never let go.
+        qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: the page sends the login by itself; stopped").arg(m_run);
         return false;
     }
-    // Counted (and kept on disk) before it goes out.
-    ++m_logins;
+    if (std::exchange(m_loginSubmitted, true)) {
+        // The page sends the login again by itself: one a run.
+        qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: the login again, by the page; stopped").arg(m_run);
+        return false;
+    }
     m_facts.loginPosted = true;
     m_sendWait->stop();
-    m_guard.submitted(user, password);
-    qCDebug(lcRefresh).noquote() << QStringLiteral(
-        "window %1 sends the login to %2: login %3 of at most %4 unconfirmed")
-                                        .arg(m_run)
-                                        .arg(shown(target))
-                                        .arg(m_guard.unconfirmed())
-                                        .arg(LoginGuard::MaxLogins);
+    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 sends the login to %2").arg(m_run).arg(shown(target));
     return true;
 }
 
@@ -580,6 +730,7 @@ void TFweb::loggedInByHand()
     // The site kept the user's login and answered its refresh: the budget is whole again,
     // and later runs ride on the login.
     m_guard.clear();
+    Q_EMIT sessionProved();
     qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: logged in by hand").arg(m_run);
     if (m_notice)
         m_notice->setText(QStringLiteral("已登录，网站已接受。本窗口即将关闭。"));

@@ -10,6 +10,7 @@
 class MainForm;
 class QLabel;
 class QWebEngineProfile;
+class RequestGuard;
 class TTimer;
 class TWebBrowser;
 class UnattendedPage;
@@ -74,6 +75,11 @@ public:
     void placeOutOfSight();
     bool isPlacedOffScreen() const { return m_offScreen; }
 
+    // Shown, the window loads nothing until releaseStart() (the site's old session is
+    // being taken away).
+    void holdStart() { m_startHeld = true; }
+    void releaseStart();
+
     // A number that tells this window's diagnostics from those of the others.
     int runNumber() const { return m_run; }
 
@@ -85,6 +91,9 @@ Q_SIGNALS:
     // The run ended by its own timers (not by hand, not with the program); `answer` is the
     // site's words in answer to the refresh call (RunRules::answerWords), if any came.
     void ended(RunOutcome outcome, const QString &answer);
+    // The site showed that it keeps a login of the account the main window holds now (a
+    // run's login confirmed, or the user's own login by hand).
+    void sessionProved();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -115,7 +124,16 @@ private:
     void loggedInByHand();
     // In a run that posted the login: loads the start page once more, once the refresh's
     // answer is in (or cannot come).
-    void proveLoginWhenDue();
+    // `beforeRefresh`: a login the page's script sent brought no page; the start page shows
+    // what the site made of it, and a kept login goes on to the refresh.
+    void proveLoginWhenDue(bool beforeRefresh = false);
+    // Whether anything went out that may carry the login since the program's click.
+    bool loginLeft() const;
+    void withdrawLogin(const char *why);
+    // The wait after the click is over.
+    void clickSettled();
+    void requestStopped(const QUrl &url, int resourceType, bool carried);
+    void confirmLogin();
     void judgeProof(bool askedForLogin);
     // How the run would end if it ended now by its timers.
     RunOutcome outcome() const;
@@ -126,11 +144,22 @@ private:
     QLabel *m_notice = nullptr;
     bool m_typedPageOpen = false; // the page the account was typed into is still there
     QTimer *m_sendWait = nullptr; // after the click: a submission should leave
+    QTimer *m_settleWait = nullptr; // after a login sent by a script: a page should come
+    RequestGuard *m_requests = nullptr; // the page's (a child of it)
+    bool m_clicked = false; // the program pressed the login button in this run (once at most)
+    bool m_loginSubmitted = false; // a form took the login to the site after the click
+    bool m_earlyProof = false; // the proof comes before the refresh
+    bool m_confirmed = false;
+    int m_pagesAtClick = 0;
+    int m_carriersAtClick = 0;
+    QUrl m_loginPage; // the login page being filled in
     int m_loginDocument = 0; // the login page being filled in (its document number)
     LoginGuard &m_guard;
     bool m_offScreen = false;
+    bool m_startHeld = false;
+    bool m_startDue = false; // shown while held: the start page loads once released
     int m_run = 0;
-    int m_logins = 0; // login forms submitted in this run (one at most)
+    int m_logins = 0; // logins counted in this run: the program's click (one at most)
     const char *m_closeReason = nullptr;
     QUrl m_startPage; // where the run began
     QString m_token; // carried by this run's reports of its refresh call

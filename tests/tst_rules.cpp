@@ -2,6 +2,7 @@
 // choice, the autostart entry's command line, and which addresses belong to the
 // recruitment site.
 
+#include "AccountBoundary.h"
 #include "Clock.h"
 #include "CommandLine.h"
 #include "LoginGuard.h"
@@ -10,6 +11,7 @@
 #include "RefreshDays.h"
 #include "RefreshStatus.h"
 #include "RunRules.h"
+#include "SecretForms.h"
 #include "SiteConfig.h"
 #include "TimeOfDay.h"
 #include "WholeNumber.h"
@@ -22,6 +24,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -45,6 +49,8 @@ private Q_SLOTS:
     void autostartCommandLine_data();
     void autostartCommandLine();
 #endif
+    void hostSetting_data();
+    void hostSetting();
     void recruitmentSite_data();
     void recruitmentSite();
     void nextRefresh_data();
@@ -65,6 +71,10 @@ private Q_SLOTS:
     void refreshAnswer();
     void answerWords_data();
     void answerWords();
+    void passwordNeverKept_data();
+    void passwordNeverKept();
+    void requestsWithTheAccount_data();
+    void requestsWithTheAccount();
     void loginBudgetIsShared_data();
     void loginBudgetIsShared();
     void loginBudgetOutlivesTheProgram_data();
@@ -317,10 +327,59 @@ void TestRules::recruitmentSite_data()
                                               << "http://[::1]:8081/cLogin.aspx" << false << "[::1]:8080";
     QTest::newRow("IPv6 literal without a port") << "[::1]"
                                                  << "http://[::1]/cLogin.aspx" << true << "[::1]";
-    QTest::newRow("bare IPv6 address, no port in it") << "::1"
-                                                      << "http://[::1]/cLogin.aspx" << true << "[::1]";
+    QTest::newRow("the root's slash") << "https://hr.kestrova.com/"
+                                      << "https://hr.kestrova.com/cLogin.aspx" << true << "https://hr.kestrova.com";
     QTest::newRow("odd port on https") << "hr.kestrova.com"
                                        << "https://hr.kestrova.com:8443/cLogin.aspx" << false << "hr.kestrova.com";
+}
+
+void TestRules::hostSetting_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("root"); // "" where it does not read
+    QTest::newRow("name") << "hr.kestrova.com"
+                          << "http://hr.kestrova.com/";
+    QTest::newRow("blanks around") << "  hr.kestrova.com\t"
+                                   << "http://hr.kestrova.com/";
+    QTest::newRow("https, port, slash") << "HTTPS://127.0.0.1:8443/"
+                                        << "https://127.0.0.1:8443/";
+    QTest::newRow("IPv6 in brackets") << "[::1]:8080"
+                                      << "http://[::1]:8080/";
+    QTest::newRow("letters past ASCII") << "bücher.example"
+                                        << "http://xn--bcher-kva.example/";
+    QTest::newRow("port 1") << "127.0.0.1:1"
+                            << "http://127.0.0.1:1/";
+    QTest::newRow("port 65535") << "127.0.0.1:65535"
+                                << "http://127.0.0.1:65535/";
+    // Refused whole: nothing is opened on them, nothing sent.
+    for (const char *bad : { "127.0.0.1:70000", "127.0.0.1:65536", "127.0.0.1:-1", "127.0.0.1:0", "127.0.0.1:",
+             "127.0.0. 1", "hr.kestrova.com/path", "hr.kestrova.com/?q=1", "hr.kestrova.com?q=1",
+             "hr.kestrova.com#top", "user:pw@hr.kestrova.com", "user@hr.kestrova.com", "ftp://hr.kestrova.com",
+             "javascript:alert(1)", "file:///etc/passwd", "::1", "[::1", "hr.kestrova.com:80:80", "http://",
+             "hr\\kestrova.com", "hr.kestrova.com%2f", "", "hr.kestrova.com//" })
+        QTest::newRow(bad) << QString::fromUtf8(bad) << QString();
+    QTest::newRow("a control character") << QStringLiteral("hr.kestrova.com\u0001") << QString();
+    QTest::newRow("a NUL") << QString(QStringLiteral("hr.kes") + QChar(0) + QStringLiteral("trova.com")) << QString();
+}
+
+void TestRules::hostSetting()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, root);
+    const std::optional<QUrl> read = SiteConfig::readHost(setting);
+    QCOMPARE(read ? read->toString(QUrl::FullyEncoded) : QString(), root);
+    // What does not read is no host of the site's: no page of any port counts as its own.
+    const SiteConfig sites { setting, setting, setting };
+    if (root.isEmpty()) {
+        QCOMPARE(sites.unreadable().size(), 3);
+        QVERIFY(!sites.opens(false) && !sites.opens(true));
+        for (const char *page : { "http://127.0.0.1/cLogin.aspx", "http://127.0.0.1:80/", "http://hr.kestrova.com/" })
+            QVERIFY2(!sites.isRecruitmentSite(QUrl(QString::fromLatin1(page))), page);
+        QVERIFY(sites.recruitmentHosts().join(QString()).isEmpty() || !sites.isRecruitmentSite(sites.hrStartPage()));
+    } else {
+        QVERIFY(sites.unreadable().isEmpty());
+        QVERIFY(sites.isRecruitmentSite(read->resolved(QUrl(QStringLiteral("/cLogin.aspx")))));
+    }
 }
 
 void TestRules::recruitmentSite()
@@ -739,6 +798,15 @@ void TestRules::runOutcome_data()
                                                            << "网站打不开";
     QTest::newRow("an error page after an answered refresh") << "ran site error answered"
                                                              << "已刷新";
+    // A request the guard stopped is told as such, never as the network's trouble.
+    QTest::newRow("a request stopped, the page then failed") << "site blocked error"
+                                                             << "已拦截发往他站的请求";
+    QTest::newRow("a request stopped, the form sent nothing") << "site blocked incomplete"
+                                                              << "已拦截发往他站的请求";
+    QTest::newRow("a request stopped, refreshed all the same") << "site blocked posted kept ran answered"
+                                                               << "已刷新";
+    QTest::newRow("a request stopped, the login refused") << "site blocked posted refused"
+                                                          << "登录被拒";
 }
 
 void TestRules::runOutcome()
@@ -768,6 +836,8 @@ void TestRules::runOutcome()
     run.scriptFailed = f.contains(QLatin1String("failed"));
     run.pageFailed = f.contains(QLatin1String("error"));
     run.keptRedirecting = f.contains(QLatin1String("redirecting"));
+    run.requestBlocked = f.contains(QLatin1String("blocked"));
+    run.formIncomplete = f.contains(QLatin1String("incomplete"));
     const RunOutcome got = RunRules::outcome(run);
     QCOMPARE(RunOutcomes::text(got), outcome);
     // Every outcome has its words in the one table, and its stored id reads back.
@@ -827,6 +897,10 @@ void TestRules::answerWords_data()
                                            << "口令错误";
     QTest::newRow("the account blanked") << "member01 / pass-word echoed"
                                          << "… / … echoed";
+    QTest::newRow("the password URL-encoded, in capitals and small") << "a pass%2Dword b pass%2dword"
+                                                                      << "a … b …";
+    QTest::newRow("what is left of it: four of its letters in a row") << "ss-wo and word and pas"
+                                                                     << "… and … and pas";
     QTest::newRow("an unended tag") << "ok <b"
                                     << "ok";
     QTest::newRow("line and format characters") << QString::fromUtf16(u"a\u2028b\u202Ec\u0007d") << "a b c d";
@@ -843,6 +917,82 @@ void TestRules::answerWords()
     QFETCH(QString, raw);
     QFETCH(QString, kept);
     QCOMPARE(RunRules::answerWords(raw, { QStringLiteral("pass-word"), QStringLiteral("member01") }), kept);
+}
+
+void TestRules::passwordNeverKept_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("raw"); // %1 stands for the form of the password the site quoted
+    const QString hard = QStringLiteral("pa'ss\"w\\o </script>rd 密码+&");
+    for (const QString &pw : { hard, QStringLiteral("pa'ss\"w\\o rd") }) {
+        const QString tag = pw == hard ? QStringLiteral("hard ") : QStringLiteral("plain ");
+        QTest::newRow(qPrintable(tag + "as typed")) << pw << pw;
+        QTest::newRow(qPrintable(tag + "inside a tag's text")) << pw << QStringLiteral("<p>口令 ") + pw + QStringLiteral(" 错误</p>");
+        QTest::newRow(qPrintable(tag + "HTML-escaped")) << pw << pw.toHtmlEscaped();
+        QTest::newRow(qPrintable(tag + "URL-encoded, %20")) << pw << QString::fromLatin1(QUrl::toPercentEncoding(pw));
+        QTest::newRow(qPrintable(tag + "URL-encoded, +"))
+            << pw << QString::fromLatin1(QUrl::toPercentEncoding(pw)).replace(QLatin1String("%20"), QLatin1String("+"));
+        QTest::newRow(qPrintable(tag + "as encodeURIComponent"))
+            << pw << QString::fromLatin1(QUrl::toPercentEncoding(pw, "!'()*"));
+        const QString json = QString::fromUtf8(QJsonDocument(QJsonObject { { QStringLiteral("p"), pw } }).toJson(QJsonDocument::Compact));
+        QTest::newRow(qPrintable(tag + "in JSON")) << pw << json;
+        QTest::newRow(qPrintable(tag + "in JSON, slashes escaped")) << pw << QString(json).replace(QLatin1Char('/'), QLatin1String("\\/"));
+        QTest::newRow(qPrintable(tag + "twice, with the user name")) << pw << QStringLiteral("member01 ") + pw + QStringLiteral(" / ") + pw;
+    }
+}
+
+void TestRules::passwordNeverKept()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, raw);
+    const QString kept = RunRules::answerWords(QStringLiteral("答复：") + raw, { password, QStringLiteral("member01") });
+    // No run of more than three of its characters, in any form.
+    for (qsizetype i = 0; i + 4 <= password.size(); ++i) {
+        const QString part = password.mid(i, 4);
+        QVERIFY2(!kept.contains(part), qPrintable(kept + QStringLiteral(" holds ") + part));
+    }
+    QVERIFY2(kept.startsWith(QStringLiteral("答复")), qPrintable(kept));
+    for (const QString &form : SecretForms::forms(password))
+        QVERIFY2(!kept.contains(form), qPrintable(kept));
+}
+
+void TestRules::requestsWithTheAccount_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("siteOwn");
+    QTest::addColumn<bool>("hold"); // the account is in the page
+    QTest::addColumn<bool>("stopped");
+    const QString other = QStringLiteral("http://other.example");
+    // While the account is in the page, nothing goes to another host, of any kind.
+    QTest::newRow("held: another host's picture") << other + "/pixel.gif" << false << true << true;
+    QTest::newRow("held: another host's socket") << QStringLiteral("ws://other.example/s") << false << true << true;
+    QTest::newRow("held: the site's own post") << QStringLiteral("http://127.0.0.1:8080/cLogin.aspx") << true << true << false;
+    QTest::newRow("held: data: sends nothing") << QStringLiteral("data:text/plain,member01") << false << true << false;
+    // Afterwards, only what carries the account is stopped.
+    QTest::newRow("a CDN's script") << QStringLiteral("https://cdn.example/jquery.js") << false << false << false;
+    QTest::newRow("the password in the query") << other + "/c?u=member01&p=pa%20ss%2Bw0rd" << false << false << true;
+    QTest::newRow("the password, + for its blank") << other + "/c?p=pa+ss%2Bw0rd" << false << false << true;
+    QTest::newRow("the password encoded twice") << other + "/c?p=pa%2520ss%252Bw0rd" << false << false << true;
+    QTest::newRow("the password in base64") << other + "/c?d=" + QString::fromLatin1(QByteArray("pa ss+w0rd").toBase64())
+                                            << false << false << true;
+    QTest::newRow("the password in the path") << other + "/pa%20ss+w0rd/x.gif" << false << false << true;
+    QTest::newRow("the password in the host") << QStringLiteral("http://member01.other.example/") << false << false << true;
+    QTest::newRow("the user name in a fragment") << other + "/#member01" << false << false << true;
+    QTest::newRow("the site's own address may carry it") << QStringLiteral("http://127.0.0.1:8080/?p=pa%20ss%2Bw0rd")
+                                                          << true << false << false;
+}
+
+void TestRules::requestsWithTheAccount()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, siteOwn);
+    QFETCH(bool, hold);
+    QFETCH(bool, stopped);
+    const QStringList account { QStringLiteral("pa ss+w0rd"), QStringLiteral("member01") };
+    QCOMPARE(AccountBoundary::stops(QUrl(url), siteOwn, hold, account), stopped);
+    // A short password is stopped where it stands alone, not inside every other word.
+    QCOMPARE(AccountBoundary::stops(QUrl(QStringLiteral("http://other.example/?p=ab")), false, false, { QStringLiteral("ab") }), true);
+    QCOMPARE(AccountBoundary::stops(QUrl(QStringLiteral("http://other.example/about")), false, false, { QStringLiteral("ab") }), false);
 }
 
 void TestRules::loginBudgetIsShared_data()

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -205,11 +206,12 @@ void TestSleep::theProgramTicksAtTheTimeShownAcrossSleeps()
     qint64 offset = now.secsTo(QDateTime(now.date(), start));
     const auto setOffset = [&](qint64 seconds) {
         offset = seconds;
-        QFile f(offsetFile + QStringLiteral(".new"));
+        // Replaced in one step: faketime must never find the file missing (it would read
+        // the real clock for that moment).
+        QSaveFile f(offsetFile);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write((seconds < 0 ? "" : "+") + QByteArray::number(seconds) + '\n');
-        f.close();
-        QVERIFY(QFile::rename(f.fileName(), offsetFile) || (QFile::remove(offsetFile) && f.rename(offsetFile)));
+        QVERIFY(f.commit());
     };
     setOffset(offset);
     const auto programNow = [&] { return QDateTime::currentDateTime().addSecs(offset); };

@@ -145,6 +145,8 @@ std::optional<QString> PasswordVault::openWith(const QByteArray &key, const QStr
 {
     if (!isSealed(stored))
         return stored;
+    if (!stored.startsWith(Mark))
+        return std::nullopt; // sealed by another version
     if (key.size() != crypto_secretbox_KEYBYTES || sodium_init() < 0)
         return std::nullopt;
     const QByteArray box = QByteArray::fromBase64(stored.mid(Mark.size()).toLatin1());

@@ -37,6 +37,8 @@ std::optional<QString> PasswordVault::openWith(const QByteArray &, const QString
 {
     if (!isSealed(stored))
         return stored;
+    if (!stored.startsWith(Mark))
+        return std::nullopt; // sealed by another version
     QByteArray sealed = QByteArray::fromBase64(stored.mid(Mark.size()).toLatin1());
     DATA_BLOB in { DWORD(sealed.size()), reinterpret_cast<BYTE *>(sealed.data()) };
     DATA_BLOB out {};

@@ -1,0 +1,27 @@
+#include "RequestGuard.h"
+
+#include "AccountBoundary.h"
+
+RequestGuard::RequestGuard(SiteCheck ours, Account account, QObject *parent)
+    : QWebEngineUrlRequestInterceptor(parent)
+    , m_ours(std::move(ours))
+    , m_account(std::move(account))
+{
+}
+
+void RequestGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
+{
+    const QUrl url = info.requestUrl();
+    const QStringList account = m_account ? m_account() : QStringList();
+    const bool siteOwn = m_ours && m_ours(AccountBoundary::asWeb(url));
+    if (AccountBoundary::stops(url, siteOwn, m_hold, account)) {
+        info.block(true);
+        Q_EMIT blocked(url, int(info.resourceType()), AccountBoundary::carries(url, account));
+        return;
+    }
+    const QByteArray method = info.requestMethod();
+    if ((method != "GET" && method != "HEAD")
+        || info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
+        || AccountBoundary::carries(url, account))
+        ++m_carriersSent;
+}
