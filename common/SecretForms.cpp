@@ -115,8 +115,10 @@ bool carriedBy(const QUrl &url, const QString &secret)
     const QStringList all = forms(secret);
     const bool embedded = secret.size() >= MinEmbeddedChars;
     // The address as sent, then decoded once and twice (a value encoded again by a page).
-    QStringList readings { url.toString(QUrl::FullyEncoded), url.toString(QUrl::FullyDecoded) };
-    readings << QUrl::fromPercentEncoding(QString(readings.last()).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
+    const QString sent = url.toString(QUrl::FullyEncoded);
+    const QString once = QUrl::fromPercentEncoding(sent.toUtf8());
+    const QStringList readings { sent, once,
+        QUrl::fromPercentEncoding(QString(once).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8()) };
     for (const QString &reading : std::as_const(readings)) {
         if (!embedded)
             break;

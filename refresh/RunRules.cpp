@@ -88,11 +88,11 @@ RunOutcome outcome(const RunFacts &run)
         return RunOutcome::LoginRefused;
     if (run.loginsStopped)
         return RunOutcome::LoginsStopped;
+    if (run.formIncomplete && !run.loginPosted)
+        return RunOutcome::FormIncomplete;
     // Not the network's trouble: the page itself would have sent where it must not.
     if (run.requestBlocked)
         return RunOutcome::RequestBlocked;
-    if (run.formIncomplete && !run.loginPosted)
-        return RunOutcome::FormIncomplete;
     if (run.keyWithheld)
         return RunOutcome::KeyUnavailable;
     if (run.accountEmpty)

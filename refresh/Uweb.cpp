@@ -448,9 +448,12 @@ void TFweb::judgeProof(bool askedForLogin)
     }
     const bool confirmed = RunRules::loginConfirmed(m_facts);
     // Only a kept login whose refresh was answered gives the budget back; until then the
-    // submission stays counted, whatever page came after it.
+    // submission stays counted, whatever page came after it. A kept login is the session
+    // later runs ride on, whatever its refresh met.
     if (confirmed)
         confirmLogin();
+    else if (!askedForLogin)
+        Q_EMIT sessionProved();
     qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: the site %2 the login%3")
                                         .arg(m_run)
                                         .arg(QLatin1String(askedForLogin ? "did not keep" : "kept"))
@@ -655,12 +658,13 @@ void TFweb::clickSettled()
             m_settleWait->start();
         return;
     }
-    // The click sent nothing: the form wants what the program does not fill, or the page
-    // meant to send it where the guard stopped it.
+    // The click sent nothing: the page meant to send the account where the guard stopped
+    // it, or the form wants what the program does not fill.
     withdrawLogin("the login button sent nothing");
-    m_facts.formIncomplete = true;
     if (m_facts.requestBlocked)
         closeFor("the page's request to another site was stopped");
+    else
+        m_facts.formIncomplete = true;
 }
 
 void TFweb::requestStopped(const QUrl &url, int resourceType, bool carried)

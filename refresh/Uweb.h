@@ -92,7 +92,7 @@ Q_SIGNALS:
     // site's words in answer to the refresh call (RunRules::answerWords), if any came.
     void ended(RunOutcome outcome, const QString &answer);
     // The site showed that it keeps a login of the account the main window holds now (a
-    // run's login confirmed, or the user's own login by hand).
+    // run's login kept, or the user's own login by hand).
     void sessionProved();
 
 protected:

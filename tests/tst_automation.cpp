@@ -2,6 +2,7 @@
 // the member page, close soon after; and what happens when the site is not as expected.
 
 #include "Clock.h"
+#include "SecretForms.h"
 #include "MainWindowFixture.h"
 #include "StandInSite.h"
 #include "TTimer.h"
@@ -72,6 +73,11 @@ private Q_SLOTS:
     void aWrongPasswordGoesOutThreeTimesInAll_data();
     void aWrongPasswordGoesOutThreeTimesInAll();
     void aHostWithNonAsciiLettersLogsIn();
+    void theAccountGoesNowhereElse_data();
+    void theAccountGoesNowhereElse();
+    void anAnswerQuotingThePasswordKeepsNoneOfIt();
+    void anotherAccountIsANewLogin();
+    void aHostThatDoesNotReadOpensNothing();
 
 private:
     struct Run {
@@ -838,6 +844,188 @@ void TestAutomation::aHostWithNonAsciiLettersLogsIn()
     QCOMPARE(m_site.refreshes().size(), 1);
     const Site::Request first = m_site.requestsTo(Site::Hr, QStringLiteral("/")).value(0);
     QVERIFY2(first.headers.value("host").startsWith("xn--bcher-kva.example:"), first.headers.value("host").constData());
+}
+
+namespace {
+// Whether a request carries anything of `account`, in any form, anywhere (its address,
+// its body, its cookies).
+bool carriesAccount(const Site::Request &r, const QStringList &account)
+{
+    const QString seen = r.path + QLatin1Char('?') + r.query.toString(QUrl::FullyEncoded) + QLatin1Char(' ')
+        + QString::fromUtf8(r.body) + QLatin1Char(' ') + QString::fromUtf8(r.headers.value("cookie"));
+    const QString decoded = QUrl::fromPercentEncoding(QString(seen).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
+    for (const QString &secret : account) {
+        for (const QString &form : SecretForms::forms(secret)) {
+            if (seen.contains(form) || decoded.contains(form))
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+void TestAutomation::theAccountGoesNowhereElse_data()
+{
+    QTest::addColumn<int>("script"); // Site::LoginScript
+    QTest::addColumn<bool>("wrongPassword");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<QList<RunOutcome>>("outcomes"); // of the runs in turn; the last repeats
+    QTest::addColumn<int>("posts"); // the logins the site received in all
+    QTest::addColumn<QString>("elsewhere"); // what the other host must have been asked for ("" for nothing)
+
+    using O = RunOutcome;
+    using L = Site::LoginScript;
+    const QList<O> refusedThenStopped { O::LoginRefused, O::LoginRefused, O::LoginRefused, O::LoginsStopped };
+    // The site's own script sends the login: the program's click is what counts.
+    QTest::newRow("a fetch login to the site") << int(L::FetchToSite) << false << 1 << QList<O> { O::Refreshed } << 1 << "";
+    QTest::newRow("a fetch login to the site, refused: the login page again")
+        << int(L::FetchToSite) << true << 5 << refusedThenStopped << 3 << "";
+    QTest::newRow("a fetch login refused in the page itself")
+        << int(L::FetchInPlace) << true << 5 << refusedThenStopped << 3 << "";
+    QTest::newRow("a fetch login in the page itself, taken")
+        << int(L::FetchInPlace) << false << 1 << QList<O> { O::Refreshed } << 1 << "";
+    // The page's script would take the account elsewhere: stopped, and said so.
+    QTest::newRow("the fields fetched to another host")
+        << int(L::FetchElsewhere) << false << 2 << QList<O> { O::RequestBlocked } << 0 << "";
+    QTest::newRow("the window sent to another host with the fields")
+        << int(L::NavigateElsewhere) << false << 2 << QList<O> { O::RequestBlocked } << 0 << "";
+    // Stopped on the side; the login itself goes to the site.
+    QTest::newRow("a picture on another host with the fields")
+        << int(L::PictureElsewhere) << false << 1 << QList<O> { O::Refreshed } << 1 << "";
+    QTest::newRow("another host's tag beacons the fields")
+        << int(L::TagElsewhere) << false << 1 << QList<O> { O::Refreshed } << 1 << "/tag.js";
+    QTest::newRow("another host's captcha script asks its host once the fields are filled")
+        << int(L::CaptchaElsewhere) << false << 1 << QList<O> { O::Refreshed } << 1 << "/captcha.js";
+    // Pages without the account load what they load.
+    QTest::newRow("a member page with a script of another host")
+        << int(L::None) << false << 1 << QList<O> { O::Refreshed } << 1 << "/lib.js";
+}
+
+void TestAutomation::theAccountGoesNowhereElse()
+{
+    QFETCH(int, script);
+    QFETCH(bool, wrongPassword);
+    QFETCH(int, runs);
+    QFETCH(QList<RunOutcome>, outcomes);
+    QFETCH(int, posts);
+    QFETCH(QString, elsewhere);
+    m_site.setLoginScript(Site::LoginScript(script));
+    if (elsewhere == QLatin1String("/lib.js"))
+        m_site.setMemberPageExtra(
+            QStringLiteral("<script src=\"%1/lib.js\"></script>").arg(m_site.url(Site::Foreign, QString()).toString()));
+    if (wrongPassword)
+        m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
+    const QStringList account { m_main.control<QLineEdit>("ePassword")->text(), User };
+    // Room for a login the page's script sent with no page after it, proved on the start
+    // page once the click's waits are over.
+    const int watchdogMs = TFweb::SendWaitMs + TFweb::LoginFormWaitMs + 8000;
+    m_main.runs().setTiming({ 1000, watchdogMs });
+    m_site.clearRecords();
+    for (int i = 0; i < runs; ++i) {
+        Run run;
+        openWindow(run);
+        waitClosed(run, watchdogMs + 5000);
+        const RunOutcome expected = outcomes.value(i, outcomes.last());
+        QVERIFY2(run.outcome == expected,
+            qPrintable(QStringLiteral("run %1: %2, expected %3; %4")
+                           .arg(i + 1)
+                           .arg(RunOutcomes::text(run.outcome), RunOutcomes::text(expected), siteLog(run))));
+        // Every run ends on its facts, not by its watchdog.
+        QVERIFY2(run.closedAtMs < watchdogMs - 50, qPrintable(QString::number(run.closedAtMs)));
+        QVERIFY(m_main.runs().loginGuard().unconfirmed() <= 3);
+    }
+    QCOMPARE(int(m_site.logins().size()), posts);
+    QCOMPARE(m_main.runs().loginGuard().unconfirmed(), wrongPassword && posts > 0 ? 3 : 0);
+    // Nothing of the account reached any listener but the site's own.
+    bool askedElsewhere = false;
+    for (const Site::Request &r : m_site.requests()) {
+        if (r.host == Site::Hr || r.host == Site::Main)
+            continue;
+        QVERIFY2(!carriesAccount(r, account), qPrintable(QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path));
+        QVERIFY2(r.path != QLatin1String("/collect"), qPrintable(r.path));
+        askedElsewhere = askedElsewhere || r.path == elsewhere;
+    }
+    QVERIFY2(askedElsewhere || elsewhere.isEmpty(), qPrintable(elsewhere));
+}
+
+void TestAutomation::anAnswerQuotingThePasswordKeepsNoneOfIt()
+{
+    // A password that holds what cleaning the words would cut it at.
+    const QString password = QStringLiteral("pa'ss\"w\\o </script>rd");
+    m_site.installRecruitmentSite(User, password);
+    m_site.setRefreshAnswer(Site::RefreshAnswer::QuotesPassword);
+    m_main.control<QLineEdit>("ePassword")->setText(password);
+    m_main.runs().setTiming({ 500, 10000 });
+    Run run;
+    openWindow(run);
+    waitClosed(run, 15000);
+    QCOMPARE(run.outcome, RunOutcome::Refreshed);
+    const RunRecord last = m_main.runs().journal().read().last();
+    QVERIFY2(last.answer.startsWith(QStringLiteral("刷新成功")), qPrintable(last.answer));
+    QFile file(m_main.runs().journal().path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString kept = QString::fromUtf8(file.readAll()) + last.answer;
+    for (qsizetype i = 0; i + 4 <= password.size(); ++i)
+        QVERIFY2(!kept.contains(password.mid(i, 4)), qPrintable(password.mid(i, 4)));
+    for (const QString &form : SecretForms::forms(password))
+        QVERIFY2(!kept.contains(form), qPrintable(form));
+}
+
+void TestAutomation::anotherAccountIsANewLogin()
+{
+    m_site.addAccount(QStringLiteral("member02"), QStringLiteral("pass-two"));
+    m_main.runs().setTiming({ 500, 10000 });
+    const auto runOnce = [this] {
+        Run run;
+        openWindow(run);
+        waitClosed(run, 15000);
+        return run.outcome;
+    };
+    QCOMPARE(runOnce(), RunOutcome::Refreshed);
+    QCOMPARE(m_site.refreshes().last().user, User);
+    // The same account rides on its session.
+    QCOMPARE(runOnce(), RunOutcome::Refreshed);
+    QCOMPARE(m_site.logins().size(), 1);
+
+    // Another account typed into the boxes: a login of its own, its listing refreshed.
+    m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("member02"));
+    m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("pass-two"));
+    QCOMPARE(runOnce(), RunOutcome::Refreshed);
+    QCOMPARE(m_site.logins().size(), 2);
+    QCOMPARE(m_site.logins().last().user, QStringLiteral("member02"));
+    QCOMPARE(m_site.refreshes().last().user, QStringLiteral("member02"));
+
+    // A mistyped new password is tried at once, and refused at once.
+    m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("pass-twoo"));
+    QCOMPARE(runOnce(), RunOutcome::LoginRefused);
+    QCOMPARE(m_site.logins().size(), 3);
+    QCOMPARE(m_site.refreshes().last().user, QStringLiteral("member02"));
+}
+
+void TestAutomation::aHostThatDoesNotReadOpensNothing()
+{
+    // A port past 65535 is no port (taken as none, it would be the scheme's own, 80): the
+    // run ends at once, no window, nothing sent anywhere, and it says why.
+    SiteConfig sites = m_site.config();
+    sites.hrHost = QStringLiteral("127.0.0.1:70000");
+    QVERIFY(m_main.open(sites));
+    m_main.control<QLineEdit>("eUser")->setText(User);
+    m_main.control<QLineEdit>("ePassword")->setText(Password);
+    m_site.clearRecords();
+    const qsizetype before = m_main.runs().journal().read().size();
+    TFweb *created = nullptr;
+    const auto conn
+        = connect(&m_main.program(), &Refresher::refreshWindowOpened, this, [&](TFweb *w) { created = w; });
+    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
+    disconnect(conn);
+    QVERIFY(!created);
+    const QList<RunRecord> history = m_main.runs().journal().read();
+    QCOMPARE(history.size(), before + 1);
+    QCOMPARE(history.last().outcome, RunOutcome::SiteAddressInvalid);
+    TestSupport::wait(500);
+    // (The main window's information page is the publisher's, and loads as ever.)
+    for (const Site::Request &r : m_site.requests())
+        QVERIFY2(r.host == Site::Publisher, qPrintable(r.path));
 }
 
 KESTROVA_TEST_MAIN(TestAutomation)

@@ -11,6 +11,9 @@
 #include "uvlok.h"
 
 #include <QAction>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +37,7 @@ private Q_SLOTS:
     void initTestCase();
     void aCaptchaSiteWorksAfterOneLoginByHand();
     void closedByHandItChangesNothing();
+    void theWindowIsThePersonsBrowser();
 
 private:
     bool openMain();
@@ -190,6 +194,66 @@ void TestLoginByHand::closedByHandItChangesNothing()
     QCOMPARE(m_main.runs().journal().read().size(), runs);
     m_main.runs().setTiming({ 1000, 12000 });
     m_main.runs().loginGuard().clear();
+}
+
+void TestLoginByHand::theWindowIsThePersonsBrowser()
+{
+    // Logged out; a captcha service of another host on the login page, which asks its host
+    // once the fields are filled: a person is at this window, and it works there.
+    m_main.runs().profile()->cookieStore()->deleteAllCookies();
+    TestSupport::wait(200);
+    m_site.clearRecords();
+    m_site.setLoginScript(Site::LoginScript::CaptchaElsewhere);
+    m_main.control<QAction>("ActionLoginByHand")->trigger();
+    QPointer<TFweb> window = m_main.opened.last();
+    QVERIFY(window && window->mode() == TFweb::Mode::ByHand);
+    // The banner names the site the account was filled in for.
+    KTRY_VERIFY(!window || window->notice()->text().contains(m_site.hostName(Site::Hr)), 10000);
+    QVERIFY(window);
+    KTRY_VERIFY(!m_site.requestsTo(Site::Foreign, QStringLiteral("/captcha/check")).isEmpty(), 10000);
+    window->close();
+    KTRY_VERIFY(!window, 5000);
+
+    // A page that sends the window to a scheme of the desktop's: nothing is handed to the
+    // desktop (a stand-in xdg-open records any call), nothing of the account leaves.
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString called = bin.filePath(QStringLiteral("called"));
+    {
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\necho \"$@\" >> '" + called.toUtf8() + "'\n");
+        opener.close();
+        QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const auto restorePath = qScopeGuard([path] { qputenv("PATH", path); });
+    m_site.setLoginScript(Site::LoginScript::ExternalScheme);
+    m_site.setCaptcha(QString());
+    const auto restoreCaptcha = qScopeGuard([this] { m_site.setCaptcha(Captcha); });
+    m_main.control<QAction>("ActionLoginByHand")->trigger();
+    window = m_main.opened.last();
+    QVERIFY(window && window->mode() == TFweb::Mode::ByHand);
+    KTRY_VERIFY(window
+            && TestSupport::evaluate(window->WebBrowser1, QStringLiteral("document.getElementsByName('p')[0].value"))
+                    .toString()
+                == Password,
+        10000);
+    // The person's own click: the engine would hand the address on after one.
+    KTRY_VERIFY(window && window->isActiveWindow(), 5000);
+    clickAt(onScreen(window, QStringLiteral("ImageButton1")));
+    KTRY_VERIFY(!window
+            || TestSupport::evaluate(window->WebBrowser1, QStringLiteral("document.readyState")).toString()
+                == QLatin1String("complete"),
+        5000);
+    TestSupport::wait(2000);
+    QVERIFY2(!QFile::exists(called), "the address was handed to the desktop");
+    QCOMPARE(m_site.logins().size(), 0);
+    if (window)
+        window->close();
+    KTRY_VERIFY(!window, 5000);
+    m_site.setLoginScript(Site::LoginScript::None);
 }
 
 KESTROVA_TEST_MAIN(TestLoginByHand)

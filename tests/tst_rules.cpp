@@ -12,6 +12,7 @@
 #include "RefreshStatus.h"
 #include "RunRules.h"
 #include "SecretForms.h"
+#include "SessionOwner.h"
 #include "SiteConfig.h"
 #include "TimeOfDay.h"
 #include "WholeNumber.h"
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void passwordNeverKept();
     void requestsWithTheAccount_data();
     void requestsWithTheAccount();
+    void sessionOwnerOutlivesTheProgram();
     void loginBudgetIsShared_data();
     void loginBudgetIsShared();
     void loginBudgetOutlivesTheProgram_data();
@@ -801,8 +803,9 @@ void TestRules::runOutcome_data()
     // A request the guard stopped is told as such, never as the network's trouble.
     QTest::newRow("a request stopped, the page then failed") << "site blocked error"
                                                              << "已拦截发往他站的请求";
-    QTest::newRow("a request stopped, the form sent nothing") << "site blocked incomplete"
-                                                              << "已拦截发往他站的请求";
+    // A form that wants more (a captcha) is told as such, whatever its page also tried.
+    QTest::newRow("a request stopped, the form could not be sent") << "site blocked incomplete"
+                                                                   << "登录表单无法提交";
     QTest::newRow("a request stopped, refreshed all the same") << "site blocked posted kept ran answered"
                                                                << "已刷新";
     QTest::newRow("a request stopped, the login refused") << "site blocked posted refused"
@@ -993,6 +996,44 @@ void TestRules::requestsWithTheAccount()
     // A short password is stopped where it stands alone, not inside every other word.
     QCOMPARE(AccountBoundary::stops(QUrl(QStringLiteral("http://other.example/?p=ab")), false, false, { QStringLiteral("ab") }), true);
     QCOMPARE(AccountBoundary::stops(QUrl(QStringLiteral("http://other.example/about")), false, false, { QStringLiteral("ab") }), false);
+}
+
+void TestRules::sessionOwnerOutlivesTheProgram()
+{
+    // Which account the kept session is for, across starts: another user name is another
+    // account; a file that is not the owner's record belongs to nobody.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("session.json"));
+    const SessionOwner::Account first = SessionOwner::of(QStringLiteral("member01"), QStringLiteral("pw"));
+    const SessionOwner::Account second = SessionOwner::of(QStringLiteral("member02"), QStringLiteral("pw"));
+    QVERIFY(!SessionOwner(path).belongsTo(first)); // nobody's yet
+    SessionOwner(path).record(first);
+    QVERIFY(SessionOwner(path).belongsTo(first));
+    QVERIFY(!SessionOwner(path).belongsTo(second));
+    // Different passwords, where both are known, are different accounts; one not known
+    // (no key at hand) does not tell them apart.
+    SessionOwner::Account withPassword = first;
+    withPassword.password = QByteArray(64, 'a');
+    SessionOwner(path).record(withPassword);
+    SessionOwner::Account otherPassword = first;
+    otherPassword.password = QByteArray(64, 'b');
+    QVERIFY(!SessionOwner(path).belongsTo(otherPassword));
+    QVERIFY(SessionOwner(path).belongsTo(first));
+    // Nothing of either in the file.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray kept = file.readAll();
+    QVERIFY(!kept.contains("member01") && !kept.contains("\"pw\""));
+    file.close();
+    SessionOwner(path).forget();
+    QVERIFY(!SessionOwner(path).belongsTo(first));
+    for (const QByteArray &odd : { QByteArray("{\"user\":\"member01\"}"), QByteArray("not json"), QByteArray() }) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(odd);
+        file.close();
+        QVERIFY2(!SessionOwner(path).belongsTo(SessionOwner::of(QStringLiteral("member01"), {})), odd.constData());
+    }
 }
 
 void TestRules::loginBudgetIsShared_data()

@@ -155,6 +155,14 @@ void TestStoredPassword::whatWasStoredBefore_data()
                                                                             << "@sealed:plain-old" << false;
     QTest::newRow("sealed with another key: withheld") << "sealed:v1:" + QString(64, QLatin1Char('A')) << ""
                                                        << "sealed:v1:" + QString(64, QLatin1Char('A')) << true;
+    // What a later version might write, read after a downgrade: never taken for a clear
+    // password, never typed, kept as it is.
+    QTest::newRow("sealed by another version: withheld") << "sealed:v2:QUJDRA=="
+                                                         << ""
+                                                         << "sealed:v2:QUJDRA==" << true;
+    QTest::newRow("sealed by another version, empty: withheld") << "sealed:"
+                                                                << ""
+                                                                << "sealed:" << true;
 }
 
 void TestStoredPassword::whatWasStoredBefore()

@@ -38,6 +38,7 @@ public:
         QString path;
         QUrlQuery query;
         QMap<QString, QString> form; // url-encoded POST fields, decoded
+        QByteArray body; // as sent
         QMap<QString, QString> cookies;
         QMap<QByteArray, QByteArray> headers; // lower-case names
         QString sessionUser; // the logged-in user of the request's session, if any
@@ -122,11 +123,47 @@ public:
     // page; a session sent elsewhere is sent there); with "1" whoever asks; with 200
     // "请先登录" whoever asks; by sending everybody to the login page; with 500; or with "1"
     // only after 20 s.
-    enum class RefreshAnswer { Normal, Anyone, PleaseLogIn, ToLoginPage, ServerError, Slow };
+    // Or with words that quote the password: as it is, URL-encoded and HTML-escaped.
+    enum class RefreshAnswer { Normal, Anyone, PleaseLogIn, ToLoginPage, ServerError, Slow, QuotesPassword };
     void setRefreshAnswer(RefreshAnswer answer) { m_refreshAnswer = answer; }
     // The login form also wants a captcha (shown on the page as text, typed into "v", a
     // required field); a login without it is refused. Empty: none.
     void setCaptcha(const QString &code) { m_captcha = code; }
+    // Another account the site knows (installRecruitmentSite forgets it).
+    void addAccount(const QString &user, const QString &password) { m_accounts.insert(user, password); }
+
+    // The login page's own script, in the shapes real pages take (the account then goes
+    // wherever it sends it; "elsewhere" is the foreign host, whose "/collect" takes
+    // anything):
+    // - FetchToSite: the submission is the script's: a fetch of the form to the site, then
+    //   the page the answer ended at (a refusal: the login page again);
+    // - FetchInPlace: the same, a refusal told in the page itself (no page comes);
+    // - FetchElsewhere: the fields posted elsewhere by fetch, the form held back;
+    // - NavigateElsewhere: the window sent elsewhere with the fields in the query;
+    // - PictureElsewhere: a picture elsewhere with the fields in its query, the form sent;
+    // - TagElsewhere: another host's tag ("/tag.js") that beacons the fields as the form
+    //   goes;
+    // - CaptchaElsewhere: another host's captcha ("/captcha.js"), which asks its host
+    //   ("/captcha/check", nothing of the account) once the password field is filled;
+    // - ExternalScheme: the window sent to "kestrova-ext://login" with the fields in the
+    //   query, an address only a program of the desktop could open.
+    enum class LoginScript {
+        None,
+        FetchToSite,
+        FetchInPlace,
+        FetchElsewhere,
+        NavigateElsewhere,
+        PictureElsewhere,
+        TagElsewhere,
+        CaptchaElsewhere,
+        ExternalScheme
+    };
+    void setLoginScript(LoginScript script) { m_loginScript = script; }
+    static QString loginScript(LoginScript script, const QString &elsewhere);
+
+    // More of the member page: a script of a public CDN, say.
+    void setMemberPageExtra(const QString &html) { m_memberExtra = html; }
+
     // The member page's AjaxMethod throws instead of calling.
     void setRefreshThrows(bool on) { m_refreshThrows = on; }
     // A picture whose server never answers ("/hang.gif"), on the member page or the login
@@ -170,6 +207,9 @@ private:
     QString withCommonScript(const QString &title, const QString &body) const;
     QString m_user;
     QString m_password;
+    QHash<QString, QString> m_accounts; // user -> password
+    LoginScript m_loginScript = LoginScript::None;
+    QString m_memberExtra;
     int m_loginDelayMs = 0;
     int m_loginStatus = 0;
     bool m_loginBanner = false;
