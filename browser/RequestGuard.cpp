@@ -20,8 +20,7 @@ void RequestGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
         return;
     }
     const QByteArray method = info.requestMethod();
-    if ((method != "GET" && method != "HEAD")
-        || info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
+    if ((method != "GET" && method != "HEAD") || info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
         || AccountBoundary::carries(url, account))
         ++m_carriersSent;
 }

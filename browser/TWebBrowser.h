@@ -54,8 +54,7 @@ public:
     // Puts a RequestGuard in front of every request the page makes from now on; it lives
     // as long as the page. `ours` tells the site's own addresses, `account` the account as
     // it stands.
-    RequestGuard *guardRequests(
-        std::function<bool(const QUrl &)> ours, std::function<QStringList()> account);
+    RequestGuard *guardRequests(std::function<bool(const QUrl &)> ours, std::function<QStringList()> account);
     // For a window a person works in: the view takes the keyboard, and so does a page's
     // focused field.
     void takeKeyboard();

@@ -12,8 +12,7 @@ namespace {
 
     QString jsonEscaped(const QString &secret)
     {
-        const QString literal
-            = QString::fromUtf8(QJsonDocument(QJsonArray { secret }).toJson(QJsonDocument::Compact));
+        const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray { secret }).toJson(QJsonDocument::Compact));
         return literal.mid(2, literal.size() - 4); // without [" and "]
     }
 

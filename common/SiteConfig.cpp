@@ -1,7 +1,7 @@
 #include "SiteConfig.h"
 
-#include "Settings.h"
 #include "Diagnostics.h"
+#include "Settings.h"
 #include "SysPublic.h"
 
 #include <QCoreApplication>
@@ -118,8 +118,8 @@ std::optional<QUrl> SiteConfig::readHost(const QString &setting)
 QStringList SiteConfig::unreadable() const
 {
     QStringList keys;
-    const std::pair<const Settings::Key *, const QString *> hosts[] = {
-        { &Settings::HrHost, &hrHost }, { &Settings::MainHost, &mainHost }, { &Settings::PublisherHost, &publisherHost } };
+    const std::pair<const Settings::Key *, const QString *> hosts[] = { { &Settings::HrHost, &hrHost },
+        { &Settings::MainHost, &mainHost }, { &Settings::PublisherHost, &publisherHost } };
     for (const auto &[key, value] : hosts) {
         if (!readHost(*value))
             keys << key->key();

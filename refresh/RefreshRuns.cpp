@@ -62,9 +62,8 @@ TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigg
     auto *window = new TFweb(main, sites, m_profile.get(), m_timing, m_guard, nullptr, ready,
         byHand ? TFweb::Mode::ByHand : TFweb::Mode::Unattended);
     // Another account than the one the kept session is for: the session goes first.
-    const auto account = [main] {
-        return main ? SessionOwner::of(main->userText(), main->passwordText()) : SessionOwner::Account {};
-    };
+    const auto account
+        = [main] { return main ? SessionOwner::of(main->userText(), main->passwordText()) : SessionOwner::Account {}; };
     if (!m_owner.belongsTo(account()) && dropSession(sites)) {
         window->holdStart();
         m_held.append(window);
@@ -114,12 +113,14 @@ bool RefreshRuns::dropSession(const SiteConfig &sites)
     for (const QNetworkCookie &cookie : std::as_const(m_cookies)) {
         if (!ofSite(cookie, sites))
             continue;
-        if (!std::any_of(m_dropping.begin(), m_dropping.end(), [&](const QNetworkCookie &c) { return sameCookie(c, cookie); }))
+        if (!std::any_of(
+                m_dropping.begin(), m_dropping.end(), [&](const QNetworkCookie &c) { return sameCookie(c, cookie); }))
             m_dropping.append(cookie);
         store->deleteCookie(cookie);
     }
     if (!m_dropping.isEmpty())
-        qCDebug(lcRefresh).noquote() << QStringLiteral("another account: the site's %1 cookies go").arg(m_dropping.size());
+        qCDebug(lcRefresh).noquote()
+            << QStringLiteral("another account: the site's %1 cookies go").arg(m_dropping.size());
     return !m_dropping.isEmpty();
 }
 

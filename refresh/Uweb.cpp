@@ -573,8 +573,8 @@ void TFweb::fillLoginForm()
 
     const QStringList hosts = m_sites.recruitmentHosts();
     const int run = m_run;
-    const QString loginHost = m_loginPage.host(QUrl::EncodeUnicode) + (m_loginPage.port() > 0
-            ? QLatin1Char(':') + QString::number(m_loginPage.port()) : QString());
+    const QString loginHost = m_loginPage.host(QUrl::EncodeUnicode)
+        + (m_loginPage.port() > 0 ? QLatin1Char(':') + QString::number(m_loginPage.port()) : QString());
     QPointer<TFweb> self(this);
     const auto report = [run, self, loginHost](const char *step, bool click) -> DomCallback {
         return [run, step, click, self, loginHost](const DomResult &result) {
@@ -670,14 +670,13 @@ void TFweb::clickSettled()
 void TFweb::requestStopped(const QUrl &url, int resourceType, bool carried)
 {
     m_facts.requestBlocked = true;
-    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: a request (kind %2) to %3 stopped: %4")
-                                        .arg(m_run)
-                                        .arg(resourceType)
-                                        .arg(url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
-                                                 | QUrl::RemoveUserInfo)
-                                                 .toString())
-                                        .arg(QLatin1String(
-                                            carried ? "its address carries the account" : "the account is in the page"));
+    qCDebug(lcRefresh).noquote()
+        << QStringLiteral("window %1: a request (kind %2) to %3 stopped: %4")
+               .arg(m_run)
+               .arg(resourceType)
+               .arg(url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                        .toString())
+               .arg(QLatin1String(carried ? "its address carries the account" : "the account is in the page"));
 }
 
 void TFweb::confirmLogin()
@@ -715,7 +714,8 @@ bool TFweb::submissionLeaving(const QUrl &target, bool mainFrame)
     if (m_logins == 0) {
         // The page sends the typed account by itself, without the program's click (or
         // after a click that was given back): never counted, never let go.
-        qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: the page sends the login by itself; stopped").arg(m_run);
+        qCDebug(lcRefresh).noquote()
+            << QStringLiteral("window %1: the page sends the login by itself; stopped").arg(m_run);
         return false;
     }
     if (std::exchange(m_loginSubmitted, true)) {

@@ -2,8 +2,8 @@
 // the member page, close soon after; and what happens when the site is not as expected.
 
 #include "Clock.h"
-#include "SecretForms.h"
 #include "MainWindowFixture.h"
+#include "SecretForms.h"
 #include "StandInSite.h"
 #include "TTimer.h"
 #include "TWebBrowser.h"
@@ -853,7 +853,8 @@ bool carriesAccount(const Site::Request &r, const QStringList &account)
 {
     const QString seen = r.path + QLatin1Char('?') + r.query.toString(QUrl::FullyEncoded) + QLatin1Char(' ')
         + QString::fromUtf8(r.body) + QLatin1Char(' ') + QString::fromUtf8(r.headers.value("cookie"));
-    const QString decoded = QUrl::fromPercentEncoding(QString(seen).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
+    const QString decoded
+        = QUrl::fromPercentEncoding(QString(seen).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
     for (const QString &secret : account) {
         for (const QString &form : SecretForms::forms(secret)) {
             if (seen.contains(form) || decoded.contains(form))
@@ -877,7 +878,8 @@ void TestAutomation::theAccountGoesNowhereElse_data()
     using L = Site::LoginScript;
     const QList<O> refusedThenStopped { O::LoginRefused, O::LoginRefused, O::LoginRefused, O::LoginsStopped };
     // The site's own script sends the login: the program's click is what counts.
-    QTest::newRow("a fetch login to the site") << int(L::FetchToSite) << false << 1 << QList<O> { O::Refreshed } << 1 << "";
+    QTest::newRow("a fetch login to the site")
+        << int(L::FetchToSite) << false << 1 << QList<O> { O::Refreshed } << 1 << "";
     QTest::newRow("a fetch login to the site, refused: the login page again")
         << int(L::FetchToSite) << true << 5 << refusedThenStopped << 3 << "";
     QTest::newRow("a fetch login refused in the page itself")
@@ -1014,8 +1016,7 @@ void TestAutomation::aHostThatDoesNotReadOpensNothing()
     m_site.clearRecords();
     const qsizetype before = m_main.runs().journal().read().size();
     TFweb *created = nullptr;
-    const auto conn
-        = connect(&m_main.program(), &Refresher::refreshWindowOpened, this, [&](TFweb *w) { created = w; });
+    const auto conn = connect(&m_main.program(), &Refresher::refreshWindowOpened, this, [&](TFweb *w) { created = w; });
     QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     disconnect(conn);
     QVERIFY(!created);

@@ -12,12 +12,12 @@
 
 #include <QAction>
 #include <QFile>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>

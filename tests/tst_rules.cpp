@@ -354,8 +354,8 @@ void TestRules::hostSetting_data()
     QTest::newRow("port 65535") << "127.0.0.1:65535"
                                 << "http://127.0.0.1:65535/";
     // Refused whole: nothing is opened on them, nothing sent.
-    for (const char *bad : { "127.0.0.1:70000", "127.0.0.1:65536", "127.0.0.1:-1", "127.0.0.1:0", "127.0.0.1:",
-             "127.0.0. 1", "hr.kestrova.com/path", "hr.kestrova.com/?q=1", "hr.kestrova.com?q=1",
+    for (const char *bad : { "127.0.0.1:70000", "127.0.0.1:65536", "127.0.0.1:-1", "127.0.0.1:0",
+             "127.0.0.1:", "127.0.0. 1", "hr.kestrova.com/path", "hr.kestrova.com/?q=1", "hr.kestrova.com?q=1",
              "hr.kestrova.com#top", "user:pw@hr.kestrova.com", "user@hr.kestrova.com", "ftp://hr.kestrova.com",
              "javascript:alert(1)", "file:///etc/passwd", "::1", "[::1", "hr.kestrova.com:80:80", "http://",
              "hr\\kestrova.com", "hr.kestrova.com%2f", "", "hr.kestrova.com//" })
@@ -901,9 +901,9 @@ void TestRules::answerWords_data()
     QTest::newRow("the account blanked") << "member01 / pass-word echoed"
                                          << "… / … echoed";
     QTest::newRow("the password URL-encoded, in capitals and small") << "a pass%2Dword b pass%2dword"
-                                                                      << "a … b …";
+                                                                     << "a … b …";
     QTest::newRow("what is left of it: four of its letters in a row") << "ss-wo and word and pas"
-                                                                     << "… and … and pas";
+                                                                      << "… and … and pas";
     QTest::newRow("an unended tag") << "ok <b"
                                     << "ok";
     QTest::newRow("line and format characters") << QString::fromUtf16(u"a\u2028b\u202Ec\u0007d") << "a b c d";
@@ -930,17 +930,21 @@ void TestRules::passwordNeverKept_data()
     for (const QString &pw : { hard, QStringLiteral("pa'ss\"w\\o rd") }) {
         const QString tag = pw == hard ? QStringLiteral("hard ") : QStringLiteral("plain ");
         QTest::newRow(qPrintable(tag + "as typed")) << pw << pw;
-        QTest::newRow(qPrintable(tag + "inside a tag's text")) << pw << QStringLiteral("<p>口令 ") + pw + QStringLiteral(" 错误</p>");
+        QTest::newRow(qPrintable(tag + "inside a tag's text"))
+            << pw << QStringLiteral("<p>口令 ") + pw + QStringLiteral(" 错误</p>");
         QTest::newRow(qPrintable(tag + "HTML-escaped")) << pw << pw.toHtmlEscaped();
         QTest::newRow(qPrintable(tag + "URL-encoded, %20")) << pw << QString::fromLatin1(QUrl::toPercentEncoding(pw));
         QTest::newRow(qPrintable(tag + "URL-encoded, +"))
             << pw << QString::fromLatin1(QUrl::toPercentEncoding(pw)).replace(QLatin1String("%20"), QLatin1String("+"));
         QTest::newRow(qPrintable(tag + "as encodeURIComponent"))
             << pw << QString::fromLatin1(QUrl::toPercentEncoding(pw, "!'()*"));
-        const QString json = QString::fromUtf8(QJsonDocument(QJsonObject { { QStringLiteral("p"), pw } }).toJson(QJsonDocument::Compact));
+        const QString json = QString::fromUtf8(
+            QJsonDocument(QJsonObject { { QStringLiteral("p"), pw } }).toJson(QJsonDocument::Compact));
         QTest::newRow(qPrintable(tag + "in JSON")) << pw << json;
-        QTest::newRow(qPrintable(tag + "in JSON, slashes escaped")) << pw << QString(json).replace(QLatin1Char('/'), QLatin1String("\\/"));
-        QTest::newRow(qPrintable(tag + "twice, with the user name")) << pw << QStringLiteral("member01 ") + pw + QStringLiteral(" / ") + pw;
+        QTest::newRow(qPrintable(tag + "in JSON, slashes escaped"))
+            << pw << QString(json).replace(QLatin1Char('/'), QLatin1String("\\/"));
+        QTest::newRow(qPrintable(tag + "twice, with the user name"))
+            << pw << QStringLiteral("member01 ") + pw + QStringLiteral(" / ") + pw;
     }
 }
 
@@ -948,7 +952,8 @@ void TestRules::passwordNeverKept()
 {
     QFETCH(QString, password);
     QFETCH(QString, raw);
-    const QString kept = RunRules::answerWords(QStringLiteral("答复：") + raw, { password, QStringLiteral("member01") });
+    const QString kept
+        = RunRules::answerWords(QStringLiteral("答复：") + raw, { password, QStringLiteral("member01") });
     // No run of more than three of its characters, in any form.
     for (qsizetype i = 0; i + 4 <= password.size(); ++i) {
         const QString part = password.mid(i, 4);
@@ -969,20 +974,22 @@ void TestRules::requestsWithTheAccount_data()
     // While the account is in the page, nothing goes to another host, of any kind.
     QTest::newRow("held: another host's picture") << other + "/pixel.gif" << false << true << true;
     QTest::newRow("held: another host's socket") << QStringLiteral("ws://other.example/s") << false << true << true;
-    QTest::newRow("held: the site's own post") << QStringLiteral("http://127.0.0.1:8080/cLogin.aspx") << true << true << false;
+    QTest::newRow("held: the site's own post")
+        << QStringLiteral("http://127.0.0.1:8080/cLogin.aspx") << true << true << false;
     QTest::newRow("held: data: sends nothing") << QStringLiteral("data:text/plain,member01") << false << true << false;
     // Afterwards, only what carries the account is stopped.
     QTest::newRow("a CDN's script") << QStringLiteral("https://cdn.example/jquery.js") << false << false << false;
     QTest::newRow("the password in the query") << other + "/c?u=member01&p=pa%20ss%2Bw0rd" << false << false << true;
     QTest::newRow("the password, + for its blank") << other + "/c?p=pa+ss%2Bw0rd" << false << false << true;
     QTest::newRow("the password encoded twice") << other + "/c?p=pa%2520ss%252Bw0rd" << false << false << true;
-    QTest::newRow("the password in base64") << other + "/c?d=" + QString::fromLatin1(QByteArray("pa ss+w0rd").toBase64())
-                                            << false << false << true;
+    QTest::newRow("the password in base64")
+        << other + "/c?d=" + QString::fromLatin1(QByteArray("pa ss+w0rd").toBase64()) << false << false << true;
     QTest::newRow("the password in the path") << other + "/pa%20ss+w0rd/x.gif" << false << false << true;
-    QTest::newRow("the password in the host") << QStringLiteral("http://member01.other.example/") << false << false << true;
+    QTest::newRow("the password in the host")
+        << QStringLiteral("http://member01.other.example/") << false << false << true;
     QTest::newRow("the user name in a fragment") << other + "/#member01" << false << false << true;
-    QTest::newRow("the site's own address may carry it") << QStringLiteral("http://127.0.0.1:8080/?p=pa%20ss%2Bw0rd")
-                                                          << true << false << false;
+    QTest::newRow("the site's own address may carry it")
+        << QStringLiteral("http://127.0.0.1:8080/?p=pa%20ss%2Bw0rd") << true << false << false;
 }
 
 void TestRules::requestsWithTheAccount()
@@ -994,8 +1001,12 @@ void TestRules::requestsWithTheAccount()
     const QStringList account { QStringLiteral("pa ss+w0rd"), QStringLiteral("member01") };
     QCOMPARE(AccountBoundary::stops(QUrl(url), siteOwn, hold, account), stopped);
     // A short password is stopped where it stands alone, not inside every other word.
-    QCOMPARE(AccountBoundary::stops(QUrl(QStringLiteral("http://other.example/?p=ab")), false, false, { QStringLiteral("ab") }), true);
-    QCOMPARE(AccountBoundary::stops(QUrl(QStringLiteral("http://other.example/about")), false, false, { QStringLiteral("ab") }), false);
+    QCOMPARE(AccountBoundary::stops(
+                 QUrl(QStringLiteral("http://other.example/?p=ab")), false, false, { QStringLiteral("ab") }),
+        true);
+    QCOMPARE(AccountBoundary::stops(
+                 QUrl(QStringLiteral("http://other.example/about")), false, false, { QStringLiteral("ab") }),
+        false);
 }
 
 void TestRules::sessionOwnerOutlivesTheProgram()

@@ -288,6 +288,22 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
         <source>The site&apos;s login form wants more than the user name and password (a captcha, a code): log in once in the window (在窗口中登录… in the tray menu)</source>
         <translation>网站的登录表单还要用户名和口令以外的内容（验证码等）：请在窗口中登录一次（托盘菜单“在窗口中登录…”）</translation>
     </message>
+    <message>
+        <source>request to another site stopped</source>
+        <translation>已拦截发往他站的请求</translation>
+    </message>
+    <message>
+        <source>While the account was in the site&apos;s page, the page tried to send to another site, and the program stopped it; log in once in the window (在窗口中登录… in the tray menu)</source>
+        <translation>账号填在网站页面中时，该页面试图向其他网站发送内容，已被本程序拦截；请在窗口中登录一次（托盘菜单“在窗口中登录…”）</translation>
+    </message>
+    <message>
+        <source>site address invalid</source>
+        <translation>网站地址无效</translation>
+    </message>
+    <message>
+        <source>Correct HRHost or MainHost in the settings file: a host name or IP address, an optional port (1-65535), optionally after http:// or https://, nothing else (the README&apos;s section &quot;Configuration&quot;)</source>
+        <translation>请改正设置文件中的 HRHost 或 MainHost：主机名或 IP 地址，可带端口（1-65535），可在前面加 http:// 或 https://，不能有其他内容（见 README 的“Configuration”一节）</translation>
+    </message>
 </context>
 <context>
     <name>RunTrigger</name>
@@ -328,6 +344,13 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
     <message>
         <source>a later start cannot find this program: %1 (%2)</source>
         <translation>之后再启动本程序时将找不到它：%1（%2）</translation>
+    </message>
+</context>
+<context>
+    <name>SiteConfig</name>
+    <message>
+        <source>the setting %1=%2 is not a site address (a host name or IP address, an optional port 1-65535, optionally after http:// or https://, nothing else): nothing is opened on it</source>
+        <translation>设置 %1=%2 不是网站地址（主机名或 IP 地址，可带端口 1-65535，可在前面加 http:// 或 https://，不能有其他内容）：不会打开它</translation>
     </message>
 </context>
 <context>

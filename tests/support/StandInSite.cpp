@@ -228,18 +228,20 @@ QString StandInSite::loginScript(LoginScript script, const QString &elsewhere)
 {
     const QString fields = QStringLiteral("var u = document.getElementById('u').value, "
                                           "p = document.getElementById('p').value;");
-    const QString onSubmit = QStringLiteral(
-        "<script>var ELSEWHERE = '%1';\ndocument.getElementById('form1').addEventListener('submit', function (e) {\n%2\n%3\n});</script>");
+    const QString onSubmit
+        = QStringLiteral("<script>var ELSEWHERE = '%1';\ndocument.getElementById('form1').addEventListener('submit', "
+                         "function (e) {\n%2\n%3\n});</script>");
     const auto handler = [&](const QString &body) { return onSubmit.arg(elsewhere, fields, body); };
     switch (script) {
     case LoginScript::None:
         return {};
     case LoginScript::FetchToSite:
     case LoginScript::FetchInPlace:
-        return handler(QStringLiteral(
-                           "e.preventDefault();\n"
-                           "fetch('/cLogin.aspx', { method: 'POST', body: new URLSearchParams(new FormData(this)) })\n"
-                           "  .then(function (r) { if (r.url.indexOf('cLogin') < 0) location.href = r.url; else %1; });")
+        return handler(
+            QStringLiteral(
+                "e.preventDefault();\n"
+                "fetch('/cLogin.aspx', { method: 'POST', body: new URLSearchParams(new FormData(this)) })\n"
+                "  .then(function (r) { if (r.url.indexOf('cLogin') < 0) location.href = r.url; else %1; });")
                 .arg(script == LoginScript::FetchToSite
                         ? QStringLiteral("location.href = '/cLogin.aspx'")
                         : QStringLiteral("document.body.insertAdjacentHTML('beforeend', '<p>用户名或密码错误</p>')")));
@@ -278,12 +280,14 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
         return r;
     });
     route(Foreign, QStringLiteral("/collect"), [](const Request &) { return Response::html(QStringLiteral("ok")); });
-    route(Foreign, QStringLiteral("/captcha/check"), [](const Request &) { return Response::html(QStringLiteral("ok")); });
+    route(Foreign, QStringLiteral("/captcha/check"),
+        [](const Request &) { return Response::html(QStringLiteral("ok")); });
     route(Foreign, QStringLiteral("/tag.js"), [elsewhere](const Request &) {
-        Response r = Response::html(QStringLiteral(
-            "document.addEventListener('submit', function (e) {\n"
-            "  navigator.sendBeacon('%1/collect', new URLSearchParams(new FormData(e.target)));\n"
-            "}, true);").arg(elsewhere));
+        Response r = Response::html(
+            QStringLiteral("document.addEventListener('submit', function (e) {\n"
+                           "  navigator.sendBeacon('%1/collect', new URLSearchParams(new FormData(e.target)));\n"
+                           "}, true);")
+                .arg(elsewhere));
         r.contentType = "text/javascript";
         return r;
     });
@@ -292,7 +296,8 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
             "(function () { var asked = 0; var t = setInterval(function () {\n"
             "  var p = document.getElementById('p');\n"
             "  if (p && p.value && asked < 3) { ++asked; fetch('%1/captcha/check?n=' + asked, { mode: 'no-cors' }); }\n"
-            "}, 200); })();").arg(elsewhere));
+            "}, 200); })();")
+                                        .arg(elsewhere));
         r.contentType = "text/javascript";
         return r;
     });
@@ -368,8 +373,8 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
         if (r.sessionUser.isEmpty())
             return Response::redirect(QStringLiteral("/cLogin.aspx?ReturnUrl=%2fmember%2fDefault.aspx"));
         return Response::html(QStringLiteral("<html><head><title>member</title>") + memberScript(m_refreshThrows)
-            + m_memberExtra + QStringLiteral("</head><body><p>member page</p>") + (m_hanging == Hanging::MemberPage ? hang : QString())
-            + QStringLiteral("</body></html>"));
+            + m_memberExtra + QStringLiteral("</head><body><p>member page</p>")
+            + (m_hanging == Hanging::MemberPage ? hang : QString()) + QStringLiteral("</body></html>"));
     });
     page(Hr, QStringLiteral("/Login/banner.aspx"), QStringLiteral("<html><body>公告</body></html>"));
     route(Hr, QStringLiteral("/Login/LoginFail.aspx"), [this](const Request &) {
