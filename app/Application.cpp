@@ -56,6 +56,15 @@ void Application::setExceptionHandler(ExceptionHandler handler)
     m_handler = std::move(handler);
 }
 
+bool Application::event(QEvent *event)
+{
+    // Qt closes every window as it quits: the runs still going are told first, as far as
+    // they got, not as windows closed by hand.
+    if (event->type() == QEvent::Quit)
+        Q_EMIT quitting();
+    return QApplication::event(event);
+}
+
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {

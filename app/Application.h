@@ -33,6 +33,14 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+Q_SIGNALS:
+    // The program is about to end (QCoreApplication::quit(), a signal, the session's end),
+    // before Qt closes the windows still open.
+    void quitting();
+
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void trimHeap();
 

@@ -10,8 +10,9 @@ bool RefreshStatus::record(RunOutcome outcome, const QDateTime &at, const QStrin
     m_last = outcome;
     m_at = at;
     m_answer = answer;
-    // Being offline neither counts toward the warning nor ends it.
-    if (outcome == RunOutcome::Offline)
+    // Being offline, or a run cut short by the program's end, neither counts toward the
+    // warning nor ends it.
+    if (outcome == RunOutcome::Offline || outcome == RunOutcome::Interrupted)
         return false;
     m_failures = RunOutcomes::failed(outcome) ? m_failures + 1 : 0;
     if (m_failures == 0) {

@@ -114,6 +114,10 @@ void Refresher::build(const Timing &timing)
     connect(&form, &TFMain::rowChanged, this, &Refresher::keepSchedule);
     connect(m_schedule, &RefreshSchedule::changed, this, &Refresher::keepSchedule);
 
+    // The program ends: the runs still going are told as far as they got, before Qt closes
+    // their windows.
+    if (Application *app = Application::instance())
+        connect(app, &Application::quitting, this, [this] { m_runs.endAll(); });
     // Once the last refresh window has gone, the heap it used is handed back.
     connect(&m_runs, &RefreshRuns::allEnded, this, [] {
         if (Application *app = Application::instance())

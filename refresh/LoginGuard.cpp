@@ -84,6 +84,19 @@ void LoginGuard::submitted(const QString &user, const QString &password)
     Q_EMIT changed();
 }
 
+void LoginGuard::departed()
+{
+    ++m_inFlight;
+}
+
+void LoginGuard::landed()
+{
+    if (m_inFlight == 0)
+        return;
+    --m_inFlight;
+    Q_EMIT changed();
+}
+
 void LoginGuard::withdrawn()
 {
     if (m_unconfirmed == 0)

@@ -51,6 +51,12 @@ public:
     void retryOnce();
 
     int unconfirmed() const { return m_unconfirmed; }
+
+    // Logins of this program's windows that went out and whose fate their windows do not
+    // know yet: another window meeting the login page with the budget spent waits for them.
+    void departed();
+    void landed();
+    int inFlight() const { return m_inFlight; }
     // Automatic logins are stopped until the user acts.
     bool stopped() const { return m_unconfirmed >= MaxLogins; }
 
@@ -72,6 +78,7 @@ private:
     QByteArray m_account; // the hash of the user name the count is for; AnyAccount for all
     QByteArray m_password; // the password's fingerprint; empty when the count came from disk
     int m_unconfirmed = 0;
+    int m_inFlight = 0;
     QDateTime m_lastWall; // the last submission, for the diagnostics
     bool m_warned = false;
 };

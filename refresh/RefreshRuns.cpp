@@ -97,6 +97,11 @@ TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigg
 void RefreshRuns::endAll()
 {
     const auto windows = std::exchange(m_windows, {});
+    // A run still going is told as far as it got, before its window goes.
+    for (const QPointer<QObject> &w : windows) {
+        if (auto *window = qobject_cast<TFweb *>(w.data()))
+            window->endWithProgram();
+    }
     for (const QPointer<QObject> &w : windows)
         delete w.data();
 }

@@ -42,7 +42,8 @@ public:
     // (or call endAll() first).
     TFweb *open(const MainForm *main, const SiteConfig &sites, RunTrigger trigger, bool hidden);
 
-    // Destroys every window still open, at once.
+    // Destroys every window still open, at once; their runs are recorded as far as they
+    // got (TFweb::endWithProgram).
     void endAll();
 
     // The user name or the password changed: the site's session of the recruitment hosts

@@ -85,6 +85,9 @@ const Entry Outcomes[] = {
         QT_TRANSLATE_NOOP("RunOutcome", "Correct HRHost or MainHost in the settings file: a host name or IP address, "
                                         "an optional port (1-65535), optionally after http:// or https://, nothing "
                                         "else (the README's section \"Configuration\")"), true },
+    { RunOutcome::Interrupted, "interrupted", nullptr, u"已中断",
+        QT_TRANSLATE_NOOP("RunOutcome", "cut short"),
+        QT_TRANSLATE_NOOP("RunOutcome", "Nothing to do: the program ended before the run did"), false },
 };
 // clang-format on
 

@@ -26,6 +26,7 @@ enum class RunOutcome {
     FormIncomplete, // the login form could not be sent: it wants a field the program does not fill
     RequestBlocked, // the page tried to send to another host while it held the account: stopped
     SiteAddressInvalid, // the site's address in the settings cannot be used: no window was opened
+    Interrupted, // the program ended before the run did (no answer of the site had come)
 };
 
 // Every outcome's words, kept in one table (RunOutcome.cpp).
@@ -43,11 +44,12 @@ QString id(RunOutcome outcome);
 std::optional<RunOutcome> fromStored(const QString &stored);
 // Outcomes that only the user can mend: they are told at once.
 bool needsUser(RunOutcome outcome);
-// Everything but Refreshed is a failed run, except None and Offline: being offline is not
-// the program failing.
+// Everything but Refreshed is a failed run, except None, Offline and Interrupted: being
+// offline, or ending the program during a run, is not the program failing.
 inline bool failed(RunOutcome outcome)
 {
-    return outcome != RunOutcome::None && outcome != RunOutcome::Refreshed && outcome != RunOutcome::Offline;
+    return outcome != RunOutcome::None && outcome != RunOutcome::Refreshed && outcome != RunOutcome::Offline
+        && outcome != RunOutcome::Interrupted;
 }
 
 } // namespace RunOutcomes

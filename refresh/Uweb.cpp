@@ -117,6 +117,13 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
     m_sendWait->setSingleShot(true);
     m_sendWait->setInterval(SendWaitMs);
     connect(m_sendWait, &QTimer::timeout, this, &TFweb::clickSettled);
+    m_grace = new QTimer(this);
+    m_grace->setSingleShot(true);
+    m_grace->setInterval(ClosingGraceMs);
+    connect(m_grace, &QTimer::timeout, this, [this] {
+        if (m_settling && !m_closeReason)
+            closeFor(m_settling);
+    });
     m_settleWait = new QTimer(this);
     m_settleWait->setSingleShot(true);
     m_settleWait->setInterval(LoginFormWaitMs);
@@ -180,10 +187,76 @@ void TFweb::closeEvent(QCloseEvent *event)
     // A click counted beforehand that, as the guard saw, sent nothing: given back.
     if (m_logins > 0 && !loginLeft())
         withdrawLogin("nothing went out after the login button");
+    land();
     FormClose();
     QWidget::closeEvent(event);
     if (how != RunOutcome::None)
-        Q_EMIT ended(how, m_answer);
+        record(how);
+}
+
+TFweb::~TFweb()
+{
+    land();
+}
+
+void TFweb::endWithProgram()
+{
+    if (m_mode != Mode::Unattended || m_recorded)
+        return;
+    const RunOutcome how = outcome() == RunOutcome::Refreshed ? RunOutcome::Refreshed : RunOutcome::Interrupted;
+    qCDebug(lcRefresh).noquote()
+        << QStringLiteral("window %1 ends with the program: %2").arg(m_run).arg(RunOutcomes::text(how));
+    record(how);
+}
+
+void TFweb::record(RunOutcome how)
+{
+    if (std::exchange(m_recorded, true))
+        return;
+    Q_EMIT ended(how, m_answer);
+}
+
+void TFweb::settle(const char *reason)
+{
+    if (m_closeReason || m_settling)
+        return;
+    m_settling = reason;
+    // 已刷新 is what it is, whatever the page does next: told now, not at the close.
+    if (outcome() == RunOutcome::Refreshed)
+        record(RunOutcome::Refreshed);
+    m_grace->start();
+}
+
+void TFweb::land()
+{
+    if (std::exchange(m_inFlight, false))
+        m_guard.landed();
+}
+
+void TFweb::waitForLanding()
+{
+    if (m_landingWait)
+        return;
+    qCDebug(lcRefresh).noquote()
+        << QStringLiteral("window %1 waits for %2 login(s) in flight").arg(m_run).arg(m_guard.inFlight());
+    m_landingWait = connect(&m_guard, &LoginGuard::changed, this, [this] {
+        if (m_closeReason || !m_main)
+            return;
+        const bool room = m_guard.allowedSubmissions(m_main->userText(), m_main->passwordText()) > 0;
+        if (!room && m_guard.inFlight() > 0)
+            return;
+        disconnect(std::exchange(m_landingWait, {}));
+        if (!room) {
+            m_facts.loginsStopped = true;
+            closeFor("automatic logins are stopped");
+            return;
+        }
+        // The login in flight went through (or room came): the start page once more.
+        qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: the logins in flight landed; %2 once more")
+                                            .arg(m_run)
+                                            .arg(shown(m_startPage));
+        WebBrowser1->Navigate(m_startPage);
+    });
 }
 
 RunOutcome TFweb::outcome() const
@@ -265,6 +338,8 @@ void TFweb::WebBrowser1TopDocumentBegun(const QUrl &URL)
     m_requests->setHoldOtherHosts(false);
     if (m_mode == Mode::ByHand)
         return; // the user's own pages
+    if (m_settling)
+        m_grace->start(); // the page goes on: closed once it is quiet
     // The last page a run may load is not waited for: it ends the run as it begins.
     if (m_closeReason || ++m_pages < RunRules::MaxPagesPerRun)
         return;
@@ -279,7 +354,7 @@ void TFweb::WebBrowser1TopDocumentBegun(const QUrl &URL)
 void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
 {
     // Closing: whatever still completes is not acted on.
-    if (m_closeReason)
+    if (m_closeReason || m_settling)
         return;
     // A frame proves nothing about the page it sits in (a banner on the login page, a
     // notice on a member page): only the top-level page drives the run.
@@ -310,6 +385,7 @@ void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
         m_proving = false;
         m_facts = {};
         m_call = {};
+        m_refreshTried = false;
     }
     if (loginPage) {
         handleLoginPage(URL, onSite);
@@ -320,7 +396,15 @@ void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
 
 void TFweb::runRefresh(const QUrl &URL)
 {
-    // A member page: run the site's refresh; once it ran, close 10 s later.
+    if (m_refreshTried) {
+        // One refresh call a run, whatever pages the site loads after it: they are watched.
+        qCDebug(lcRefresh).noquote()
+            << QStringLiteral("window %1 completed %2: the refresh ran in this run already").arg(m_run).arg(shown(URL));
+        return;
+    }
+    m_refreshTried = true;
+    // A member page: run the site's refresh; the run ends once its answer is judged, or
+    // 10 s after it ran.
     qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 completed %2: member page%3")
                                         .arg(m_run)
                                         .arg(shown(URL))
@@ -343,7 +427,11 @@ void TFweb::runRefresh(const QUrl &URL)
                 self->m_answerWaitOver = self->m_answerWaitOver || !self->m_facts.callSent;
             }
             Q_EMIT self->refreshScriptRun(result.ok);
-            if (self)
+            if (!self)
+                return;
+            if (!result.ok && !self->m_facts.callSent && self->m_logins == 0 && self->m_mode == Mode::Unattended)
+                self->settle("the refresh script failed");
+            else
                 self->proveLoginWhenDue();
         });
 }
@@ -401,7 +489,10 @@ void TFweb::WebBrowser1CallReported(const QString &report)
                                                 ? "sent to the login page"
                                                 : verdict == RunRules::CallVerdict::Refused ? "refused"
                                                                                             : "no answer"));
-    proveLoginWhenDue();
+    if (m_logins == 0 && m_mode == Mode::Unattended)
+        settle("the refresh was answered");
+    else
+        proveLoginWhenDue();
 }
 
 void TFweb::proveLoginWhenDue(bool beforeRefresh)
@@ -414,6 +505,8 @@ void TFweb::proveLoginWhenDue(bool beforeRefresh)
         // Proved before the refresh: the refresh's answer confirms it.
         if (!m_confirmed && RunRules::loginConfirmed(m_facts))
             confirmLogin();
+        if (m_facts.call.has_value() || m_answerWaitOver || m_facts.scriptFailed)
+            settle("the login was proved");
         return;
     }
     if (beforeRefresh) {
@@ -463,10 +556,13 @@ void TFweb::judgeProof(bool askedForLogin)
     // A refused login leaves nothing to wait for; a kept one closes as any run does, the
     // time after its script (now, if that is over or no script ran); one proved before its
     // refresh goes on to it.
+    land();
     if (m_earlyProof && !askedForLogin)
         return;
-    if (askedForLogin || !Timer1->Enabled())
-        closeFor(askedForLogin ? "the site did not keep the login" : "the login was proved");
+    if (askedForLogin)
+        closeFor("the site did not keep the login");
+    else
+        settle("the login was proved");
 }
 
 void TFweb::handleLoginPage(const QUrl &URL, bool onSite)
@@ -500,6 +596,7 @@ void TFweb::handleLoginPage(const QUrl &URL, bool onSite)
         // The site answered this run's submission with its login page: the account was
         // refused. Nothing more is sent in this run, and there is nothing to wait for.
         m_facts.loginRefused = true;
+        land();
         qCDebug(lcRefresh).noquote() << what
                 + QStringLiteral(" again after this run's login; refused (%1 logins unconfirmed)")
                       .arg(m_guard.unconfirmed());
@@ -515,6 +612,11 @@ void TFweb::handleLoginPage(const QUrl &URL, bool onSite)
                 + QStringLiteral("; the user name or password box is empty, nothing typed");
         return;
     case RunRules::LoginStep::Stopped:
+        if (m_mode == Mode::Unattended && m_guard.inFlight() > 0) {
+            // Another window's login is about to be proved: its fate decides.
+            waitForLanding();
+            return;
+        }
         // The site did not take the account (or has not shown that it did) as often as
         // the budget allows: nothing goes out until the user acts.
         m_facts.loginsStopped = true;
@@ -622,6 +724,8 @@ void TFweb::fillLoginForm()
     m_pagesAtClick = m_pages;
     m_carriersAtClick = m_requests->carriersSent();
     m_guard.submitted(user, password);
+    m_guard.departed();
+    m_inFlight = true;
     qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 presses the login button: login %2 of at most %3 "
                                                    "unconfirmed")
                                         .arg(m_run)
@@ -641,6 +745,7 @@ void TFweb::withdrawLogin(const char *why)
         return;
     m_logins = 0;
     m_guard.withdrawn();
+    land();
     qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: %2; the login is not counted (%3 unconfirmed)")
                                         .arg(m_run)
                                         .arg(QLatin1String(why))

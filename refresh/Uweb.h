@@ -47,6 +47,9 @@ public:
     static constexpr int SendWaitMs = 3000;
     // How long a window logged into by hand says so before it closes.
     static constexpr int ByHandDoneMs = 2000;
+    // Once a run's facts are in, how long its page may go on (its own follow-up requests, a
+    // reload) before the window closes; each new page starts it again.
+    static constexpr int ClosingGraceMs = 500;
 
     // Where hidden mode puts a window's top edge: above the top of the screen.
     static constexpr int HiddenTop = -1000;
@@ -59,6 +62,11 @@ public:
     // `profile` beforehand (its renderer already started), which the window's browser takes.
     TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *profile, Timing timing, LoginGuard &guard,
         QWidget *parent = nullptr, UnattendedPage *ready = nullptr, Mode mode = Mode::Unattended);
+    ~TFweb() override;
+
+    // The program ends with the run still going: it is told as far as it got (已刷新 if the
+    // site answered, else 已中断), before the window goes.
+    void endWithProgram();
 
     Mode mode() const { return m_mode; }
     // The line above the page in a window logged into by hand (null otherwise).
@@ -88,8 +96,9 @@ public:
 Q_SIGNALS:
     // The refresh script was run; `ok` is false when it threw or could not run.
     void refreshScriptRun(bool ok);
-    // The run ended by its own timers (not by hand, not with the program); `answer` is the
-    // site's words in answer to the refresh call (RunRules::answerWords), if any came.
+    // The run's outcome is known (once a run: as soon as it is 已刷新, else as the window
+    // closes by its own rules, or as the program ends); not for a window closed by hand.
+    // `answer` is the site's words in answer to the refresh call (RunRules::answerWords).
     void ended(RunOutcome outcome, const QString &answer);
     // The site showed that it keeps a login of the account the main window holds now (a
     // run's login kept, or the user's own login by hand).
@@ -110,6 +119,14 @@ private:
     void WebBrowser1CallReported(const QString &report);
 
     void closeFor(const char *reason);
+    // The run's facts are in: told at once where they make it 已刷新, and the window closes
+    // once its page has been quiet for ClosingGraceMs.
+    void settle(const char *reason);
+    void record(RunOutcome outcome);
+    // This window's login went out and its fate is known now (or never will be).
+    void land();
+    // With the budget spent by logins still in flight: waits for them to land.
+    void waitForLanding();
     void handleLoginPage(const QUrl &URL, bool onSite);
     void runRefresh(const QUrl &URL);
     // Waits for the login form's elements (LoginFormWaitMs), then fills the form in (and,
@@ -150,6 +167,12 @@ private:
     bool m_loginSubmitted = false; // a form took the login to the site after the click
     bool m_earlyProof = false; // the proof comes before the refresh
     bool m_confirmed = false;
+    bool m_recorded = false; // ended() was said
+    bool m_refreshTried = false; // the refresh script was run in this run (once at most)
+    bool m_inFlight = false; // this window's login is counted in the budget's flight
+    const char *m_settling = nullptr; // the facts are in; closing after the grace
+    QTimer *m_grace = nullptr;
+    QMetaObject::Connection m_landingWait;
     int m_pagesAtClick = 0;
     int m_carriersAtClick = 0;
     QUrl m_loginPage; // the login page being filled in

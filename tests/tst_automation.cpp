@@ -72,6 +72,7 @@ private Q_SLOTS:
     void aRefusedPasswordStopsUntilTheUserActs();
     void aWrongPasswordGoesOutThreeTimesInAll_data();
     void aWrongPasswordGoesOutThreeTimesInAll();
+    void aLoginInFlightIsWaitedFor();
     void aHostWithNonAsciiLettersLogsIn();
     void theAccountGoesNowhereElse_data();
     void theAccountGoesNowhereElse();
@@ -192,13 +193,14 @@ void TestAutomation::oneManualRefreshDoesTheWholeJob_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("closeAfterScriptMs");
 
-    // The first row keeps the real ten seconds.
-    QTest::newRow("plain") << User << Password << 2500; // the real 10 s is pinned by the placement test
-    QTest::newRow("quotes and backslash") << QStringLiteral("o'neil\"x") << QStringLiteral("a\\b'c\"d\\") << 1000;
+    // The wait after the script is a bound (its 10 s are pinned by the placement test): a
+    // run whose answer came ends long before it.
+    QTest::newRow("plain") << User << Password << 20000;
+    QTest::newRow("quotes and backslash") << QStringLiteral("o'neil\"x") << QStringLiteral("a\\b'c\"d\\") << 20000;
     QTest::newRow("script end") << QStringLiteral("</script><b>")
-                                << QStringLiteral("</script><script>alert(1)</script>") << 1000;
-    QTest::newRow("chinese") << QStringLiteral("张三") << QStringLiteral("密码口令") << 1000;
-    QTest::newRow("emoji and separators") << QStringLiteral("u😀") << QStringLiteral("p\u2028🔑${x}") << 1000;
+                                << QStringLiteral("</script><script>alert(1)</script>") << 20000;
+    QTest::newRow("chinese") << QStringLiteral("张三") << QStringLiteral("密码口令") << 20000;
+    QTest::newRow("emoji and separators") << QStringLiteral("u😀") << QStringLiteral("p\u2028🔑${x}") << 20000;
 }
 
 void TestAutomation::oneManualRefreshDoesTheWholeJob()
@@ -227,10 +229,10 @@ void TestAutomation::oneManualRefreshDoesTheWholeJob()
 
     waitClosed(run, closeAfterScriptMs + 5000);
     QCOMPARE(run.scriptResults.value(0), true);
+    // Closed on its facts (the answer judged, the login proved), not by the bound.
     const qint64 afterScript = run.closedAtMs - run.scriptRunsAtMs.first();
-    QVERIFY2(afterScript >= closeAfterScriptMs - 50 && afterScript < closeAfterScriptMs + 1000,
-        qPrintable(QString::number(afterScript)));
-    QVERIFY(run.closedAtMs - refreshedAt < closeAfterScriptMs + 1000);
+    QVERIFY2(afterScript < closeAfterScriptMs - 50, qPrintable(QString::number(afterScript)));
+    qDebug("closed %lld ms after the site took the refresh", run.closedAtMs - refreshedAt);
     QCOMPARE(m_site.refreshes().size(), 1);
     QCOMPARE(run.outcome, RunOutcome::Refreshed);
     // The login was proved by the start page once more, which got no refresh of its own.
@@ -241,7 +243,7 @@ void TestAutomation::oneManualRefreshDoesTheWholeJob()
 
 void TestAutomation::alreadyLoggedInRefreshesOnTheFirstPage()
 {
-    m_main.runs().setTiming({ 500, 60000 });
+    m_main.runs().setTiming({ 20000, 60000 });
     Run first;
     openWindow(first);
     waitClosed(first, 15000);
@@ -258,8 +260,9 @@ void TestAutomation::alreadyLoggedInRefreshesOnTheFirstPage()
     QCOMPARE(m_site.refreshes().first().user, User);
     QCOMPARE(second.scriptResults, QList<bool> { true });
     QCOMPARE(second.outcome, RunOutcome::Refreshed);
+    // Closed once the answer was judged, not by the wait after the script.
     const qint64 afterScript = second.closedAtMs - second.scriptRunsAtMs.first();
-    QVERIFY2(afterScript >= 500 - 50 && afterScript < 500 + 1000, qPrintable(QString::number(afterScript)));
+    QVERIFY2(afterScript < 20000 - 50, qPrintable(QString::number(afterScript)));
 }
 
 void TestAutomation::siteVariants_data()
@@ -284,8 +287,9 @@ void TestAutomation::siteVariants_data()
                 .userField = "member01",
                 .passwordField = "pass-word",
                 .outcome = RunOutcome::FormIncomplete } },
+        // Nothing can answer a refresh that could not run: the run ends at once.
         { "member page without AjaxMethod",
-            { .variant = "noajax", .byWatchdog = true, .outcome = RunOutcome::NoRefreshFunction } },
+            { .variant = "noajax", .atOnce = true, .outcome = RunOutcome::NoRefreshFunction } },
         // Frames never run the refresh script: the top-level page does, once.
         { "member page with two frames", { .variant = "frames", .refreshes = 1 } },
         { "login page with two login frames: one submission",
@@ -423,7 +427,9 @@ void TestAutomation::siteVariants()
     }
 
     const int watchdogMs = row.byWatchdog || row.watchdogMs != 6000 ? row.watchdogMs : 10000;
-    m_main.runs().setTiming({ 1500, watchdogMs });
+    // The wait after the script as long as the watchdog: a run that ends before it ended
+    // on its facts.
+    m_main.runs().setTiming({ watchdogMs, watchdogMs });
     Run run;
     openWindow(run);
     const QString userField = QString::fromUtf8(row.userField);
@@ -458,8 +464,8 @@ void TestAutomation::siteVariants()
         QVERIFY(!run.scriptResults.contains(true));
     } else {
         QVERIFY(!run.scriptRunsAtMs.isEmpty());
-        const qint64 afterFirst = run.closedAtMs - run.scriptRunsAtMs.first();
-        QVERIFY2(afterFirst >= 1450 && afterFirst < 2500, qPrintable(QString::number(afterFirst)));
+        QCOMPARE(run.scriptRunsAtMs.size(), 1); // one refresh a run
+        QVERIFY2(run.closedAtMs < watchdogMs - 50, qPrintable(QString::number(run.closedAtMs)));
     }
     QCOMPARE(m_site.logins().size(), row.logins);
     if (!m_site.logins().isEmpty())
@@ -727,6 +733,8 @@ void TestAutomation::truthfulRuns()
         QVERIFY2(first.answer.isEmpty() || shape == QLatin1String("throws") || shape == QLatin1String("loop"),
             qPrintable(first.answer));
     if (shape == QLatin1String("loop")) {
+        // Its pages all carry the member script: one refresh call a run, all the same.
+        QVERIFY2(m_site.refreshes().size() <= runs, qPrintable(QString::number(m_site.refreshes().size())));
         const qsizetype loads = m_site.requestsTo(Site::Hr, QStringLiteral("/loop/a.aspx")).size()
             + m_site.requestsTo(Site::Hr, QStringLiteral("/loop/b.aspx")).size();
         QVERIFY2(loads <= RunRules::MaxPagesPerRun, qPrintable(QString::number(loads)));
@@ -822,6 +830,36 @@ void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll()
     QVERIFY2(atTheSite <= LoginGuard::MaxLogins, qPrintable(QString::number(atTheSite)));
     // The last run's windows met the login page with the budget spent.
     QVERIFY2(last.contains(RunOutcome::LoginsStopped), qPrintable(RunOutcomes::text(last.first())));
+}
+
+void TestAutomation::aLoginInFlightIsWaitedFor()
+{
+    // Two logins unconfirmed from before (a kill before their proof); a run posts the
+    // third, which the site answers slowly; a second run meanwhile meets the login page
+    // with the budget full: it waits for that login's proof, and then rides on it.
+    m_main.runs().loginGuard().submitted(User, Password);
+    m_main.runs().loginGuard().submitted(User, Password);
+    m_site.setLoginDelay(1500);
+    m_main.runs().setTiming({ 10000, 20000 });
+    const qsizetype before = m_main.runs().journal().read().size();
+    Run first;
+    openWindow(first);
+    KTRY_COMPARE(m_site.logins().size(), 1, 10000);
+    Run second;
+    openWindow(second);
+    waitClosed(first, 25000);
+    waitClosed(second, 25000);
+    QCOMPARE(m_site.logins().size(), 1); // one post in all
+    QCOMPARE(first.outcome, RunOutcome::Refreshed);
+    QCOMPARE(second.outcome, RunOutcome::Refreshed);
+    QCOMPARE(m_main.runs().loginGuard().unconfirmed(), 0);
+    QCOMPARE(m_main.runs().loginGuard().inFlight(), 0);
+    QCOMPARE(m_site.refreshes().size(), 2);
+    // Nothing in the history says logins stopped.
+    const QList<RunRecord> history = m_main.runs().journal().read();
+    QCOMPARE(history.size(), before + 2);
+    for (qsizetype i = before; i < history.size(); ++i)
+        QCOMPARE(history.at(i).outcome, RunOutcome::Refreshed);
 }
 
 void TestAutomation::aHostWithNonAsciiLettersLogsIn()

@@ -2,13 +2,17 @@
 
 #include "EngineHelpers.h"
 #include "ProgramRunner.h"
+#include "RunOutcome.h"
 #include "StandInSite.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <algorithm>
@@ -16,6 +20,8 @@
 #include <csignal>
 
 using Site = StandInSite;
+
+Q_DECLARE_METATYPE(RunOutcome)
 
 class TestProgram : public QObject {
     Q_OBJECT
@@ -29,8 +35,13 @@ private Q_SLOTS:
     void whatTheUserSetComesBackAtAPlainStart();
     void aWrongPasswordCostsThreePostsOverAnyStarts_data();
     void aWrongPasswordCostsThreePostsOverAnyStarts();
+    void aRunIsKeptWhenTheProgramEnds_data();
+    void aRunIsKeptWhenTheProgramEnds();
 
 private:
+    // What `--history` prints for the program's user.
+    static QString history(const ProgramRunner &program);
+
     Site m_site;
 };
 
@@ -50,16 +61,79 @@ void TestProgram::manualRefreshLogsInAndRefreshes()
     program.setSetting(QStringLiteral("UserName"), QStringLiteral("张三"));
     program.setSetting(QStringLiteral("PSW"), QStringLiteral("pa'ss\\word")); // clear text of an earlier installation
     QVERIFY(program.start());
+    QElapsedTimer clock;
+    clock.start();
     program.click(program.mainWindow(), 16 + 37, 8 + 12); // 手动
     KTRY_COMPARE(m_site.refreshes().size(), 1, 15000);
+    const qint64 refreshedAt = clock.elapsed();
     QCOMPARE(m_site.logins().size(), 1);
     QVERIFY(m_site.logins().first().accepted);
     QCOMPARE(m_site.refreshes().first().user, QStringLiteral("张三"));
-    // Closed ten seconds after the refresh.
-    TestSupport::wait(8500);
-    QCOMPARE(program.otherWindows().size(), 1);
-    KTRY_VERIFY(program.otherWindows().isEmpty(), 4000);
+    // The run is in the history as soon as its facts are in, and its window goes then,
+    // not ten seconds after the refresh.
+    KTRY_VERIFY(history(program).contains(RunOutcomes::printed(RunOutcome::Refreshed)), 15000);
+    qDebug("the run's line came %lld ms after the click", clock.elapsed());
+    KTRY_VERIFY(program.otherWindows().isEmpty(), 15000);
+    QVERIFY2(clock.elapsed() - refreshedAt < 10000 - 500, qPrintable(QString::number(clock.elapsed() - refreshedAt)));
     m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
+}
+
+QString TestProgram::history(const ProgramRunner &program)
+{
+    QProcess p;
+    QProcessEnvironment env = program.environment();
+    env.remove(QStringLiteral("DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KESTROVA_PROGRAM), { QStringLiteral("--history") });
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void TestProgram::aRunIsKeptWhenTheProgramEnds_data()
+{
+    QTest::addColumn<bool>("slowAnswer"); // the site takes 20 s to answer the refresh
+    QTest::addColumn<bool>("sigkill");
+    QTest::addColumn<RunOutcome>("kept"); // the last run's outcome in --history
+    // Ended 1.5 s after the site took the refresh: the run is in the history as refreshed.
+    QTest::newRow("SIGTERM after the refresh") << false << false << RunOutcome::Refreshed;
+    QTest::newRow("SIGKILL after the refresh") << false << true << RunOutcome::Refreshed;
+    // Ended while the answer was on its way: told as cut short, not as a failure.
+    QTest::newRow("SIGTERM before the answer") << true << false << RunOutcome::Interrupted;
+}
+
+void TestProgram::aRunIsKeptWhenTheProgramEnds()
+{
+    QFETCH(bool, slowAnswer);
+    QFETCH(bool, sigkill);
+    QFETCH(RunOutcome, kept);
+    m_site.installRecruitmentSite(QStringLiteral("member01"), QStringLiteral("right-password"));
+    m_site.setRefreshAnswer(slowAnswer ? Site::RefreshAnswer::Slow : Site::RefreshAnswer::Normal);
+    const auto restore = qScopeGuard([this] {
+        m_site.setRefreshAnswer(Site::RefreshAnswer::Normal);
+        m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
+    });
+    m_site.clearRecords();
+    ProgramRunner program;
+    program.setSites(m_site.config());
+    program.setSetting(QStringLiteral("UserName"), QStringLiteral("member01"));
+    program.setSetting(QStringLiteral("PSW"), QStringLiteral("right-password"));
+    program.setEnvironment(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrova.refresh.debug=true"));
+    QVERIFY(program.start());
+    program.click(program.mainWindow(), 16 + 37, 8 + 12); // 手动
+    KTRY_COMPARE(m_site.refreshes().size(), 1, 15000);
+    TestSupport::wait(1500);
+    if (sigkill) {
+        program.kill();
+    } else {
+        program.terminate();
+        QCOMPARE(program.waitForExit(15000), 0);
+    }
+    const QStringList lines = history(program).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The run, then the day's sum.
+    QVERIFY2(lines.size() >= 2
+            && lines.at(lines.size() - 2)
+                   .contains(QStringLiteral("  ") + RunOutcomes::printed(kept) + QStringLiteral("  ")),
+        qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 namespace {

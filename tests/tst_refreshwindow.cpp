@@ -129,6 +129,14 @@ void TestRefreshWindow::watchdogClosesARunWhosePageNeverArrives()
 
 void TestRefreshWindow::eachWindowKeepsItsOwnWatchdog()
 {
+    // Pages that never come: nothing but the watchdogs ends the runs.
+    m_site.route(Site::Hr, QStringLiteral("/"), [](const Site::Request &) {
+        Site::Response silent;
+        silent.neverAnswer = true;
+        return silent;
+    });
+    const auto restore = qScopeGuard(
+        [this] { m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>")); });
     m_main.runs().setTiming({ 1000, 3000 });
     QElapsedTimer clock;
     clock.start();
