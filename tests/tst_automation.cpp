@@ -9,6 +9,7 @@
 #include "TWebBrowser.h"
 #include "TestSupport.h"
 #include "Uweb.h"
+#include "support/ReadmeNumbers.h"
 #include "uvlok.h"
 
 #include <QAction>
@@ -819,15 +820,15 @@ void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll()
             last << run->outcome;
         if (m_main.runs().loginGuard().stopped())
             ++heldRuns;
-        QVERIFY2(m_site.logins().size() <= LoginGuard::MaxLogins, qPrintable(siteLog(*open.front())));
+        QVERIFY2(m_site.logins().size() <= ReadmeMaxLogins, qPrintable(siteLog(*open.front())));
     }
     TestSupport::wait(loginDelayMs + 300); // answers still on their way count too
     // The windows counted three posts in all. The site saw no more; it may have seen fewer,
     // where the watchdog closed a window (on a loaded machine) as it sent its post, which
     // still counts.
-    QCOMPARE(m_main.runs().loginGuard().unconfirmed(), LoginGuard::MaxLogins);
+    QCOMPARE(m_main.runs().loginGuard().unconfirmed(), ReadmeMaxLogins);
     const qsizetype atTheSite = m_site.logins().size();
-    QVERIFY2(atTheSite <= LoginGuard::MaxLogins, qPrintable(QString::number(atTheSite)));
+    QVERIFY2(atTheSite <= ReadmeMaxLogins, qPrintable(QString::number(atTheSite)));
     // The last run's windows met the login page with the budget spent.
     QVERIFY2(last.contains(RunOutcome::LoginsStopped), qPrintable(RunOutcomes::text(last.first())));
 }

@@ -14,6 +14,7 @@
 #include "TestClock.h"
 #include "TestSupport.h"
 #include "Uweb.h"
+#include "support/ReadmeNumbers.h"
 #include "uvlok.h"
 
 #include <QAction>
@@ -159,14 +160,14 @@ void TestHistory::theJournalKeepsWholeLines()
     QVERIFY(!text.contains(User.toUtf8()) && !text.contains(Password.toUtf8()));
 
     // Bounded: only the last runs are kept.
-    for (int i = 4; i < RunJournal::MaxRuns + 150; ++i)
+    for (int i = 4; i < ReadmeMaxRuns + 150; ++i)
         QVERIFY(journal.append(run(i, RunOutcome::Refreshed)));
     read = journal.read();
-    QCOMPARE(read.size(), RunJournal::MaxRuns);
-    QCOMPARE(read.last().started, run(RunJournal::MaxRuns + 149, RunOutcome::Refreshed).started);
+    QCOMPARE(read.size(), ReadmeMaxRuns);
+    QCOMPARE(read.last().started, run(ReadmeMaxRuns + 149, RunOutcome::Refreshed).started);
     file.close();
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().count('\n') <= RunJournal::MaxRuns + 100);
+    QVERIFY(file.readAll().count('\n') <= ReadmeMaxRuns + 100);
     QCOMPARE(journal.read(5).size(), 5);
 }
 
@@ -267,7 +268,7 @@ void TestHistory::aWriterKilledMidWayLeavesItReadable()
     last.outcome = RunOutcome::Refreshed;
     QVERIFY(journal.append(last));
     const QList<RunRecord> after = journal.read();
-    QVERIFY(after.size() == std::min<qsizetype>(before + 1, RunJournal::MaxRuns));
+    QVERIFY(after.size() == std::min<qsizetype>(before + 1, ReadmeMaxRuns));
     QCOMPARE(after.last().started, last.started);
 }
 

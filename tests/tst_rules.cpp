@@ -16,6 +16,7 @@
 #include "SiteConfig.h"
 #include "TimeOfDay.h"
 #include "WholeNumber.h"
+#include "support/ReadmeNumbers.h"
 #ifdef Q_OS_LINUX
 #include "XdgAutostart.h"
 #endif
@@ -1054,8 +1055,8 @@ void TestRules::loginBudgetIsShared_data()
     // Three unconfirmed posts stop the logins, however long after; only the user opens
     // them again.
     QTest::newRow("nothing: a day later, still stopped") << "day" << 0;
-    QTest::newRow("the password box changed") << "clear" << LoginGuard::MaxLogins;
-    QTest::newRow("a login by hand the site kept") << "confirmed" << LoginGuard::MaxLogins;
+    QTest::newRow("the password box changed") << "clear" << ReadmeMaxLogins;
+    QTest::newRow("a login by hand the site kept") << "confirmed" << ReadmeMaxLogins;
     QTest::newRow("重试登录: one more") << "retry" << 1;
     QTest::newRow("重试登录 twice without a post between: still one") << "retry retry" << 1;
 }
@@ -1072,7 +1073,7 @@ void TestRules::loginBudgetIsShared()
     QTemporaryDir dir;
     const QString user = QStringLiteral("member01"), wrong = QStringLiteral("wrong");
     LoginGuard guard(dir.filePath(QStringLiteral("logins.json")));
-    QCOMPARE(guard.allowedSubmissions(user, wrong), LoginGuard::MaxLogins);
+    QCOMPARE(guard.allowedSubmissions(user, wrong), ReadmeMaxLogins);
     guard.submitted(user, wrong); // window one
     guard.submitted(user, wrong); // window two, at the same time
     QCOMPARE(guard.allowedSubmissions(user, wrong), 1);
@@ -1081,7 +1082,7 @@ void TestRules::loginBudgetIsShared()
     QCOMPARE(guard.allowedSubmissions(user, wrong), 0);
     QVERIFY(guard.stopped());
     // Another account (a changed box clears the budget in the program, too) has its own.
-    QCOMPARE(guard.allowedSubmissions(user, QStringLiteral("right")), LoginGuard::MaxLogins);
+    QCOMPARE(guard.allowedSubmissions(user, QStringLiteral("right")), ReadmeMaxLogins);
 
     for (const QString &step : wayBack.split(QLatin1Char(' '))) {
         if (step == QLatin1String("day"))
@@ -1109,19 +1110,19 @@ void TestRules::loginBudgetOutlivesTheProgram_data()
     QTest::addColumn<int>("unconfirmed"); // what the next start reads
     QTest::addColumn<bool>("setAside");
 
-    QTest::newRow("as written") << "" << LoginGuard::MaxLogins << false;
+    QTest::newRow("as written") << "" << ReadmeMaxLogins << false;
     QTest::newRow("a whole budget") << "{\"unconfirmed\":0}" << 0 << false;
     // What cannot be the budget counts as spent, for any account: never as whole.
-    QTest::newRow("not JSON") << "garbage" << LoginGuard::MaxLogins << true;
-    QTest::newRow("empty") << "-" << LoginGuard::MaxLogins << true;
-    QTest::newRow("cut short") << "{\"account\":\"ab" << LoginGuard::MaxLogins << true;
+    QTest::newRow("not JSON") << "garbage" << ReadmeMaxLogins << true;
+    QTest::newRow("empty") << "-" << ReadmeMaxLogins << true;
+    QTest::newRow("cut short") << "{\"account\":\"ab" << ReadmeMaxLogins << true;
     QTest::newRow("a count of 1e300") << "{\"account\":\"*\",\"unconfirmed\":1e300,\"lastBootMs\":1e300}"
-                                      << LoginGuard::MaxLogins << false;
-    QTest::newRow("past its limit") << "big" << LoginGuard::MaxLogins << true;
-    QTest::newRow("a folder") << "folder" << LoginGuard::MaxLogins << true;
+                                      << ReadmeMaxLogins << false;
+    QTest::newRow("past its limit") << "big" << ReadmeMaxLogins << true;
+    QTest::newRow("a folder") << "folder" << ReadmeMaxLogins << true;
 #ifndef Q_OS_WIN
-    QTest::newRow("a FIFO") << "fifo" << LoginGuard::MaxLogins << true;
-    QTest::newRow("a link to /dev/zero") << "zero" << LoginGuard::MaxLogins << true;
+    QTest::newRow("a FIFO") << "fifo" << ReadmeMaxLogins << true;
+    QTest::newRow("a link to /dev/zero") << "zero" << ReadmeMaxLogins << true;
 #endif
 }
 
@@ -1135,7 +1136,7 @@ void TestRules::loginBudgetOutlivesTheProgram()
     const QString user = QStringLiteral("member01"), wrong = QStringLiteral("wrong-pass-3141");
     {
         LoginGuard first(path);
-        for (int i = 0; i < LoginGuard::MaxLogins; ++i)
+        for (int i = 0; i < ReadmeMaxLogins; ++i)
             first.submitted(user, wrong);
         QCOMPARE(first.allowedSubmissions(user, wrong), 0);
     } // killed or quit: the state was written with each post
@@ -1179,9 +1180,9 @@ void TestRules::loginBudgetOutlivesTheProgram()
             1);
     // The stored password (the box unchanged) is the account the count is for; a count
     // that could not be read is for whichever account.
-    QCOMPARE(next.allowedSubmissions(user, QStringLiteral("whatever was stored")), LoginGuard::MaxLogins - unconfirmed);
+    QCOMPARE(next.allowedSubmissions(user, QStringLiteral("whatever was stored")), ReadmeMaxLogins - unconfirmed);
     QCOMPARE(next.allowedSubmissions(QStringLiteral("member02"), wrong),
-        lying.isEmpty() ? LoginGuard::MaxLogins : LoginGuard::MaxLogins - unconfirmed);
+        lying.isEmpty() ? ReadmeMaxLogins : ReadmeMaxLogins - unconfirmed);
     // A clear is kept too.
     next.clear();
     QCOMPARE(LoginGuard(path).unconfirmed(), 0);

@@ -304,6 +304,14 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
         <source>Correct HRHost or MainHost in the settings file: a host name or IP address, an optional port (1-65535), optionally after http:// or https://, nothing else (the README&apos;s section &quot;Configuration&quot;)</source>
         <translation>请改正设置文件中的 HRHost 或 MainHost：主机名或 IP 地址，可带端口（1-65535），可在前面加 http:// 或 https://，不能有其他内容（见 README 的“Configuration”一节）</translation>
     </message>
+    <message>
+        <source>cut short</source>
+        <translation>已中断</translation>
+    </message>
+    <message>
+        <source>Nothing to do: the program ended before the run did</source>
+        <translation>无需处理：刷新完成之前程序就结束了</translation>
+    </message>
 </context>
 <context>
     <name>RunTrigger</name>
