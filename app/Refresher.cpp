@@ -3,6 +3,7 @@
 #include "AppIcon.h"
 #include "Application.h"
 #include "Diagnostics.h"
+#include "FittedLabel.h"
 #include "HistoryWindow.h"
 #include "NetworkServiceWatcher.h"
 #include "ReadyPage.h"

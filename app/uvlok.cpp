@@ -3,6 +3,7 @@
 #include "AppIcon.h"
 #include "Application.h"
 #include "Diagnostics.h"
+#include "FittedLabel.h"
 #include "ProgramName.h"
 #include "Settings.h"
 #include "StoredPassword.h"
@@ -97,10 +98,9 @@ TFMain::TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, const S
     MenuButton->setPopupMode(QToolButton::InstantPopup);
     MenuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     MenuButton->setEnabled(false); // until the menu is given
-    // In the free space between the interval arrows and 隐蔽; it takes no clicks, so a
-    // click on it is a click on the panel.
-    StatusLabel = place(new QLabel(Panel1), "StatusLabel", 272, 19, 216, 13);
-    StatusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // In the free space between the interval arrows and 隐蔽, as much as fits of it (the
+    // whole in its tooltip); it takes no clicks, so a click on it is a click on the panel.
+    StatusLabel = place(new FittedLabel(Panel1), "StatusLabel", 272, 19, 216, 13);
 
     // Information pane.
     Panel2 = new QWidget(this);

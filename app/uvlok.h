@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class FittedLabel;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -51,7 +52,7 @@ public:
     // label, the pane's page.
     TTimer &timer1() const { return *Timer1; }
     TCoolTrayIcon &trayIcon() const { return *CoolTrayIcon1; }
-    QLabel *statusLabel() const { return StatusLabel; }
+    FittedLabel *statusLabel() const { return StatusLabel; }
     void setInformationPage(const QUrl &url) { m_informationPage = url; }
     // The menu that 更多 opens (the tray's).
     void setMenuButtonMenu(QMenu *menu);
@@ -123,7 +124,7 @@ private:
     TCoolTrayIcon *CoolTrayIcon1;
     // How refreshing goes: the last run and the next one, in free space of the settings
     // row (the tray icon's tooltip and menu say the same while the window is away).
-    QLabel *StatusLabel;
+    FittedLabel *StatusLabel;
     // "至" between the two times, and 更多, which opens the tray menu.
     QLabel *LabelTo;
     QToolButton *MenuButton;

@@ -358,11 +358,19 @@ int main(int argc, char *argv[])
         }
         QList<double> peerOut, peerIn, peerCpu;
         QList<QList<qint64>> phases, peerPhases;
+        // How long a run's window (the peer's page) lives, from the click to its close.
+        QList<double> lifetime, peerLifetime;
         const auto peerRun = [&](QList<double> &latency, QList<double> *cpuFigures) {
             TestSupport::wait(300);
             const TreeSample before = sampleTree(peer->pid(), 0, Sampling::CpuOnly);
             bool ran = false;
-            const qint64 ms = driver.timeToRefresh([&] { ran = peer->run(); });
+            QElapsedTimer lived;
+            const qint64 ms = driver.timeToRefresh([&] {
+                lived.start();
+                ran = peer->run();
+                if (ran && cpuFigures)
+                    peerLifetime << double(lived.elapsed()) / 1000.0;
+            });
             if (ran && ms >= 0)
                 latency << double(ms) / 1000.0;
             if (cpuFigures) {
@@ -379,8 +387,11 @@ int main(int argc, char *argv[])
             driver.forgetLogin();
             TestSupport::wait(300);
             const TreeSample before = ownTree();
+            QElapsedTimer lived;
+            lived.start();
             const qint64 ms = driver.timedRefresh();
-            driver.waitAllClosed(15000);
+            if (driver.waitAllClosed(15000))
+                lifetime << double(lived.elapsed()) / 1000.0;
             TestSupport::wait(1500); // the renderer exits
             const TreeSample after = ownTree();
             cpu << after.cpuSeconds - before.cpuSeconds;
@@ -431,6 +442,8 @@ int main(int argc, char *argv[])
             QStringLiteral("<= 0.18 s"));
         report(QStringLiteral("latency_logged_out_where"), describePhases(phases));
         report(QStringLiteral("latency_logged_in_s"), describe(loggedIn, QStringLiteral("s")));
+        report(QStringLiteral("window_lifetime_logged_out_s"), describe(lifetime, QStringLiteral("s")),
+            QStringLiteral("<= 3 s, the click to the close"));
         report(QStringLiteral("cpu_per_run_s"), describe(cpu, QStringLiteral("s")), QStringLiteral("<= 0.25 s"));
         report(QStringLiteral("cpu_per_run_where"),
             QStringLiteral("helper processes %1 ms; this process's busiest threads %2 (means per run; the stand-in "
@@ -452,6 +465,7 @@ int main(int argc, char *argv[])
             report(QStringLiteral("peer_latency_logged_out_where"), describePhases(peerPhases));
             report(QStringLiteral("peer_latency_logged_in_s"), describe(peerIn, QStringLiteral("s")));
             report(QStringLiteral("peer_cpu_per_run_s"), describe(peerCpu, QStringLiteral("s")));
+            report(QStringLiteral("peer_page_lifetime_logged_out_s"), describe(peerLifetime, QStringLiteral("s")));
             const auto ratio = [](const QList<double> &ours, const QList<double> &theirs) {
                 return ours.isEmpty() || theirs.isEmpty() || median(theirs) <= 0
                     ? QStringLiteral("no data")

@@ -6,6 +6,7 @@
 
 #include "AppIcon.h"
 #include "Clock.h"
+#include "FittedLabel.h"
 #include "LoginGuard.h"
 #include "MainWindowFixture.h"
 #include "RefreshSchedule.h"
@@ -16,6 +17,7 @@
 #include "uvlok.h"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -43,6 +45,7 @@ private Q_SLOTS:
     void nextRefreshFollowsTheSettings();
     void loginsStoppedAreSaidUntilTheUserActs();
     void wordsThatTimeAloneChangesChangeWithIt();
+    void everyStatusFitsTheLabelOrSaysItAll();
 
 private:
     QString toolTip() const { return m_main.control<TCoolTrayIcon>("CoolTrayIcon1")->trayIcon()->toolTip(); }
@@ -77,6 +80,52 @@ void TestStatus::initTestCase()
 void TestStatus::cleanupTestCase()
 {
     m_main.close();
+}
+
+void TestStatus::everyStatusFitsTheLabelOrSaysItAll()
+{
+    // Whatever the label says, at the window's size: all of it, or as much as fits with an
+    // ellipsis and the whole in its tooltip; the tray keeps the whole text.
+    auto *label = m_main.control<FittedLabel>("StatusLabel");
+    QStringList said;
+    int cut = 0;
+    const auto check = [&](const QString &state) {
+        QVERIFY2(!label->text().isEmpty(), qPrintable(state));
+        said << label->text();
+        if (!label->isCut()) {
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                qPrintable(state + QStringLiteral(": ") + label->text()));
+            return;
+        }
+        ++cut;
+        QVERIFY2(label->shownText().endsWith(QStringLiteral("…")), qPrintable(label->shownText()));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->shownText()) <= label->contentsRect().width());
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(label, &help);
+        QCOMPARE(label->toolTip(), label->text());
+        QVERIFY2(toolTip().contains(label->text())
+                || m_main.control<QAction>("ActionStatus")->text().contains(label->text().left(6)),
+            qPrintable(state));
+    };
+    // Every outcome of the table, twice (the second one in the trouble spell).
+    for (int o = int(RunOutcome::Refreshed); o <= int(RunOutcome::Interrupted); ++o) {
+        for (int twice = 0; twice < 2; ++twice) {
+            m_main.runs().recordSkipped(RunTrigger::Manual, RunOutcome(o));
+            check(RunOutcomes::id(RunOutcome(o)));
+        }
+    }
+    // Logins stopped; paused.
+    for (int i = 0; i < 3; ++i)
+        m_main.runs().loginGuard().submitted(User, QStringLiteral("wrong"));
+    KTRY_VERIFY(label->text().startsWith(QStringLiteral("自动登录已停止")), 2000);
+    check(QStringLiteral("logins stopped"));
+    m_main.runs().loginGuard().clear();
+    m_main.program().schedule().pauseUntil(Clock::now().addSecs(3600));
+    KTRY_VERIFY(label->text().startsWith(QStringLiteral("已暂停至")), 2000);
+    check(QStringLiteral("paused"));
+    m_main.program().schedule().pauseUntil(QDateTime());
+    // The longest of the words is cut at this size: the tooltip carries it.
+    QVERIFY2(cut > 0, qPrintable(said.join(QLatin1Char('\n'))));
 }
 
 bool TestStatus::showsWarning() const

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QLabel>
+
+// A one-line label that shows as much of its text as fits, with an ellipsis, and the whole
+// text in its tooltip where it does not fit; text() is always the whole text. It takes no
+// clicks of its own: a click on it is a click on what it sits on.
+class FittedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit FittedLabel(QWidget *parent = nullptr);
+
+    // Whether the text is cut to fit now.
+    bool isCut() const;
+    // The words drawn.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+};
