@@ -15,9 +15,11 @@ public:
     virtual ~DesktopNotifier() = default;
 
     // With `actionLabel`, the notice offers that action ("在窗口中登录…"); `action` runs when
-    // the user picks it (on Windows: clicks the balloon).
-    virtual void notify(
-        const QString &title, const QString &body, const QString &actionLabel = {}, std::function<void()> action = {})
+    // the user picks it or clicks the notice itself (on Windows: clicks the balloon). A notice
+    // that `asksToAct` stays until it is dismissed, where the desktop allows; the others go
+    // when the desktop's time for them is up.
+    virtual void notify(const QString &title, const QString &body, const QString &actionLabel = {},
+        std::function<void()> action = {}, bool asksToAct = false)
         = 0;
 
     // The platform's form; `tray` (which must outlive it) shows the balloon where the

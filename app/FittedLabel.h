@@ -3,8 +3,9 @@
 #include <QLabel>
 
 // A one-line label that shows as much of its text as fits, with an ellipsis, and the whole
-// text in its tooltip where it does not fit; text() is always the whole text. It takes no
-// clicks of its own: a click on it is a click on what it sits on.
+// text in its tooltip where it does not fit; text() is always the whole text. Made
+// transparent for the mouse (a click on it a click on what it sits on), it gets its
+// tooltip's question from its parent (TPanel passes it on).
 class FittedLabel : public QLabel {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "TPanel.h"
 
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 
 TPanel::TPanel(QWidget *parent)
@@ -7,6 +9,23 @@ TPanel::TPanel(QWidget *parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
+}
+
+bool TPanel::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const auto children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *child : children) {
+            if (!child->isHidden() && child->testAttribute(Qt::WA_TransparentForMouseEvents)
+                && child->geometry().contains(help->pos())) {
+                QHelpEvent passed(QEvent::ToolTip, child->mapFromParent(help->pos()), help->globalPos());
+                QCoreApplication::sendEvent(child, &passed);
+                return true;
+            }
+        }
+    }
+    return QFrame::event(event);
 }
 
 void TPanel::mousePressEvent(QMouseEvent *event)

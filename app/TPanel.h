@@ -13,6 +13,8 @@ Q_SIGNALS:
     void OnClick();
 
 protected:
+    // A tooltip asked for over a child that lets the mouse through (a label) is that child's.
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 

@@ -101,6 +101,7 @@ TFMain::TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, const S
     // In the free space between the interval arrows and 隐蔽, as much as fits of it (the
     // whole in its tooltip); it takes no clicks, so a click on it is a click on the panel.
     StatusLabel = place(new FittedLabel(Panel1), "StatusLabel", 272, 19, 216, 13);
+    StatusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     // Information pane.
     Panel2 = new QWidget(this);

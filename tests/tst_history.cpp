@@ -55,6 +55,8 @@ public:
         QString summary;
         QString body;
         QStringList actions; // key, label, …
+        QVariantMap hints;
+        int timeout = -1;
     };
     QList<Notice> notices;
 
@@ -69,9 +71,9 @@ public:
 
 public Q_SLOTS:
     uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
-        const QStringList &actions, const QVariantMap &, int)
+        const QStringList &actions, const QVariantMap &hints, int timeout)
     {
-        notices.append({ summary, body, actions });
+        notices.append({ summary, body, actions, hints, timeout });
         return uint(notices.size());
     }
     QStringList GetCapabilities() { return { QStringLiteral("body") }; }
@@ -401,15 +403,23 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
     QCOMPARE(m_notifications.notices.at(0).summary, QStringLiteral("Kestrova排名：网站打不开"));
     QVERIFY(m_notifications.notices.at(0).body.startsWith(QStringLiteral("检查网络")));
     QVERIFY(m_notifications.notices.at(0).actions.isEmpty());
+    // Told, not asked: it goes when the daemon's time for it is up.
+    QCOMPARE(m_notifications.notices.at(0).timeout, -1);
     const NotificationsStandIn::Notice refused = m_notifications.notices.at(1);
     QCOMPARE(refused.summary, QStringLiteral("Kestrova排名：登录被拒"));
     QVERIFY2(refused.body.startsWith(QStringLiteral("自动登录再试 2 次后停止。")), qPrintable(refused.body));
     QVERIFY2(refused.body.contains(QStringLiteral("在窗口中登录…")), qPrintable(refused.body));
-    QCOMPARE(refused.actions.size(), 2);
-    QCOMPARE(refused.actions.at(1), QStringLiteral("在窗口中登录…"));
-    // Its action opens the window to log in by hand.
+    // The click on the notice itself ("default", all a daemon without buttons offers) and its
+    // labelled button.
+    QCOMPARE(refused.actions,
+        QStringList({ QStringLiteral("default"), QStringLiteral("在窗口中登录…"), QStringLiteral("kestrova-action"),
+            QStringLiteral("在窗口中登录…") }));
+    // It asks the user to act: it stays until dismissed.
+    QCOMPARE(refused.timeout, 0);
+    QCOMPARE(refused.hints.value(QStringLiteral("resident")).toBool(), true);
+    // A click on it opens the window to log in by hand, as a daemon without buttons says it.
     const qsizetype windows = m_main.opened.size();
-    m_notifications.invoke(2, refused.actions.at(0));
+    m_notifications.invoke(2, QStringLiteral("default"));
     KTRY_VERIFY(m_main.opened.size() == windows + 1, 5000);
     QPointer<TFweb> byHand = m_main.opened.last();
     QVERIFY(byHand && byHand->mode() == TFweb::Mode::ByHand);

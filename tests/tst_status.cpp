@@ -100,8 +100,10 @@ void TestStatus::everyStatusFitsTheLabelOrSaysItAll()
         ++cut;
         QVERIFY2(label->shownText().endsWith(QStringLiteral("…")), qPrintable(label->shownText()));
         QVERIFY(label->fontMetrics().horizontalAdvance(label->shownText()) <= label->contentsRect().width());
-        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
-        QCoreApplication::sendEvent(label, &help);
+        // The mouse over it asks the panel it lets the mouse through to.
+        const QPoint at = label->geometry().topLeft() + QPoint(2, 2);
+        QHelpEvent help(QEvent::ToolTip, at, label->parentWidget()->mapToGlobal(at));
+        QCoreApplication::sendEvent(label->parentWidget(), &help);
         QCOMPARE(label->toolTip(), label->text());
         QVERIFY2(toolTip().contains(label->text())
                 || m_main.control<QAction>("ActionStatus")->text().contains(label->text().left(6)),

@@ -20,6 +20,9 @@ namespace {
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 const QString ActionKey = QStringLiteral("kestrova-action");
+// The click on the notice itself (the notification specification's "default" action):
+// daemons that show no buttons offer only that.
+const QString DefaultKey = QStringLiteral("default");
 
 class ActionListener : public QObject {
     Q_OBJECT
@@ -37,7 +40,7 @@ public Q_SLOTS:
     void invoked(uint id, const QString &key)
     {
         const std::function<void()> action = actions.value(id);
-        if (key == ActionKey && action)
+        if ((key == ActionKey || key == DefaultKey) && action)
             action();
     }
     void closed(uint id, uint) { actions.remove(id); }
@@ -45,17 +48,22 @@ public Q_SLOTS:
 
 class FreedesktopNotifier : public DesktopNotifier {
 public:
-    void notify(
-        const QString &title, const QString &body, const QString &actionLabel, std::function<void()> action) override
+    void notify(const QString &title, const QString &body, const QString &actionLabel, std::function<void()> action,
+        bool asksToAct) override
     {
         QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
         QVariantMap hints;
         hints.insert(QStringLiteral("desktop-entry"), ProgramName::command());
         hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
         const bool withAction = !actionLabel.isEmpty() && action;
-        const QStringList actions = withAction ? QStringList { ActionKey, actionLabel } : QStringList();
+        const QStringList actions
+            = withAction ? QStringList { DefaultKey, actionLabel, ActionKey, actionLabel } : QStringList();
+        // A notice that asks the user to act waits for the user: no timeout, and kept where
+        // the daemon keeps notices (resident).
+        if (asksToAct)
+            hints.insert(QStringLiteral("resident"), true);
         call << ProgramName::title() << uint(0) << ProgramName::command() << title << body << actions << hints
-             << int(-1);
+             << int(asksToAct ? 0 : -1);
         if (!withAction) {
             QDBusConnection::sessionBus().send(call);
             return;

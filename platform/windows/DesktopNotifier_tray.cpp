@@ -16,8 +16,8 @@ public:
     {
     }
 
-    void notify(
-        const QString &title, const QString &body, const QString &actionLabel, std::function<void()> action) override
+    void notify(const QString &title, const QString &body, const QString &actionLabel, std::function<void()> action,
+        bool) override
     {
         QSystemTrayIcon *icon = m_tray.trayIcon();
         if (!icon || !icon->isVisible())
