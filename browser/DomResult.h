@@ -14,6 +14,7 @@ struct DomResult {
     // Failures the browser layer names (error texts).
     static inline const QString ForeignForm = QStringLiteral("the form sends elsewhere");
     static inline const QString Incomplete = QStringLiteral("the form is incomplete");
+    static inline const QString Captcha = QStringLiteral("the form wants a code typed by a person");
 
     static DomResult success() { return { true, {} }; }
     static DomResult failure(const QString &why) { return { false, why }; }

@@ -176,8 +176,27 @@ QString clickElement(const QString &name, int index, const QStringList &onlyOnHo
 {
     // A form the engine's own validation would stop (a required field left empty) is not
     // clicked: nothing would be sent, and the engine would say so in a bubble of its own.
+    // Nor is one with a code box for a person left empty: a field named or labelled as a
+    // captcha, or one beside a picture.
     const QString complete = onlyIfComplete ? QStringLiteral(R"JS(
     var f = found.form || null;
+    var scope = f || doc;
+    var words = /验证码|校验码|captcha|vcode|checkcode|verifycode|validatecode|yzm|^code$/i;
+    var boxes = scope.querySelectorAll('input');
+    for (var i = 0; i < boxes.length; ++i) {
+        var b = boxes[i];
+        var kind = String(b.type || 'text').toLowerCase();
+        if (b === found || b.value || b.disabled || ['text', 'tel', 'number', ''].indexOf(kind) < 0) continue;
+        if (b.name === 'u' || b.id === 'u' || b.name === 'p' || b.id === 'p') continue;
+        var said = [b.name, b.id, b.placeholder, b.getAttribute('aria-label'), b.title].join(' ');
+        var near = b.parentElement ? b.parentElement.textContent : '';
+        if (b.labels) for (var j = 0; j < b.labels.length; ++j) said += ' ' + b.labels[j].textContent;
+        var before = b.previousElementSibling ? b.previousElementSibling.textContent : '';
+        var picture = b.parentElement && b.parentElement.querySelector('img, canvas');
+        if (words.test(String(b.name)) || words.test(String(b.id)) || /验证码|校验码|captcha/i.test(said + ' ' + before)
+            || (picture && b.required) || (b.required && /验证码|校验码|captcha/i.test(near)))
+            throw { kestrova: 'captcha' };
+    }
     if (f && !f.noValidate && !found.formNoValidate && typeof f.checkValidity === 'function' && !f.checkValidity())
         throw { kestrova: 'incomplete' };)JS")
                                             : QString();

@@ -31,6 +31,8 @@ inline constexpr char ResultOk[] = "ok";
 inline constexpr char ResultForeignForm[] = "foreign-form";
 // The form is incomplete (a required field is empty): the button was not clicked.
 inline constexpr char ResultIncomplete[] = "incomplete";
+// The form holds a code box for a person (a captcha) left empty.
+inline constexpr char ResultCaptcha[] = "captcha";
 
 // Finds the element that document.all designates by name or id at `index` (the first
 // one is 0, also when several share the name) and sets its value.

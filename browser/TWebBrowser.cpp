@@ -292,6 +292,8 @@ void TWebBrowser::run(const QString &script, quint32 world, DomCallback done)
             result = DomResult::failure(DomResult::ForeignForm);
         else if (said == QLatin1String(DomScripts::ResultIncomplete))
             result = DomResult::failure(DomResult::Incomplete);
+        else if (said == QLatin1String(DomScripts::ResultCaptcha))
+            result = DomResult::failure(DomResult::Captcha);
         else if (said != QLatin1String(DomScripts::ResultOk))
             result = DomResult::failure(answer.isValid() ? QStringLiteral("script threw")
                                                          : QStringLiteral("no document or script did not run"));

@@ -88,6 +88,11 @@ const Entry Outcomes[] = {
     { RunOutcome::Interrupted, "interrupted", nullptr, u"已中断",
         QT_TRANSLATE_NOOP("RunOutcome", "cut short"),
         QT_TRANSLATE_NOOP("RunOutcome", "Nothing to do: the program ended before the run did"), false },
+    { RunOutcome::CaptchaWanted, "captcha-wanted", nullptr, u"网站要求输入验证码",
+        QT_TRANSLATE_NOOP("RunOutcome", "the site wants a code typed by a person"),
+        QT_TRANSLATE_NOOP("RunOutcome", "Nothing was sent: the site's login page wants a code only a person can type "
+                                        "(验证码); log in once in the window (在窗口中登录… in the tray menu), and "
+                                        "later runs ride on that login"), true },
 };
 // clang-format on
 

@@ -27,6 +27,7 @@ enum class RunOutcome {
     RequestBlocked, // the page tried to send to another host while it held the account: stopped
     SiteAddressInvalid, // the site's address in the settings cannot be used: no window was opened
     Interrupted, // the program ended before the run did (no answer of the site had come)
+    CaptchaWanted, // the login form wants a code typed by a person (a captcha): nothing sent
 };
 
 // Every outcome's words, kept in one table (RunOutcome.cpp).

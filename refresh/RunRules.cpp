@@ -88,6 +88,8 @@ RunOutcome outcome(const RunFacts &run)
         return RunOutcome::LoginRefused;
     if (run.loginsStopped)
         return RunOutcome::LoginsStopped;
+    if (run.captchaWanted && !run.loginPosted)
+        return RunOutcome::CaptchaWanted;
     if (run.formIncomplete && !run.loginPosted)
         return RunOutcome::FormIncomplete;
     // Not the network's trouble: the page itself would have sent where it must not.

@@ -80,6 +80,7 @@ struct RunFacts {
     bool formElsewhere = false; // the login form would have sent the account to another site
     bool formIncomplete = false; // the login form could not be sent (a field it needs is empty)
     bool requestBlocked = false; // a request to another host was stopped (the account was in the page)
+    bool captchaWanted = false; // the login form holds a code box for a person, empty
     bool keyWithheld = false;
     bool accountEmpty = false;
     bool sitePageCompleted = false; // a page of the recruitment site completed

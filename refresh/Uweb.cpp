@@ -9,6 +9,7 @@
 #include "WindowGeometry.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QJsonDocument>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -142,8 +144,17 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
     connect(WebBrowser1, &TWebBrowser::OnTopDocumentBegun, this, &TFweb::WebBrowser1TopDocumentBegun);
     connect(WebBrowser1, &TWebBrowser::OnCallReported, this, &TFweb::WebBrowser1CallReported);
 
-    move(DesignGeometry.topLeft());
-    resize(byHand ? QSize(900, 680) : DesignGeometry.size());
+    if (byHand) {
+        // A window to work in: on the screen it opens on, the panels left free, whatever
+        // that screen's size.
+        const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        setOuterGeometry(this, centredWithin(screen->availableGeometry(), ByHandSize));
+    } else {
+        move(DesignGeometry.topLeft());
+        resize(DesignGeometry.size());
+    }
 }
 
 void TFweb::placeOutOfSight()
@@ -693,6 +704,10 @@ void TFweb::fillLoginForm()
                 self->m_facts.formElsewhere = true;
                 if (self->m_mode == Mode::Unattended)
                     self->closeFor("the login form points at another site");
+            } else if (click && result.error == DomResult::Captcha) {
+                // A code box for a person: nothing sent, and nothing will be in this run.
+                self->m_facts.captchaWanted = true;
+                self->closeFor("the login form wants a code typed by a person");
             } else if (click && !result.ok) {
                 // Nothing sent: a required field left empty, or no button to press.
                 self->m_facts.formIncomplete = true;

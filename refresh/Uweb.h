@@ -51,6 +51,8 @@ public:
     // reload) before the window closes; each new page starts it again.
     static constexpr int ClosingGraceMs = 500;
 
+    // The window to log in by hand, where the screen has room for it (its frame included).
+    static constexpr QSize ByHandSize { 900, 680 };
     // Where hidden mode puts a window's top edge: above the top of the screen.
     static constexpr int HiddenTop = -1000;
     // The script the member page runs to refresh the listing.

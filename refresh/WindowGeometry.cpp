@@ -66,3 +66,11 @@ void setOuterGeometry(QWidget *window, const QRect &outer)
     if (framed)
         new OuterSizeKeeper(window, outer.size());
 }
+
+QRect centredWithin(const QRect &available, const QSize &wanted)
+{
+    const QSize size = wanted.boundedTo(available.size());
+    QRect placed(QPoint(0, 0), size);
+    placed.moveCenter(available.center());
+    return placed;
+}

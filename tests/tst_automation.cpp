@@ -503,7 +503,11 @@ void TestAutomation::loginForms_data()
     QTest::newRow("a form in a frame of the site") << "frame" << 1 << O::Refreshed << true;
     QTest::newRow("the fields in a frame of a foreign host") << "foreignframe" << 0 << O::FormIncomplete << false;
     // A form the program cannot complete is not sent, and costs nothing.
-    QTest::newRow("a required captcha field") << "captcha" << 0 << O::FormIncomplete << true;
+    QTest::newRow("a required field the program does not fill") << "captcha" << 0 << O::FormIncomplete << true;
+    // A code box for a person is named as such, required or not; the run ends at once.
+    QTest::newRow("a required code box beside a picture") << "codepicture" << 0 << O::CaptchaWanted << false;
+    QTest::newRow("a box named vcode") << "vcode" << 0 << O::CaptchaWanted << false;
+    QTest::newRow("a box labelled 验证码") << "codelabel" << 0 << O::CaptchaWanted << false;
     QTest::newRow("a button that sends nothing") << "inert" << 0 << O::FormIncomplete << true;
 }
 
@@ -554,6 +558,14 @@ void TestAutomation::loginForms()
     } else if (shape == QLatin1String("captcha")) {
         loginPage(
             QString(form).replace(QStringLiteral("</form>"), QStringLiteral("<input name=\"v\" required></form>")));
+    } else if (shape == QLatin1String("codepicture")) {
+        loginPage(QString(form).replace(QStringLiteral("</form>"),
+            QStringLiteral("<span><img src=\"/code.gif\" alt=\"\"><input name=\"v\" required></span></form>")));
+    } else if (shape == QLatin1String("vcode")) {
+        loginPage(QString(form).replace(QStringLiteral("</form>"), QStringLiteral("<input name=\"vcode\"></form>")));
+    } else if (shape == QLatin1String("codelabel")) {
+        loginPage(QString(form).replace(QStringLiteral("</form>"),
+            QStringLiteral("<label for=\"c1\">验证码</label><input id=\"c1\" name=\"c1\"></form>")));
     } else if (shape == QLatin1String("inert")) {
         loginPage(QString(form).replace(QStringLiteral("type=\"image\""), QStringLiteral("type=\"button\"")));
     }

@@ -8,6 +8,7 @@
 #include "TWebBrowser.h"
 #include "TestSupport.h"
 #include "Uweb.h"
+#include "WindowGeometry.h"
 #include "uvlok.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QWebEngineCookieStore>
@@ -38,6 +40,8 @@ private Q_SLOTS:
     void aCaptchaSiteWorksAfterOneLoginByHand();
     void closedByHandItChangesNothing();
     void theWindowIsThePersonsBrowser();
+    void theWindowFitsTheScreen_data();
+    void theWindowFitsTheScreen();
 
 private:
     bool openMain();
@@ -107,9 +111,10 @@ void TestLoginByHand::clickAt(const QPoint &at)
 
 void TestLoginByHand::aCaptchaSiteWorksAfterOneLoginByHand()
 {
-    // Unattended, the form cannot be completed: nothing is sent, and the run says so.
+    // Unattended, the form wants a code only a person can type: nothing is sent, and the
+    // run says so.
     QCOMPARE(runOnce([this] { QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton); }),
-        RunOutcome::FormIncomplete);
+        RunOutcome::CaptchaWanted);
     QCOMPARE(m_site.logins().size(), 0);
     QCOMPARE(m_main.runs().loginGuard().unconfirmed(), 0);
 
@@ -254,6 +259,42 @@ void TestLoginByHand::theWindowIsThePersonsBrowser()
         window->close();
     KTRY_VERIFY(!window, 5000);
     m_site.setLoginScript(Site::LoginScript::None);
+}
+
+void TestLoginByHand::theWindowFitsTheScreen_data()
+{
+    QTest::addColumn<QRect>("available"); // the screen, the panels left out
+    QTest::addColumn<QRect>("placed");
+    QTest::newRow("1280x800, a panel of 24 at the top") << QRect(0, 24, 1280, 776) << QRect(190, 72, 900, 680);
+    QTest::newRow("1024x768, a panel of 28 at the bottom") << QRect(0, 0, 1024, 740) << QRect(62, 30, 900, 680);
+    QTest::newRow("800x600: smaller than wanted") << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600);
+    QTest::newRow("a second screen to the right") << QRect(1920, 0, 1280, 1024) << QRect(2110, 172, 900, 680);
+}
+
+void TestLoginByHand::theWindowFitsTheScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(QRect, placed);
+    QCOMPARE(centredWithin(available, TFweb::ByHandSize), placed);
+    QVERIFY(available.contains(placed));
+    // The real window, on the test's screen: all of it, its frame too, within the free area.
+    if (QByteArrayView(QTest::currentDataTag()) != "1280x800, a panel of 24 at the top")
+        return;
+    m_main.control<QAction>("ActionLoginByHand")->trigger();
+    QPointer<TFweb> window = m_main.opened.last();
+    QVERIFY(window && window->mode() == TFweb::Mode::ByHand);
+    KTRY_VERIFY(!window || window->frameGeometry().size() != window->size(), 5000); // framed
+    QVERIFY(window);
+    const QRect free = window->screen()->availableGeometry();
+    KTRY_VERIFY(!window || free.contains(window->frameGeometry()), 3000);
+    QVERIFY2(window && free.contains(window->frameGeometry()),
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(window->frameGeometry().x())
+                       .arg(window->frameGeometry().y())
+                       .arg(window->frameGeometry().width())
+                       .arg(window->frameGeometry().height())));
+    window->close();
+    KTRY_VERIFY(!window, 5000);
 }
 
 KESTROVA_TEST_MAIN(TestLoginByHand)

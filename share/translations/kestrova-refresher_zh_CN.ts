@@ -312,6 +312,14 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
         <source>Nothing to do: the program ended before the run did</source>
         <translation>无需处理：刷新完成之前程序就结束了</translation>
     </message>
+    <message>
+        <source>the site wants a code typed by a person</source>
+        <translation>网站要求输入验证码</translation>
+    </message>
+    <message>
+        <source>Nothing was sent: the site&apos;s login page wants a code only a person can type (验证码); log in once in the window (在窗口中登录… in the tray menu), and later runs ride on that login</source>
+        <translation>什么也没有发出：网站的登录页要求输入只有人才能填写的验证码；请在窗口中登录一次（托盘菜单“在窗口中登录…”），之后的刷新沿用这次登录</translation>
+    </message>
 </context>
 <context>
     <name>RunTrigger</name>
