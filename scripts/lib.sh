@@ -50,7 +50,8 @@ ensure_packages() {
         if ! command -v sudo >/dev/null 2>&1; then
             echo "These Debian packages are needed and not installed:" >&2
             echo "    ${missing[*]}" >&2
-            echo "Install them as root (apt-get install ${missing[*]}), then run this again." >&2
+            echo "Install them as root, then run this again (the package lists first, for a fresh system):" >&2
+            echo "    apt-get update && apt-get install ${missing[*]}" >&2
             exit 1
         fi
         sudo="sudo"

@@ -48,5 +48,19 @@ report "the Chinese translations" "$(grep -o '<translation.*' "$source_dir"/shar
 report "the Chinese words in the sources" "$(cd "$source_dir" && grep -rnP '[\x{4e00}-\x{9fff}]' \
     app refresh common browser platform --include='*.cpp' --include='*.h' | grep -v '^[^:]*:[0-9]*: *//' | blanks)"
 
+# The scripts' install hint for a user without sudo, on a system whose package lists may be
+# empty: the lists first.
+bare="$(mktemp -d)"
+for tool in dirname dpkg-query grep; do ln -s "$(command -v "$tool")" "$bare/$tool"; done
+hint="$(
+    id() { echo 1000; }
+    PATH="$bare" # no sudo
+    source "$source_dir/scripts/lib.sh"
+    ensure_packages kestrova-no-such-package 2>&1
+)"
+rm -r "$bare"
+report "the install hint updates the package lists first" \
+    "$(grep -qF 'apt-get update && apt-get install kestrova-no-such-package' <<<"$hint" || echo "$hint")"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
