@@ -51,7 +51,7 @@ void TrayStatus::record(const RunRecord &run)
 {
     const RunOutcome outcome = run.outcome;
     const bool warned = m_status.warns();
-    const bool troubleBegins = m_status.record(outcome, Clock::now(), run.answer);
+    const bool troubleBegins = m_status.record(outcome, run.ended().toLocalTime(), run.answer);
     if (m_status.warns() != warned)
         m_tray.setIcon(m_status.warns() ? AppIcon::withWarning() : m_icon);
     update();
@@ -93,7 +93,7 @@ void TrayStatus::record(const RunRecord &run)
 void TrayStatus::recall(const QList<RunRecord> &runs)
 {
     for (const RunRecord &run : runs)
-        m_status.record(run.outcome, run.started.toLocalTime(), run.answer);
+        m_status.record(run.outcome, run.ended().toLocalTime(), run.answer);
     m_tray.setIcon(m_status.warns() ? AppIcon::withWarning() : m_icon);
     update();
 }

@@ -18,6 +18,9 @@ struct RunRecord {
     RunOutcome outcome = RunOutcome::None;
     qint64 durationMs = 0;
     QString answer;
+
+    // When it ended: what "上次 HH:MM" says, live and after a restart alike.
+    QDateTime ended() const { return started.addMSecs(durationMs); }
 };
 
 // The run history: one line per run that ended, in a file of the user's own (mode 0600 in a

@@ -93,6 +93,7 @@ private Q_SLOTS:
     void linesWithOddValuesStillRead();
     void runsGoToTheHistoryAndTroubleIsToldOnce();
     void historyOnTheCommandLine();
+    void theLastRunIsToldByItsEndThroughARestart();
 
 private:
     RunOutcome runOnce(const std::function<void()> &open);
@@ -491,6 +492,28 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
     QCOMPARE(m_main.get()->findChildren<HistoryWindow *>().size(), 1);
     window->close();
     KTRY_VERIFY(m_main.get()->findChildren<HistoryWindow *>().isEmpty(), 2000);
+}
+
+void TestHistory::theLastRunIsToldByItsEndThroughARestart()
+{
+    // A run that began at 11:59:30 and took a minute ended at 12:00:30: "上次 12:00" while the
+    // program runs, and the same after a restart (the history keeps its start and length).
+    TestClock::setTimeOfDay(QTime(12, 5, 0));
+    const auto restoreClock = qScopeGuard([] { TestClock::restore(); });
+    QVERIFY(m_main.open(m_site.config()));
+    RunRecord run;
+    run.started = QDateTime(Clock::now().date(), QTime(11, 59, 30));
+    run.trigger = RunTrigger::Manual;
+    run.outcome = RunOutcome::Refreshed;
+    run.durationMs = 60000;
+    RunJournal(m_main.runs().journal().path()).append(run);
+    Q_EMIT m_main.runs().runEnded(run);
+    const QString live = m_main.control<QLabel>("StatusLabel")->text();
+    QVERIFY2(live.startsWith(QStringLiteral("上次 12:00 ")), qPrintable(live));
+    m_main.restart();
+    QVERIFY(m_main.open(m_site.config()));
+    m_main.program().start({}, false);
+    QCOMPARE(m_main.control<QLabel>("StatusLabel")->text().left(9), live.left(9));
 }
 
 void TestHistory::historyOnTheCommandLine()
