@@ -3,17 +3,20 @@
 #include "AppIcon.h"
 #include "Clock.h"
 #include "RefreshRuns.h"
+#include "RefreshSchedule.h"
 #include "RunJournal.h"
 #include "RunWords.h"
+#include "WeekView.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-HistoryWindow::HistoryWindow(RefreshRuns &runs, QWidget *parent)
+HistoryWindow::HistoryWindow(RefreshRuns &runs, const RefreshSchedule &schedule, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_runs(runs)
+    , m_schedule(schedule)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -22,6 +25,7 @@ HistoryWindow::HistoryWindow(RefreshRuns &runs, QWidget *parent)
     setWindowIcon(AppIcon::application());
     setWindowRole(QStringLiteral("history"));
 
+    m_week = new WeekView(this);
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("HistorySummary"));
     m_list = new QTreeWidget(this);
@@ -36,17 +40,37 @@ HistoryWindow::HistoryWindow(RefreshRuns &runs, QWidget *parent)
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_list->header()->setSectionResizeMode(4, QHeaderView::Stretch);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_week);
     layout->addWidget(m_summary);
     layout->addWidget(m_list, 1);
-    resize(560, 360);
+    resize(640, 560);
 
-    connect(&m_runs, &RefreshRuns::runEnded, this, &HistoryWindow::reload);
-    reload();
+    connect(&m_runs, &RefreshRuns::runEnded, this, &HistoryWindow::add);
+    connect(&m_schedule, &RefreshSchedule::changed, this, &HistoryWindow::showSchedule);
+    m_read = m_runs.journal().read();
+    m_week->setRuns(m_read);
+    showSchedule();
+    showRuns();
 }
 
-void HistoryWindow::reload()
+void HistoryWindow::add(const RunRecord &run)
 {
-    const QList<RunRecord> runs = m_runs.journal().read();
+    // The history is not read again: the run joins what was read.
+    m_read.append(run);
+    if (m_read.size() > RunJournal::MaxRuns)
+        m_read.remove(0, m_read.size() - RunJournal::MaxRuns);
+    m_week->addRun(run);
+    showRuns();
+}
+
+void HistoryWindow::showSchedule()
+{
+    m_week->setSchedule(m_schedule.window(), m_schedule.pausedUntil());
+}
+
+void HistoryWindow::showRuns()
+{
+    const QList<RunRecord> &runs = m_read;
     m_summary->setText(RunWords::summary(runs, Clock::now(), RunWords::Place::Window));
     m_list->clear();
     const qsizetype first = std::max<qsizetype>(0, runs.size() - ShownRuns);

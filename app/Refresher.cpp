@@ -197,7 +197,7 @@ void Refresher::showHistory()
 {
     // The user asked for it: it may take the focus.
     if (!m_history)
-        m_history = new HistoryWindow(m_runs, m_window.get());
+        m_history = new HistoryWindow(m_runs, *m_schedule, m_window.get());
     m_history->show();
     m_history->raise();
     m_history->activateWindow();

@@ -1,6 +1,6 @@
 // The README's pictures, made from the real program under the test desktop: the main
 // window, the tray menu and the run history, each grabbed from the X server as a user sees
-// it. The site and its information page are the tests' stand-in; the history is a day of
+// it. The site and its information page are the tests' stand-in; the history is a week of
 // runs written before the window opens.
 //
 //   kestrova-screenshots OUTPUT_FOLDER
@@ -30,18 +30,29 @@ bool save(const QRect &area, const QString &path)
     return !shot.isNull() && shot.save(path);
 }
 
-// A working day of runs every ten minutes, two of them failed, the last one a moment ago.
-void writeADayOfRuns(const RunJournal &journal)
+// A week of runs every twenty minutes inside the daily window (08:30 to 17:30), a few of
+// them failed, one found the network away, one cut short by a shut-down; today's up to now.
+void writeAWeekOfRuns(const RunJournal &journal)
 {
     RunJournal writer(journal.path());
     const QDateTime now = Clock::now();
-    for (int i = 40; i >= 1; --i) {
-        RunRecord run;
-        run.started = now.addSecs(-600 * i);
-        run.trigger = i == 12 ? RunTrigger::CatchUp : i == 3 ? RunTrigger::Manual : RunTrigger::Scheduled;
-        run.outcome = i == 27 || i == 26 ? RunOutcome::SiteUnreachable : RunOutcome::Refreshed;
-        run.durationMs = run.outcome == RunOutcome::Refreshed ? 2300 + (i * 137) % 900 : 400;
-        writer.append(run);
+    for (int daysAgo = 6; daysAgo >= 0; --daysAgo) {
+        const QDate day = now.date().addDays(-daysAgo);
+        for (int i = 0; i <= 27; ++i) {
+            RunRecord run;
+            run.started = QDateTime(day, QTime(8, 30).addSecs(i * 1200 + (daysAgo * 97 + i * 31) % 300));
+            if (run.started > now)
+                break;
+            run.trigger = i == 0 && daysAgo == 3 ? RunTrigger::CatchUp
+                : i == 5                         ? RunTrigger::Manual
+                                                 : RunTrigger::Scheduled;
+            run.outcome = (daysAgo == 4 && (i == 10 || i == 11)) ? RunOutcome::SiteUnreachable
+                : (daysAgo == 2 && i == 20)                      ? RunOutcome::Offline
+                : (daysAgo == 1 && i == 27)                      ? RunOutcome::Interrupted
+                                                                 : RunOutcome::Refreshed;
+            run.durationMs = run.outcome == RunOutcome::Refreshed ? 500 + (i * 137) % 400 : 300;
+            writer.append(run);
+        }
     }
 }
 
@@ -71,7 +82,7 @@ int main(int argc, char *argv[])
     int failures = 0;
     {
         MainWindowFixture main;
-        writeADayOfRuns(main.runs().journal());
+        writeAWeekOfRuns(main.runs().journal());
         if (!main.open(site.config()))
             return 1;
         main.control<QLineEdit>("eUser")->setText(QStringLiteral("member01"));
@@ -92,7 +103,7 @@ int main(int argc, char *argv[])
         auto *history = main->findChild<HistoryWindow *>(QStringLiteral("HistoryWindow"));
         if (!history || !QTest::qWaitForWindowExposed(history))
             return 1;
-        history->move(main->frameGeometry().right() + 30, 40);
+        history->move(40, 40);
         failures += !save(history->frameGeometry(), folder.filePath(QStringLiteral("history.png")));
     }
     out << (failures ? "some pictures could not be made" : "pictures made in ") << folder.path() << Qt::endl;

@@ -14,6 +14,7 @@
 #include "TestClock.h"
 #include "TestSupport.h"
 #include "Uweb.h"
+#include "WeekView.h"
 #include "support/ReadmeNumbers.h"
 #include "uvlok.h"
 
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void runsGoToTheHistoryAndTroubleIsToldOnce();
     void historyOnTheCommandLine();
     void theLastRunIsToldByItsEndThroughARestart();
+    void theWeekAtAGlance();
 
 private:
     RunOutcome runOnce(const std::function<void()> &open);
@@ -484,10 +486,18 @@ void TestHistory::runsGoToTheHistoryAndTroubleIsToldOnce()
             return sum >= list->viewport()->width() - 2 && list->viewport()->width() > 800;
         }(),
         3000);
-    // It follows the runs, and asking again shows the same window.
+    // It follows the runs (without reading the history again: a file gone meanwhile takes
+    // nothing from it), and asking again shows the same window.
+    auto *week = window->findChild<WeekView *>(QStringLiteral("WeekView"));
+    QVERIFY(week);
+    const int drawn = week->drawnRuns();
+    QVERIFY(drawn > 0);
+    QVERIFY(QFile::remove(m_main.runs().journal().path()));
     m_main.control<QLineEdit>("ePassword")->setText(Password);
     QCOMPARE(runOnce(manual), RunOutcome::Refreshed);
     QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("已刷新"));
+    QCOMPARE(list->topLevelItemCount(), int(std::min<qsizetype>(journal.size() + 1, HistoryWindow::ShownRuns)));
+    QCOMPARE(week->drawnRuns(), drawn + 1);
     m_main.control<QAction>("ActionHistory")->trigger();
     QCOMPARE(m_main.get()->findChildren<HistoryWindow *>().size(), 1);
     window->close();
@@ -514,6 +524,70 @@ void TestHistory::theLastRunIsToldByItsEndThroughARestart()
     QVERIFY(m_main.open(m_site.config()));
     m_main.program().start({}, false);
     QCOMPARE(m_main.control<QLabel>("StatusLabel")->text().left(9), live.left(9));
+}
+
+void TestHistory::theWeekAtAGlance()
+{
+    // Thursday 17 December; the daily window 08:30 to 17:30, Monday to Friday.
+    const QDate today(2026, 12, 17);
+    const auto at = [&](int daysAgo, const QTime &time, RunOutcome outcome) {
+        RunRecord r;
+        r.started = QDateTime(today.addDays(-daysAgo), time);
+        r.trigger = RunTrigger::Scheduled;
+        r.outcome = outcome;
+        r.durationMs = 800;
+        return r;
+    };
+    const QList<RunRecord> runs { at(7, QTime(9, 0), RunOutcome::Refreshed), // a week ago: not drawn
+        at(6, QTime(8, 45), RunOutcome::Refreshed), at(3, QTime(15, 0), RunOutcome::Interrupted),
+        at(1, QTime(10, 30), RunOutcome::Offline), at(0, QTime(9, 0), RunOutcome::Refreshed),
+        at(0, QTime(12, 0), RunOutcome::LoginRefused) };
+    WeekView view;
+    view.setToday(today);
+    view.setRuns(runs);
+    NextRefresh::Window window;
+    window.start = QTime(8, 30);
+    window.end = QTime(17, 30);
+    window.days = RefreshDays::parse(QStringLiteral("1-5")).value();
+    view.setSchedule(window, std::nullopt);
+    view.resize(700, 300);
+    QCOMPARE(view.drawnRuns(), 5);
+    const QImage shot = view.grab().toImage();
+    const auto pixel = [&](const QPointF &p) { return QColor(shot.pixel(p.toPoint())).rgb() & 0xffffff; };
+    for (qsizetype i = 1; i < runs.size(); ++i) {
+        const RunRecord &run = runs.at(i);
+        const QRectF mark = view.markRect(run);
+        const int daysAgo = int(run.started.date().daysTo(today));
+        const QRectF row = view.dayRow(daysAgo);
+        // At its time across the hours, in its day's row, in its outcome's colour.
+        const qreal x = row.left() + row.width() * run.started.time().msecsSinceStartOfDay() / 86400000.0;
+        QVERIFY2(qAbs(mark.center().x() - x) < 1.0, qPrintable(QString::number(mark.center().x() - x)));
+        QVERIFY(row.contains(mark));
+        QCOMPARE(pixel(mark.center()), WeekView::colour(WeekView::kind(run.outcome)).rgb() & 0xffffff);
+        // Its tooltip is its row of the list.
+        const std::optional<RunRecord> found = view.runAt(mark.center());
+        QVERIFY(found && found->started == run.started);
+        QHelpEvent help(QEvent::ToolTip, mark.center().toPoint(), view.mapToGlobal(mark.center().toPoint()));
+        QCoreApplication::sendEvent(&view, &help);
+        QCOMPARE(view.toolTip(), RunWords::row(run, RunWords::Place::Window, today).line());
+    }
+    QVERIFY(!view.runAt(view.dayRow(2).center()));
+    // The daily window shaded on a day that is on; the days off (Saturday, Sunday) shaded
+    // apart, whatever the hour.
+    const auto across = [&](int daysAgo, const QTime &time) {
+        const QRectF row = view.dayRow(daysAgo);
+        return QPointF(row.left() + row.width() * time.msecsSinceStartOfDay() / 86400000.0, row.top() + 2);
+    };
+    QVERIFY(pixel(across(2, QTime(12, 10))) != pixel(across(2, QTime(4, 10))));
+    QCOMPARE(pixel(across(4, QTime(12, 10))), pixel(across(4, QTime(4, 10))));
+    QVERIFY(pixel(across(4, QTime(4, 10))) != pixel(across(2, QTime(4, 10))));
+    // A thousand runs over the week draw, every one of them.
+    QList<RunRecord> many;
+    for (int i = 0; i < 1000; ++i)
+        many << at(6 - i * 7 / 1000, QTime(0, 0).addSecs(i * 86 % 86400), RunOutcome(1 + i % 3));
+    view.setRuns(many);
+    QCOMPARE(view.drawnRuns(), 1000);
+    QVERIFY(!view.grab().isNull());
 }
 
 void TestHistory::historyOnTheCommandLine()
