@@ -12,6 +12,7 @@
 // the latency and CPU figures are also given as ratios to the peer's of the same sitting.
 
 #include "BareFlow.h"
+#include "Clock.h"
 #include "PeerDriver.h"
 #include "ProcessTree.h"
 #include "ProgramRunner.h"
@@ -19,11 +20,13 @@
 #include "TWebBrowser.h"
 #include "TestSupport.h"
 #include "Uweb.h"
+#include "WeekView.h"
 #include "uvlok.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPixmap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -326,9 +329,33 @@ int main(int argc, char *argv[])
         report(
             QStringLiteral("pss_idle_main_window_mb"), QString::number(pssMb(), 'f', 1), QStringLiteral("<= 250 MB"));
 
-        // Latency and CPU per run. The close timer is shortened so that runs follow each
-        // other quickly; it does not change what a run costs before it.
-        driver.runs().setTiming({ 500, 60000 });
+        // Drawing the week of 最近记录… from a full history (1000 runs over seven days).
+        {
+            QList<RunRecord> many;
+            const QDateTime now = Clock::now();
+            for (int i = 0; i < 1000; ++i) {
+                RunRecord r;
+                r.started = now.addSecs(-qint64(i) * 600);
+                r.outcome = i % 17 == 0 ? RunOutcome::SiteUnreachable : RunOutcome::Refreshed;
+                many.prepend(r);
+            }
+            WeekView week;
+            week.resize(640, week.sizeHint().height());
+            week.setRuns(many);
+            QList<double> drawn;
+            for (int i = 0; i < 15; ++i) {
+                QElapsedTimer clock;
+                clock.start();
+                const QPixmap picture = week.grab();
+                drawn << double(clock.nsecsElapsed()) / 1e6;
+            }
+            report(QStringLiteral("week_draw_1000_runs_ms"), describe(drawn, QStringLiteral("ms"), 2),
+                QStringLiteral("well under 50 ms"));
+        }
+
+        // Latency and CPU per run, with the windows' real timings: a run ends once its facts
+        // are in.
+        driver.runs().setTiming({ 10000, 60000 });
         QList<double> loggedOut, loggedIn, cpu;
         // The peer, run for run beside the program.
         auto peer = std::make_unique<PeerDriver>();
