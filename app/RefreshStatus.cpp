@@ -57,6 +57,9 @@ QString comingMoment(const QDateTime &at, const QDateTime &now)
         return QStringLiteral("明天 %1").arg(time);
     if (days < 7)
         return QStringLiteral("%1 %2").arg(RefreshStatus::weekdayName(at.date().dayOfWeek()), time);
+    // Another year is said: a pause until 2999 is not next New Year.
+    if (at.date().year() != now.date().year())
+        return QStringLiteral("%1 %2").arg(at.toString(QStringLiteral("yyyy年M月d日")), time);
     return QStringLiteral("%1 %2").arg(at.toString(QStringLiteral("M月d日")), time);
 }
 } // namespace

@@ -81,10 +81,12 @@ void ReadyPage::prepare()
     // has laid out a form and some text once, as a site's first page would have it do. No
     // document is loaded for it (nothing to report, nothing in the page's history, and the
     // renderer stays free for whichever site comes first).
+    // The answer may come while the page is being destroyed (with no value): the page is
+    // then told by its QObject alone, never as the page it no longer is.
     QPointer<ReadyPage> self(this);
-    QPointer<UnattendedPage> page = m_page;
+    const QPointer<QObject> page(m_page.data());
     m_page->runJavaScript(DomScripts::layoutWarmUp(), UnattendedPage::SafeWorld, [self, page](const QVariant &answer) {
-        if (!self || !page || page != self->m_page)
+        if (!self || !page || page.data() != static_cast<QObject *>(self->m_page.data()))
             return;
         self->m_loaded = answer.isValid();
         if (!self->m_loaded)

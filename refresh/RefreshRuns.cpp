@@ -64,7 +64,12 @@ TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigg
     // Another account than the one the kept session is for: the session goes first.
     const auto account
         = [main] { return main ? SessionOwner::of(main->userText(), main->passwordText()) : SessionOwner::Account {}; };
-    if (!m_owner.belongsTo(account()) && dropSession(sites)) {
+    // A session nobody is recorded for yet while other runs go may be theirs, on its way to
+    // being proved: it stays.
+    m_windows.removeAll(nullptr);
+    const bool othersGoing = !m_windows.isEmpty();
+    const bool another = m_owner.known() ? !m_owner.belongsTo(account()) : !othersGoing;
+    if (another && dropSession(sites)) {
         window->holdStart();
         m_held.append(window);
         QTimer::singleShot(DropWaitMs, window, &TFweb::releaseStart);
@@ -80,7 +85,6 @@ TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigg
             run.durationMs = Clock::steadyMs() - since;
             record(run);
         });
-    m_windows.removeAll(nullptr);
     m_windows.append(window);
     connect(window, &QObject::destroyed, this, &RefreshRuns::windowGone);
     Fweb = window;

@@ -27,7 +27,8 @@ CallVerdict judgeCall(const CallAnswer &answer)
         return CallVerdict::Unanswered;
     // An XMLHttpRequest follows redirects: a handler behind the site's login check that
     // sends an unknown session to the login page ends there.
-    if (answer.finalUrl.toString().contains(QLatin1String("cLogin")))
+    // In any letter case, as the site's server reads its paths.
+    if (answer.finalUrl.toString().contains(QLatin1String("cLogin"), Qt::CaseInsensitive))
         return CallVerdict::ToLoginPage;
     if (answer.status < 200 || answer.status > 299 || !answer.onRecruitmentSite)
         return CallVerdict::Refused;

@@ -28,6 +28,8 @@ public:
     // Whether the kept session is `account`'s: the same user name, and no other password
     // where both fingerprints are known. A session nobody is recorded for is nobody's.
     bool belongsTo(const Account &account) const;
+    // Whether the session is recorded as someone's.
+    bool known() const { return m_owner.has_value(); }
     // The site showed that it keeps `account`'s login.
     void record(const Account &account);
     // The session was dropped, or the account changed: it belongs to nobody.

@@ -376,7 +376,8 @@ void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
     const QString address = URL.toString();
     const bool onSite = m_sites.isRecruitmentSite(URL);
     m_facts.sitePageCompleted = m_facts.sitePageCompleted || onSite;
-    const bool loginPage = address.contains(LoginMarker, Qt::CaseSensitive);
+    // The marker in any letter case: the site's server (IIS) serves its paths so.
+    const bool loginPage = address.contains(LoginMarker, Qt::CaseInsensitive);
     if (m_proving) {
         const bool early = m_earlyProof;
         if (!m_facts.loginKept.has_value())

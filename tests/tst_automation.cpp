@@ -270,7 +270,8 @@ void TestAutomation::siteVariants_data()
 {
     QTest::addColumn<SiteVariant>("row");
     const QList<QPair<const char *, SiteVariant>> rows = {
-        { "login marker in lower case", { .variant = "lowercase", .refreshes = 1 } },
+        // The site's server takes its paths in any letter case, and so does the run.
+        { "login marker in lower case", { .variant = "lowercase", .logins = 1, .loginHadUser = true, .refreshes = 1 } },
         { "login marker in the query", { .variant = "query", .logins = 1, .loginHadUser = true, .refreshes = 1 } },
         // The site answers a form without "u" with its full login page: a refusal, and one
         // post is all a run sends.

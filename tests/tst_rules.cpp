@@ -696,6 +696,15 @@ void TestRules::comingMoments_data()
     QTest::newRow("paused until tomorrow") << "paused"
                                            << "2026-12-19 08:30:00"
                                            << "已暂停至 明天 08:30";
+    QTest::newRow("paused into another year: the year said") << "paused"
+                                                             << "2999-01-01 00:00:00"
+                                                             << "已暂停至 2999年1月1日 00:00";
+    QTest::newRow("next year, a week or more on") << "next"
+                                                  << "2027-01-04 08:30:00"
+                                                  << "下次刷新 2027年1月4日 08:30";
+    QTest::newRow("next year, in a few days: the weekday") << "next"
+                                                           << "2026-12-21 08:30:00"
+                                                           << "下次刷新 周一 08:30";
 }
 
 void TestRules::comingMoments()
