@@ -123,6 +123,17 @@ void LoginGuard::clear()
     Q_EMIT changed();
 }
 
+void LoginGuard::stopUntilTheUserActs()
+{
+    if (stopped())
+        return;
+    m_account = AnyAccount;
+    m_unconfirmed = MaxLogins;
+    m_lastWall = Clock::now();
+    save();
+    Q_EMIT changed();
+}
+
 void LoginGuard::retryOnce()
 {
     if (m_unconfirmed < MaxLogins)

@@ -47,6 +47,9 @@ public:
     // The user name or password box changed, or the user logged in by hand: a new account
     // or password is worth a try, the budget is whole again.
     void clear();
+    // The site refuses the refresh though a login went through: no more logins until the
+    // user acts, as with the budget spent.
+    void stopUntilTheUserActs();
     // 重试登录: one more submission, with the budget spent.
     void retryOnce();
 

@@ -47,11 +47,16 @@ RefreshRuns::RefreshRuns(const QString &profileName, QObject *parent)
     });
     connect(store, &QWebEngineCookieStore::cookieRemoved, this, &RefreshRuns::cookieGone);
     store->loadAllCookies();
+    // A lapsed login before the start is logged into afresh too.
+    const QList<RunRecord> last = m_journal.read(1);
+    m_freshLoginDue = !last.isEmpty() && last.last().outcome == RunOutcome::LoginLapsed;
 }
 
 RefreshRuns::~RefreshRuns()
 {
     endAll();
+    // The profile goes last, and may still tell of its cookies as it goes: not to us.
+    disconnect(m_profile->cookieStore(), nullptr, this, nullptr);
 }
 
 TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigger trigger, bool hidden)
@@ -69,7 +74,11 @@ TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigg
     m_windows.removeAll(nullptr);
     const bool othersGoing = !m_windows.isEmpty();
     const bool another = m_owner.known() ? !m_owner.belongsTo(account()) : !othersGoing;
-    if (another && dropSession(sites)) {
+    // After a refresh sent to the login page, a fresh login (the site's login lapsed).
+    const bool fresh = std::exchange(m_freshLoginDue, false) && !byHand;
+    if (fresh)
+        qCDebug(lcRefresh) << "the last refresh went to the login page: this run logs in afresh";
+    if ((another || fresh) && dropSession(sites)) {
         window->holdStart();
         m_held.append(window);
         QTimer::singleShot(DropWaitMs, window, &TFweb::releaseStart);
@@ -157,6 +166,10 @@ void RefreshRuns::recordSkipped(RunTrigger trigger, RunOutcome outcome)
 
 void RefreshRuns::record(const RunRecord &run)
 {
+    if (run.outcome == RunOutcome::LoginLapsed)
+        m_freshLoginDue = true;
+    else if (run.outcome == RunOutcome::RefusedAfterLogin)
+        m_guard.stopUntilTheUserActs();
     m_journal.append(run);
     Q_EMIT runEnded(run);
 }

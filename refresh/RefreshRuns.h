@@ -82,6 +82,9 @@ private:
     TFweb::Timing m_timing;
     RunJournal m_journal;
     SessionOwner m_owner;
+    // The last run's refresh went to the login page: the next one drops the site's session
+    // and logs in afresh.
+    bool m_freshLoginDue = false;
     QList<QNetworkCookie> m_cookies; // what the profile holds, as it said
     QList<QNetworkCookie> m_dropping; // deleted, their removal not confirmed yet
     QList<QPointer<TFweb>> m_held; // windows waiting for the drop

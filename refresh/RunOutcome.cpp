@@ -93,6 +93,11 @@ const Entry Outcomes[] = {
         QT_TRANSLATE_NOOP("RunOutcome", "Nothing was sent: the site's login page wants a code only a person can type "
                                         "(验证码); log in once in the window (在窗口中登录… in the tray menu), and "
                                         "later runs ride on that login"), true },
+    { RunOutcome::RefusedAfterLogin, "refused-after-login", nullptr, u"登录后仍不受理刷新",
+        QT_TRANSLATE_NOOP("RunOutcome", "refresh refused though the login went through"),
+        QT_TRANSLATE_NOOP("RunOutcome", "The site took the login and still refuses the refresh: open the site's own "
+                                        "page in a browser, or log in once in the window (在窗口中登录… in the tray "
+                                        "menu); automatic logins wait until you act"), true },
 };
 // clang-format on
 

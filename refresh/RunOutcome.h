@@ -28,6 +28,7 @@ enum class RunOutcome {
     SiteAddressInvalid, // the site's address in the settings cannot be used: no window was opened
     Interrupted, // the program ended before the run did (no answer of the site had come)
     CaptchaWanted, // the login form wants a code typed by a person (a captcha): nothing sent
+    RefusedAfterLogin, // the site took this run's login and still sent the refresh to its login page
 };
 
 // Every outcome's words, kept in one table (RunOutcome.cpp).

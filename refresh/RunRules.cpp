@@ -2,6 +2,8 @@
 
 #include "SecretForms.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace RunRules {
@@ -21,6 +23,54 @@ LoginStep onLoginPage(const LoginPage &page)
     return LoginStep::Submit;
 }
 
+namespace {
+
+    bool saysNotLoggedIn(const QString &text)
+    {
+        for (const char16_t *words : NotLoggedInWords) {
+            if (text.contains(QStringView(words), Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    }
+
+    // What a 2xx answer of the handler itself says, where it says no.
+    std::optional<CallVerdict> refusalIn(const QString &raw)
+    {
+        QString text = raw.trimmed();
+        // The site's login page, served at the handler's own address.
+        if (text.contains(QLatin1String("<form"), Qt::CaseInsensitive)
+            && text.contains(QLatin1String("cLogin"), Qt::CaseInsensitive))
+            return CallVerdict::ToLoginPage;
+        if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
+            text = text.mid(1, text.size() - 2); // a JSON string
+        const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (!o.isEmpty()) {
+            for (const char *key : { "code", "status", "errcode", "statusCode" }) {
+                const QJsonValue v = o.value(QLatin1String(key));
+                bool number = v.isDouble();
+                int n = number ? v.toInt() : v.toString().toInt(&number);
+                if (!number)
+                    continue;
+                if (n == 401 || n == 403)
+                    return CallVerdict::ToLoginPage;
+                if (n >= 400 && n <= 599)
+                    return CallVerdict::Refused;
+            }
+            for (const char *key : { "ok", "success", "result" }) {
+                const QJsonValue v = o.value(QLatin1String(key));
+                if (v.isBool() && !v.toBool())
+                    return saysNotLoggedIn(text) ? CallVerdict::ToLoginPage : CallVerdict::Refused;
+            }
+            return std::nullopt;
+        }
+        if (text.size() <= ShortAnswerChars && saysNotLoggedIn(text))
+            return CallVerdict::ToLoginPage;
+        return std::nullopt;
+    }
+
+} // namespace
+
 CallVerdict judgeCall(const CallAnswer &answer)
 {
     if (answer.status <= 0)
@@ -36,7 +86,7 @@ CallVerdict judgeCall(const CallAnswer &answer)
     // not answer the call itself.
     if (answer.finalUrl.path() != answer.requested.path())
         return CallVerdict::Refused;
-    return CallVerdict::Answered;
+    return refusalIn(answer.text).value_or(CallVerdict::Answered);
 }
 
 QString answerWords(const QString &raw, const QStringList &secrets)
@@ -108,6 +158,9 @@ RunOutcome outcome(const RunFacts &run)
     // nothing of the refresh either.
     if (run.loginPosted && !run.loginKept.has_value())
         return RunOutcome::TimedOut;
+    // Sent to the login page right after a login the site kept: no fresh login mends it.
+    if (run.call == CallVerdict::ToLoginPage && run.loginPosted && run.loginKept == true)
+        return RunOutcome::RefusedAfterLogin;
     if (run.call == CallVerdict::ToLoginPage)
         return RunOutcome::LoginLapsed;
     if (run.call == CallVerdict::Refused)

@@ -46,7 +46,14 @@ struct CallAnswer {
     int status = 0; // the HTTP status of its answer; 0 when none came (a network error)
     QUrl finalUrl; // where the answer came from, after redirects
     bool onRecruitmentSite = false; // finalUrl is served by the recruitment site
+    QString text; // the answer's text, as it came (its first part)
 };
+
+// Short answers that say the member is not logged in, whatever else they say.
+inline constexpr const char16_t *NotLoggedInWords[]
+    = { u"请先登录", u"未登录", u"请登录", u"登录超时", u"not logged in", u"login required" };
+// An answer of at most this many characters is read for those words.
+inline constexpr int ShortAnswerChars = 100;
 
 enum class CallVerdict {
     Answered, // the site's handler itself answered with a 2xx status
@@ -56,7 +63,10 @@ enum class CallVerdict {
 };
 
 // The handler answered only when its own address answered: 2xx, on the recruitment site,
-// at the path that was called, and nowhere near the login page.
+// at the path that was called, and nowhere near the login page; and when its words do not
+// say no: the site's login page itself (its form, or the login marker in it), JSON whose
+// ok, success or result is false or whose code or status is a refusal (401 and 403: not
+// logged in), or a short text with the words of NotLoggedInWords.
 CallVerdict judgeCall(const CallAnswer &answer);
 
 // What a run keeps of an answer's text: tags removed, blanks collapsed, at most

@@ -484,6 +484,7 @@ void TFweb::WebBrowser1CallReported(const QString &report)
     if (answer.finalUrl.isEmpty())
         answer.finalUrl = answer.requested;
     answer.onRecruitmentSite = m_sites.isRecruitmentSite(answer.finalUrl);
+    answer.text = text;
     const RunRules::CallVerdict verdict = RunRules::judgeCall(answer);
     m_facts.call = verdict;
     QString words = RunRules::answerWords(text, secrets);

@@ -361,7 +361,7 @@ void TestAutomation::siteVariants()
         m_site.setRefreshAnswer(Site::RefreshAnswer::Anyone);
     };
     if (variant == QLatin1String("lowercase")) {
-        startAt(QStringLiteral("/clogin.aspx"));
+        startAt(QStringLiteral("/clogin.aspx"), true);
         m_site.page(Site::Hr, QStringLiteral("/clogin.aspx"), page(Site::memberScript(), Site::loginForm()));
     } else if (variant == QLatin1String("query")) {
         startAt(QStringLiteral("/Default.aspx?from=cLogin"), true);
@@ -652,9 +652,15 @@ void TestAutomation::truthfulRuns_data()
     QTest::newRow("a refresh that throws after a good login")
         << "throws" << 2 << 1 << QList<O> { O::NoRefreshFunction } << "" << false;
     // The refresh call's answer decides.
+    // An answer that says no is no refresh; sent to the login page right after a login the
+    // site kept, no more logins go out until the user acts; a later run that meets it logs
+    // in afresh, and so meets the stop.
     QTest::newRow("answered 200 \"请先登录\": the site's words shown")
-        << "pleaselogin" << 1 << 1 << QList<O> { O::Refreshed } << "请先登录" << false;
-    QTest::newRow("sent to the login page") << "tologin" << 2 << 1 << QList<O> { O::LoginLapsed } << "login" << false;
+        << "pleaselogin" << 3 << 1 << QList<O> { O::RefusedAfterLogin, O::LoginLapsed, O::LoginsStopped } << "请先登录"
+        << true;
+    QTest::newRow("sent to the login page")
+        << "tologin" << 3 << 1 << QList<O> { O::RefusedAfterLogin, O::LoginLapsed, O::LoginsStopped } << "login"
+        << true;
     QTest::newRow("500") << "500" << 1 << 1 << QList<O> { O::RefreshRefused } << "HTTP 500 Server Error" << false;
     QTest::newRow("answered only after 20 s") << "slow" << 1 << 1 << QList<O> { O::RefreshUnanswered } << "" << false;
     // A picture that never comes holds no run back.

@@ -866,20 +866,40 @@ void TestRules::refreshAnswer_data()
     QTest::addColumn<QString>("finalUrl"); // "" for the address called
     QTest::addColumn<bool>("onSite");
     QTest::addColumn<int>("verdict");
+    QTest::addColumn<QString>("text"); // the answer's words
     using V = RunRules::CallVerdict;
-    QTest::newRow("200 from the handler") << 200 << "" << true << int(V::Answered);
-    QTest::newRow("204 from the handler") << 204 << "" << true << int(V::Answered);
-    QTest::newRow("200 \"请先登录\" from the handler: its words tell") << 200 << "" << true << int(V::Answered);
+    QTest::newRow("200 from the handler") << 200 << "" << true << int(V::Answered) << "1";
+    QTest::newRow("204 from the handler") << 204 << "" << true << int(V::Answered) << "";
+    QTest::newRow("JSON that says yes") << 200 << "" << true << int(V::Answered) << R"({"ok":true,"code":0})";
+    QTest::newRow("a long page that mentions logging in")
+        << 200 << "" << true << int(V::Answered) << QString(120, QLatin1Char('x')) + "请先登录";
+    // A 2xx answer that says no is no refresh.
+    QTest::newRow("200 \"请先登录\"") << 200 << "" << true << int(V::ToLoginPage) << "请先登录";
+    QTest::newRow("a JSON string \"请先登录\"") << 200 << "" << true << int(V::ToLoginPage) << "\"请先登录\"";
+    QTest::newRow("\"Not logged in\"") << 200 << "" << true << int(V::ToLoginPage) << "Error: Not logged in.";
+    QTest::newRow("JSON ok false, not logged in")
+        << 200 << "" << true << int(V::ToLoginPage) << R"({"ok":false,"msg":"请先登录"})";
+    QTest::newRow("JSON ok false") << 200 << "" << true << int(V::Refused) << R"({"ok":false,"msg":"刷新太频繁"})";
+    QTest::newRow("JSON success false") << 200 << "" << true << int(V::Refused) << R"({"success":false})";
+    QTest::newRow("JSON code 401") << 200 << "" << true << int(V::ToLoginPage) << R"({"code":401})";
+    QTest::newRow("JSON status \"403\"") << 200 << "" << true << int(V::ToLoginPage) << R"({"status":"403"})";
+    QTest::newRow("JSON code 500") << 200 << "" << true << int(V::Refused) << R"({"code":500,"msg":"error"})";
+    QTest::newRow("the login form at the handler's address")
+        << 200 << "" << true << int(V::ToLoginPage)
+        << "<html><body><form method=\"post\" action=\"/CLOGIN.aspx\"><input name=\"u\"></form></body></html>";
     QTest::newRow("sent on to the login page")
-        << 200 << "http://hr.example/cLogin.aspx?ReturnUrl=%2fAjax.ashx" << true << int(V::ToLoginPage);
+        << 200 << "http://hr.example/cLogin.aspx?ReturnUrl=%2fAjax.ashx" << true << int(V::ToLoginPage) << "";
+    QTest::newRow("sent on to the login page, in small letters")
+        << 200 << "http://hr.example/login/clogin.aspx" << true << int(V::ToLoginPage) << "";
     QTest::newRow("the login page's error status")
-        << 404 << "http://hr.example/cLogin.aspx" << true << int(V::ToLoginPage);
+        << 404 << "http://hr.example/cLogin.aspx" << true << int(V::ToLoginPage) << "";
     QTest::newRow("sent on to another page of the site")
-        << 200 << "http://hr.example/Login/PwdExpired.aspx" << true << int(V::Refused);
-    QTest::newRow("500") << 500 << "" << true << int(V::Refused);
-    QTest::newRow("302 not followed") << 302 << "" << true << int(V::Refused);
-    QTest::newRow("answered by a foreign host") << 200 << "http://other.example/Ajax.ashx" << false << int(V::Refused);
-    QTest::newRow("no answer") << 0 << "" << true << int(V::Unanswered);
+        << 200 << "http://hr.example/Login/PwdExpired.aspx" << true << int(V::Refused) << "";
+    QTest::newRow("500") << 500 << "" << true << int(V::Refused) << "";
+    QTest::newRow("302 not followed") << 302 << "" << true << int(V::Refused) << "";
+    QTest::newRow("answered by a foreign host")
+        << 200 << "http://other.example/Ajax.ashx" << false << int(V::Refused) << "1";
+    QTest::newRow("no answer") << 0 << "" << true << int(V::Unanswered) << "";
 }
 
 void TestRules::refreshAnswer()
@@ -888,7 +908,9 @@ void TestRules::refreshAnswer()
     QFETCH(QString, finalUrl);
     QFETCH(bool, onSite);
     QFETCH(int, verdict);
+    QFETCH(QString, text);
     RunRules::CallAnswer answer;
+    answer.text = text;
     answer.requested = QUrl(QStringLiteral("http://hr.example/Ajax.ashx?method=ref"));
     answer.status = status;
     answer.finalUrl = finalUrl.isEmpty() ? answer.requested : QUrl(finalUrl);

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimeEdit>
 #include <QWebEngineCookieStore>
@@ -171,6 +172,9 @@ void TestSchedule::panelClick()
 
 void TestSchedule::hiddenModeWorksOutOfSight()
 {
+    // The site takes its time over the refresh's answer: the window stays while it waits.
+    m_site.setRefreshAnswer(Site::RefreshAnswer::Slow);
+    const auto restore = qScopeGuard([this] { m_site.setRefreshAnswer(Site::RefreshAnswer::Normal); });
     m_main.control<QCheckBox>("CheckBox1")->setChecked(true);
     m_main->activateWindow();
     KTRY_VERIFY(m_main->isActiveWindow(), 3000);
@@ -200,8 +204,7 @@ void TestSchedule::hiddenModeWorksOutOfSight()
     QVERIFY(m_main->isActiveWindow());
 
     // And its page runs as a visible one: no throttled timers, animation frames flowing
-    // (on the start page, loaded once more to prove the login).
-    KTRY_COMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/member/Default.aspx")).size(), 2, 10000);
+    // (on the member page, its refresh's answer awaited).
     KTRY_VERIFY(w
             && TestSupport::evaluate(w->WebBrowser1, QStringLiteral("document.readyState"), true).toString()
                 == QLatin1String("complete"),

@@ -320,6 +320,14 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
         <source>Nothing was sent: the site&apos;s login page wants a code only a person can type (验证码); log in once in the window (在窗口中登录… in the tray menu), and later runs ride on that login</source>
         <translation>什么也没有发出：网站的登录页要求输入只有人才能填写的验证码；请在窗口中登录一次（托盘菜单“在窗口中登录…”），之后的刷新沿用这次登录</translation>
     </message>
+    <message>
+        <source>refresh refused though the login went through</source>
+        <translation>登录后仍不受理刷新</translation>
+    </message>
+    <message>
+        <source>The site took the login and still refuses the refresh: open the site&apos;s own page in a browser, or log in once in the window (在窗口中登录… in the tray menu); automatic logins wait until you act</source>
+        <translation>网站接受了登录，却仍不受理刷新：请用浏览器打开网站自己的页面看看，或在窗口中登录一次（托盘菜单“在窗口中登录…”）；在你处理之前不再自动登录</translation>
+    </message>
 </context>
 <context>
     <name>RunTrigger</name>
