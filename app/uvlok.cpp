@@ -325,6 +325,11 @@ bool TFMain::passwordWithheld() const
     return m_storedPassword.withheld(ePassword->text());
 }
 
+bool TFMain::passwordUnreadable() const
+{
+    return passwordWithheld() && m_storedPassword.unreadable();
+}
+
 void TFMain::FormShow()
 {
     WebBrowser1->Navigate(m_informationPage);

@@ -45,6 +45,7 @@ public:
     QString passwordText() const override;
     bool trainingChannelChecked() const override;
     bool passwordWithheld() const override;
+    bool passwordUnreadable() const override;
     // 隐蔽: scheduled refresh windows go out of sight.
     bool hiddenChecked() const;
 

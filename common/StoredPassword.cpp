@@ -101,6 +101,14 @@ bool StoredPassword::withheld(const QString &boxText) const
     return storedPending() && boxText.isEmpty();
 }
 
+bool StoredPassword::unreadable() const
+{
+    if (!storedPending())
+        return false;
+    const PasswordVault &vault = PasswordVault::instance();
+    return !m_stored.startsWith(PasswordVault::Mark) || vault.mayMakeKey() || vault.isReady();
+}
+
 void StoredPassword::seal(bool mayMakeKey)
 {
     m_sealTimer->stop();

@@ -38,6 +38,10 @@ public:
     // True while the stored password cannot be opened yet and the user has typed none
     // (`boxText` empty): a login now would go out with an empty password.
     bool withheld(const QString &boxText) const;
+    // While withheld: whether the stored value cannot open as things are (the keyring holds
+    // no key of ours, the key at hand does not open it, or another version sealed it), as
+    // against a key that is only out of reach for now (no keyring yet, or one locked).
+    bool unreadable() const;
 
     // How long typing must pause before the password is sealed, and how often a key out
     // of reach is looked up again (tests shorten both).

@@ -13,4 +13,8 @@ public:
     // True while the stored password cannot be opened yet (its key is out of reach) and
     // the user has typed none: a login now would go out with an empty password.
     virtual bool passwordWithheld() const { return false; }
+    // While withheld: whether the stored password cannot be opened at all as things are
+    // (no key of ours in the keyring, another key, another version's form), not only for
+    // now.
+    virtual bool passwordUnreadable() const { return false; }
 };

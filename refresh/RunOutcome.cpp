@@ -98,6 +98,11 @@ const Entry Outcomes[] = {
         QT_TRANSLATE_NOOP("RunOutcome", "The site took the login and still refuses the refresh: open the site's own "
                                         "page in a browser, or log in once in the window (在窗口中登录… in the tray "
                                         "menu); automatic logins wait until you act"), true },
+    { RunOutcome::PasswordUnreadable, "password-unreadable", nullptr, u"保存的口令无法读取",
+        QT_TRANSLATE_NOOP("RunOutcome", "stored password cannot be read"),
+        QT_TRANSLATE_NOOP("RunOutcome", "The stored password cannot be opened (the keyring holds no key for it, or "
+                                        "another version stored it): type the password into the main window again"),
+        true },
 };
 // clang-format on
 

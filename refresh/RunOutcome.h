@@ -29,6 +29,7 @@ enum class RunOutcome {
     Interrupted, // the program ended before the run did (no answer of the site had come)
     CaptchaWanted, // the login form wants a code typed by a person (a captcha): nothing sent
     RefusedAfterLogin, // the site took this run's login and still sent the refresh to its login page
+    PasswordUnreadable, // a login page came, and the stored password cannot be opened at all
 };
 
 // Every outcome's words, kept in one table (RunOutcome.cpp).

@@ -147,7 +147,7 @@ RunOutcome outcome(const RunFacts &run)
     if (run.requestBlocked)
         return RunOutcome::RequestBlocked;
     if (run.keyWithheld)
-        return RunOutcome::KeyUnavailable;
+        return run.keyUnreadable ? RunOutcome::PasswordUnreadable : RunOutcome::KeyUnavailable;
     if (run.accountEmpty)
         return RunOutcome::AccountEmpty;
     if (run.keptRedirecting)

@@ -92,6 +92,7 @@ struct RunFacts {
     bool requestBlocked = false; // a request to another host was stopped (the account was in the page)
     bool captchaWanted = false; // the login form holds a code box for a person, empty
     bool keyWithheld = false;
+    bool keyUnreadable = false; // ... and the stored password cannot be opened at all
     bool accountEmpty = false;
     bool sitePageCompleted = false; // a page of the recruitment site completed
     bool pageFailed = false; // a top-level page came with an HTTP error or a network error

@@ -616,8 +616,13 @@ void TFweb::handleLoginPage(const QUrl &URL, bool onSite)
         closeFor("the login was refused");
         return;
     case RunRules::LoginStep::KeyWithheld:
+        // Nothing to type, and nothing will come in this run: it ends at once.
         m_facts.keyWithheld = true;
-        qCDebug(lcRefresh).noquote() << what + QStringLiteral("; the stored password is not open yet, nothing typed");
+        m_facts.keyUnreadable = m_main->passwordUnreadable();
+        qCDebug(lcRefresh).noquote() << what
+                + QStringLiteral("; the stored password %1, nothing typed")
+                      .arg(QLatin1String(m_facts.keyUnreadable ? "cannot be opened" : "is not open yet"));
+        closeFor("no password to type");
         return;
     case RunRules::LoginStep::AccountEmpty:
         m_facts.accountEmpty = true;

@@ -98,8 +98,10 @@ void TestKeyWait::noBlankLoginsUntilTheKeyringAppears()
     KTRY_VERIFY(!m_site.requestsTo(Site::Hr, QStringLiteral("/cLogin.aspx")).isEmpty(), 10000);
     TestSupport::wait(1500);
     QCOMPARE(m_site.logins().size(), 0);
-    // The run ends by its watchdog, and says why where a tray user looks.
+    // The run ends at once, and says why where a tray user looks: the key is only out of
+    // reach (no keyring yet).
     KTRY_COMPARE(m_main.program().status().lastOutcome(), RunOutcome::KeyUnavailable, 5000);
+    QVERIFY(!m_main->passwordUnreadable());
     QVERIFY(m_main.control<QAction>("ActionStatus")->text().startsWith(QStringLiteral("上次 ")));
     QVERIFY(m_main.control<QAction>("ActionStatus")->text().contains(QStringLiteral(" 口令未取到，")));
     QVERIFY(!storedPassword().isEmpty());

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void aWrongPasswordCostsThreePostsOverAnyStarts();
     void aRunIsKeptWhenTheProgramEnds_data();
     void aRunIsKeptWhenTheProgramEnds();
+    void aStoredPasswordThatCannotOpenIsSaidAtOnce();
 
 private:
     // What `--history` prints for the program's user.
@@ -349,6 +350,27 @@ void TestProgram::aWrongPasswordCostsThreePostsOverAnyStarts()
         }
     }
     QCOMPARE(m_site.logins().size(), 3);
+    m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
+}
+
+void TestProgram::aStoredPasswordThatCannotOpenIsSaidAtOnce()
+{
+    // What a later version might write, read after a downgrade: never typed, never sent;
+    // the run says so as soon as the site asks for a login, long before its minute is up.
+    m_site.installRecruitmentSite(QStringLiteral("member01"), QStringLiteral("right-password"));
+    m_site.clearRecords();
+    ProgramRunner program;
+    program.setSites(m_site.config());
+    program.setSetting(QStringLiteral("UserName"), QStringLiteral("member01"));
+    program.setSetting(QStringLiteral("PSW"), QStringLiteral("sealed:v2:QUJDRA=="));
+    QVERIFY(program.start());
+    program.click(program.mainWindow(), 16 + 37, 8 + 12); // 手动
+    KTRY_VERIFY(history(program).contains(RunOutcomes::printed(RunOutcome::PasswordUnreadable)), 20000);
+    QCOMPARE(m_site.logins().size(), 0);
+    program.terminate();
+    QCOMPARE(program.waitForExit(15000), 0);
+    // The stored value is kept as it was.
+    QVERIFY(program.settingsText().contains(QStringLiteral("sealed:v2:QUJDRA==")));
     m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
 }
 

@@ -796,6 +796,8 @@ void TestRules::runOutcome_data()
                                     << "自动登录已停止";
     QTest::newRow("no key") << "key empty site"
                             << "口令未取到";
+    QTest::newRow("a stored password that cannot open") << "key unreadable empty site"
+                                                        << "保存的口令无法读取";
     QTest::newRow("empty box") << "empty site"
                                << "未填写账号";
     QTest::newRow("kept redirecting") << "site ran redirecting"
@@ -844,6 +846,7 @@ void TestRules::runOutcome()
     if (f.contains(QLatin1String("callrefused")))
         run.call = V::Refused;
     run.keyWithheld = f.contains(QLatin1String("key"));
+    run.keyUnreadable = f.contains(QLatin1String("unreadable"));
     run.accountEmpty = f.contains(QLatin1String("empty"));
     run.sitePageCompleted = f.contains(QLatin1String("site"));
     run.scriptFailed = f.contains(QLatin1String("failed"));

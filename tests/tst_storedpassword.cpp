@@ -144,25 +144,29 @@ void TestStoredPassword::whatWasStoredBefore_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("storedAfter"); // "@sealed:TEXT" as above
     QTest::addColumn<bool>("withheld");
+    QTest::addColumn<bool>("unreadable");
     QTest::newRow("nothing") << ""
                              << ""
-                             << "" << false;
+                             << "" << false << false;
     QTest::newRow("sealed") << "@sealed:pw-1"
                             << "pw-1"
-                            << "@sealed:pw-1" << false;
+                            << "@sealed:pw-1" << false << false;
     QTest::newRow("clear text of an earlier installation: sealed in place") << "plain-old"
                                                                             << "plain-old"
-                                                                            << "@sealed:plain-old" << false;
+                                                                            << "@sealed:plain-old" << false << false;
     QTest::newRow("sealed with another key: withheld") << "sealed:v1:" + QString(64, QLatin1Char('A')) << ""
-                                                       << "sealed:v1:" + QString(64, QLatin1Char('A')) << true;
+                                                       << "sealed:v1:" + QString(64, QLatin1Char('A')) << true << true;
+    QTest::newRow("sealed, not base64: withheld") << "sealed:v1:%%%"
+                                                  << ""
+                                                  << "sealed:v1:%%%" << true << true;
     // What a later version might write, read after a downgrade: never taken for a clear
     // password, never typed, kept as it is.
     QTest::newRow("sealed by another version: withheld") << "sealed:v2:QUJDRA=="
                                                          << ""
-                                                         << "sealed:v2:QUJDRA==" << true;
+                                                         << "sealed:v2:QUJDRA==" << true << true;
     QTest::newRow("sealed by another version, empty: withheld") << "sealed:"
                                                                 << ""
-                                                                << "sealed:" << true;
+                                                                << "sealed:" << true << true;
 }
 
 void TestStoredPassword::whatWasStoredBefore()
@@ -171,6 +175,7 @@ void TestStoredPassword::whatWasStoredBefore()
     QFETCH(QString, box);
     QFETCH(QString, storedAfter);
     QFETCH(bool, withheld);
+    QFETCH(bool, unreadable);
     PasswordVault &vault = PasswordVault::instance();
     QVERIFY(vault.isReady());
     const auto expand
@@ -179,6 +184,8 @@ void TestStoredPassword::whatWasStoredBefore()
     StoredPassword password;
     QCOMPARE(password.load(), box);
     QCOMPARE(password.withheld(QString()), withheld);
+    // With the key at hand, what does not open never will.
+    QCOMPARE(password.unreadable(), unreadable);
     const QString after = storedValue();
     if (storedAfter.startsWith(QLatin1String("@sealed:"))) {
         QVERIFY(PasswordVault::isSealed(after));

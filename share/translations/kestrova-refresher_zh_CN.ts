@@ -328,6 +328,14 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
         <source>The site took the login and still refuses the refresh: open the site&apos;s own page in a browser, or log in once in the window (在窗口中登录… in the tray menu); automatic logins wait until you act</source>
         <translation>网站接受了登录，却仍不受理刷新：请用浏览器打开网站自己的页面看看，或在窗口中登录一次（托盘菜单“在窗口中登录…”）；在你处理之前不再自动登录</translation>
     </message>
+    <message>
+        <source>stored password cannot be read</source>
+        <translation>保存的口令无法读取</translation>
+    </message>
+    <message>
+        <source>The stored password cannot be opened (the keyring holds no key for it, or another version stored it): type the password into the main window again</source>
+        <translation>保存的口令打不开（密钥环里没有它的密钥，或是别的版本保存的）：请在主窗口重新输入口令</translation>
+    </message>
 </context>
 <context>
     <name>RunTrigger</name>
