@@ -2,6 +2,7 @@
 
 #include "Autostart.h"
 #include "Clock.h"
+#include "Diagnostics.h"
 #include "LoginGuard.h"
 #include "RefreshSchedule.h"
 #include "RefreshStatus.h"
@@ -19,7 +20,12 @@ namespace {
 bool notifyChosen()
 {
     try {
-        return LoadSetting(Settings::Notify.key()) != QLatin1String("0");
+        const QString value = LoadSetting(Settings::Notify.key()).trimmed();
+        if (!value.isEmpty() && value != QLatin1String("0") && value != QLatin1String("1"))
+            qCWarning(lcSettings).noquote() << QCoreApplication::translate(
+                "TrayMenu", "the setting Notify=%1 cannot be read; 1 (on) is taken instead")
+                                                   .arg(value.left(60));
+        return value != QLatin1String("0");
     } catch (const SettingError &) {
         return true;
     }

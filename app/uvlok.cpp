@@ -310,7 +310,16 @@ void TFMain::FormCreate()
     m_loadingSettings = true;
     // Each value on its own: one that cannot be read costs no other.
     try {
-        eUser->setText(LoadSetting(Settings::UserName.key()));
+        const QString user = LoadSetting(Settings::UserName.key());
+        // A control character (a NUL, a line break) is no part of a user name: such a value
+        // is never typed into a page.
+        const bool odd = std::any_of(user.begin(), user.end(),
+            [](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
+        if (odd)
+            qCWarning(lcSettings).noquote() << QCoreApplication::translate(
+                "TFMain", "the setting UserName holds a control character and cannot be read; the box stays empty");
+        else
+            eUser->setText(user);
     } catch (const SettingError &) {
         qCDebug(lcApp) << "the stored user name is not text; taken as none";
     }

@@ -5,6 +5,7 @@
 #include "PasswordVault.h"
 #include "ScheduleSettings.h"
 #include "Settings.h"
+#include "SiteConfig.h"
 #include "StandInSite.h"
 #include "SysPublic.h"
 #include "TTimer.h"
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void clearTextFromEarlierInstallations();
     void unreadableValues_data();
     void unreadableValues();
+    void whatCannotBeReadIsSaid_data();
+    void whatCannotBeReadIsSaid();
     void aLargeFileIsReadOncePerStart();
     void whatLiesInPlaceOfTheFileIsSetAside_data();
     void whatLiesInPlaceOfTheFileIsSetAside();
@@ -346,6 +349,56 @@ void TestSettings::unreadableValues()
     QCOMPARE(m_main.control<QLineEdit>("ePassword")->text(), password);
     QVERIFY(m_main->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestSettings::whatCannotBeReadIsSaid_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("said"); // a pattern of the one warning at start
+    QTest::addColumn<QString>("user"); // the user name box afterwards
+    const QString taken = QStringLiteral("the setting %1 cannot be read; %2 is taken instead");
+    QTest::newRow("a negative interval") << "Interval=-5" << taken.arg("Interval=-5", "10") << "";
+    QTest::newRow("an interval of letters") << "Interval=abc" << taken.arg("Interval=abc", "10") << "";
+    QTest::newRow("a fraction") << "Interval=1.5" << taken.arg("Interval=1\\.5", "10") << "";
+    QTest::newRow("past any number") << "Interval=99999999999999999999"
+                                     << taken.arg("Interval=99999999999999999999", "10") << "";
+    QTest::newRow("a control character inside a number") << "Interval=1\\t5" << taken.arg("Interval=1\\?5", "10") << "";
+    QTest::newRow("no time of day") << "From=25:61" << taken.arg("From=25:61", "08:30:00") << "";
+    // (Unquoted, the commas make a list, read back with blanks.)
+    QTest::newRow("no days") << "Days=0,8,9-1" << taken.arg("Days=0, 8, 9-1", "1-7") << "";
+    QTest::newRow("a negative spread") << "Vary=-300" << taken.arg("Vary=-300", "0") << "";
+    QTest::newRow("no moment") << "PausedUntil=9999-99-99T99:99"
+                               << "the setting PausedUntil=9999-99-99T99:99 cannot be read; refreshing is not paused"
+                               << "";
+    QTest::newRow("no notices flag") << "Notify=maybe"
+                                     << "the setting Notify=maybe cannot be read; 1 \\(on\\) is taken instead"
+                                     << "";
+    QTest::newRow("a NUL inside the user name")
+        << "UserName=mem\\0ber"
+        << "the setting UserName holds a control character and cannot be read; the box stays empty"
+        << "";
+    QTest::newRow("a host with a path") << "HRHost=hr.kestrova.com/x"
+                                        << "the setting HRHost=hr.kestrova.com/x is not a site address.*"
+                                        << "";
+}
+
+void TestSettings::whatCannotBeReadIsSaid()
+{
+    QFETCH(QString, ini);
+    QFETCH(QString, said);
+    QFETCH(QString, user);
+    writeRaw(QStringLiteral("[General]\n") + ini + QLatin1Char('\n'));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QLatin1Char('^') + said + QLatin1Char('$')));
+    // The hosts are read where the program starts (the tests hand theirs to the window).
+    if (ini.startsWith(QLatin1String("HRHost"))) {
+        settingsStoreMoved();
+        SiteConfig::load();
+    }
+    startMain();
+    QCOMPARE(m_main.control<QLineEdit>("eUser")->text(), user);
+    // The default is what runs.
+    if (ini.startsWith(QLatin1String("Interval")))
+        QCOMPARE(m_main.control<QLineEdit>("eTime")->text(), QStringLiteral("10"));
 }
 
 void TestSettings::aLargeFileIsReadOncePerStart()

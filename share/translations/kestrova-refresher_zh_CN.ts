@@ -164,6 +164,17 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
     </message>
 </context>
 <context>
+    <name>RowStore</name>
+    <message>
+        <source>the setting %1=%2 cannot be read; %3 is taken instead</source>
+        <translation>设置 %1=%2 无法读取，改用 %3</translation>
+    </message>
+    <message>
+        <source>the setting %1=%2 cannot be read; refreshing is not paused</source>
+        <translation>设置 %1=%2 无法读取，不暂停刷新</translation>
+    </message>
+</context>
+<context>
     <name>RunJournal</name>
     <message>
         <source>the run history cannot be written: %1 (%2)</source>
@@ -405,6 +416,20 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
     <message>
         <source>the settings are not saved: %1 (%2); what was entered stays for this run only</source>
         <translation>设置未保存：%1（%2）；输入的内容只在本次运行中有效</translation>
+    </message>
+</context>
+<context>
+    <name>TFMain</name>
+    <message>
+        <source>the setting UserName holds a control character and cannot be read; the box stays empty</source>
+        <translation>设置 UserName 含有控制字符，无法读取；用户名框保持为空</translation>
+    </message>
+</context>
+<context>
+    <name>TrayMenu</name>
+    <message>
+        <source>the setting Notify=%1 cannot be read; 1 (on) is taken instead</source>
+        <translation>设置 Notify=%1 无法读取，改用 1（开）</translation>
     </message>
 </context>
 <context>
