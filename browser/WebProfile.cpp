@@ -1,6 +1,9 @@
 #include "WebProfile.h"
 
+#include "Diagnostics.h"
 #include "SysPublic.h"
+
+#include <QDirIterator>
 
 #include <QDir>
 #include <QStandardPaths>
@@ -15,6 +18,7 @@ namespace {
     void settle(QWebEngineProfile *profile)
     {
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        profile->setHttpCacheMaximumSize(HttpCacheBytes);
         profile->setSpellCheckEnabled(false);
         // The windows speak Chinese: the site is asked for its Chinese pages.
         profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9"));
@@ -31,8 +35,40 @@ namespace {
 
 } // namespace
 
+qint64 folderBytes(const QString &folder)
+{
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
+qint64 trimSiteStorage(const QString &storage, qint64 quotaBytes)
+{
+    qint64 bytes = 0;
+    for (const char *part : SiteStorageParts)
+        bytes += folderBytes(storage + QLatin1Char('/') + QLatin1String(part));
+    if (bytes <= quotaBytes)
+        return bytes;
+    for (const char *part : SiteStorageParts)
+        QDir(storage + QLatin1Char('/') + QLatin1String(part)).removeRecursively();
+    qCDebug(lcRefresh).noquote() << QStringLiteral(
+        "the sites' storage held %1 MB, past its %2 MB: cleared, cookies kept")
+                                        .arg(bytes / (1024 * 1024))
+                                        .arg(quotaBytes / (1024 * 1024));
+    return bytes;
+}
+
 std::unique_ptr<QWebEngineProfile> persistent(const QString &name)
 {
+    // What the sites keep beyond their cookies stays within its quota: past it, it goes,
+    // before the engine opens any of it.
+    trimSiteStorage(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/QtWebEngine/") + name,
+        SiteStorageQuotaBytes);
     auto profile = std::make_unique<QWebEngineProfile>(name);
     // The site's cookies are the member's login: their folder is closed to other users.
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -15,6 +15,17 @@ namespace WebProfile {
 // A named, persistent profile: the site's cookies carry over from one window to the next
 // and across restarts, as in a desktop browser; its data folder is the user's alone.
 std::unique_ptr<QWebEngineProfile> persistent(const QString &name);
+
+// The HTTP cache (in memory) of every profile, at most.
+inline constexpr int HttpCacheBytes = 4 * 1024 * 1024;
+// What the sites store beyond cookies (IndexedDB, local and session storage, service
+// workers and their caches, file systems), at most: past it, a start clears it, cookies kept.
+inline constexpr qint64 SiteStorageQuotaBytes = 40 * 1024 * 1024;
+inline constexpr const char *SiteStorageParts[]
+    = { "IndexedDB", "Local Storage", "Session Storage", "Service Worker", "File System", "databases", "blob_storage" };
+// Clears the site storage kept in a profile's folder `storage` where it holds more than
+// `quotaBytes`; what it held.
+qint64 trimSiteStorage(const QString &storage, qint64 quotaBytes);
 // An off-the-record profile: nothing it loads goes out with the member's login, and
 // nothing of it is kept.
 std::unique_ptr<QWebEngineProfile> offTheRecord();

@@ -9,9 +9,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QWebEngineProfile>
 
 #include <csignal>
@@ -29,6 +32,8 @@ private Q_SLOTS:
 
     void completionOrder_data();
     void completionOrder();
+    void siteStorageIsKeptWithinItsQuota_data();
+    void siteStorageIsKeptWithinItsQuota();
     void navigateErrors_data();
     void navigateErrors();
     void pageCannotFakeCompletion();
@@ -454,4 +459,37 @@ void TestWebBrowser::survivesKilledRenderer()
 }
 
 KESTROVA_TEST_MAIN(TestWebBrowser)
+void TestWebBrowser::siteStorageIsKeptWithinItsQuota_data()
+{
+    QTest::addColumn<qint64>("indexedDbMb");
+    QTest::addColumn<qint64>("localStorageMb");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("within the quota: kept (a login kept there is still found)") << qint64(20) << qint64(4) << false;
+    QTest::newRow("past it: cleared") << qint64(48) << qint64(4) << true;
+    QTest::newRow("past it with the parts together") << qint64(30) << qint64(15) << true;
+}
+
+void TestWebBrowser::siteStorageIsKeptWithinItsQuota()
+{
+    QFETCH(qint64, indexedDbMb);
+    QFETCH(qint64, localStorageMb);
+    QFETCH(bool, cleared);
+    QTemporaryDir storage;
+    QVERIFY(storage.isValid());
+    const auto write = [&](const QString &relative, qint64 bytes) {
+        QVERIFY(QDir().mkpath(QFileInfo(storage.filePath(relative)).path()));
+        QFile f(storage.filePath(relative));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(bytes)); // sparse: its size counts, not the disk
+    };
+    write(QStringLiteral("IndexedDB/http_site_0.indexeddb.leveldb/000003.log"), indexedDbMb << 20);
+    write(QStringLiteral("Local Storage/leveldb/000003.log"), localStorageMb << 20);
+    write(QStringLiteral("Cookies"), 20480);
+    const qint64 held = WebProfile::trimSiteStorage(storage.path(), WebProfile::SiteStorageQuotaBytes);
+    QCOMPARE(held, (indexedDbMb + localStorageMb) << 20);
+    QCOMPARE(QDir(storage.filePath(QStringLiteral("IndexedDB"))).exists(), !cleared);
+    QCOMPARE(QDir(storage.filePath(QStringLiteral("Local Storage"))).exists(), !cleared);
+    QVERIFY(QFile::exists(storage.filePath(QStringLiteral("Cookies")))); // the login stays
+}
+
 #include "tst_webbrowser.moc"
