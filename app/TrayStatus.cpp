@@ -81,9 +81,7 @@ void TrayStatus::record(const RunRecord &run)
     }
     // Where a person may get through (a captcha, a code, a password to check), the notice
     // opens the window to log in by hand.
-    const bool byHand = stopped || outcome == RunOutcome::FormIncomplete || outcome == RunOutcome::LoginRefused
-        || outcome == RunOutcome::RequestBlocked || outcome == RunOutcome::CaptchaWanted
-        || outcome == RunOutcome::RefusedAfterLogin;
+    const bool byHand = stopped || RunOutcomes::loginByHandHelps(outcome);
     m_notifier->notify(
         QCoreApplication::translate("TrayStatus", "Kestrova ranking: %1").arg(RunOutcomes::printed(outcome)), body,
         byHand ? QStringLiteral("在窗口中登录…") : QString(),

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 struct Entry {
@@ -141,6 +144,15 @@ QString id(RunOutcome outcome)
 {
     const Entry *e = entry(outcome);
     return e ? QString::fromLatin1(e->id) : QString();
+}
+
+bool loginByHandHelps(RunOutcome outcome)
+{
+    // A captcha, a code, a password to check, a page that sends elsewhere by itself, a
+    // refresh the site refuses after the program's own login.
+    static const RunOutcome helps[] = { RunOutcome::LoginRefused, RunOutcome::LoginsStopped, RunOutcome::FormIncomplete,
+        RunOutcome::RequestBlocked, RunOutcome::CaptchaWanted, RunOutcome::RefusedAfterLogin };
+    return std::find(std::begin(helps), std::end(helps), outcome) != std::end(helps);
 }
 
 bool needsUser(RunOutcome outcome)

@@ -47,6 +47,8 @@ QString id(RunOutcome outcome);
 std::optional<RunOutcome> fromStored(const QString &stored);
 // Outcomes that only the user can mend: they are told at once.
 bool needsUser(RunOutcome outcome);
+// Outcomes where a person logging in once (在窗口中登录…) gets through: their notice offers it.
+bool loginByHandHelps(RunOutcome outcome);
 // Everything but Refreshed is a failed run, except None, Offline and Interrupted: being
 // offline, or ending the program during a run, is not the program failing.
 inline bool failed(RunOutcome outcome)

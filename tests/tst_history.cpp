@@ -581,6 +581,25 @@ void TestHistory::theWeekAtAGlance()
     QVERIFY(pixel(across(2, QTime(12, 10))) != pixel(across(2, QTime(4, 10))));
     QCOMPARE(pixel(across(4, QTime(12, 10))), pixel(across(4, QTime(4, 10))));
     QVERIFY(pixel(across(4, QTime(4, 10))) != pixel(across(2, QTime(4, 10))));
+    // On a dark palette, at twice the pixels: the marks keep their colours where they were,
+    // the text and the ground follow the palette.
+    QPalette dark = view.palette();
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x22));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Mid, QColor(0x50, 0x50, 0x55));
+    view.setPalette(dark);
+    view.setAutoFillBackground(true);
+    QPixmap sharp(view.size() * 2);
+    sharp.setDevicePixelRatio(2);
+    view.render(&sharp);
+    const QImage twice = sharp.toImage();
+    for (qsizetype i = 1; i < runs.size(); ++i) {
+        const QPointF centre = view.markRect(runs.at(i)).center() * 2;
+        QCOMPARE(QColor(twice.pixel(centre.toPoint())).rgb() & 0xffffff,
+            WeekView::colour(WeekView::kind(runs.at(i).outcome)).rgb() & 0xffffff);
+    }
+    QVERIFY((QColor(twice.pixel((across(2, QTime(4, 10)) * 2).toPoint())).rgb() & 0xffffff)
+        != pixel(across(2, QTime(4, 10))));
     // A thousand runs over the week draw, every one of them.
     QList<RunRecord> many;
     for (int i = 0; i < 1000; ++i)

@@ -798,6 +798,10 @@ void TestRules::runOutcome_data()
                             << "口令未取到";
     QTest::newRow("a stored password that cannot open") << "key unreadable empty site"
                                                         << "保存的口令无法读取";
+    QTest::newRow("a code box for a person") << "site captcha"
+                                             << "网站要求输入验证码";
+    QTest::newRow("refused right after a login the site kept") << "site posted kept ran tologin"
+                                                               << "登录后仍不受理刷新";
     QTest::newRow("empty box") << "empty site"
                                << "未填写账号";
     QTest::newRow("kept redirecting") << "site ran redirecting"
@@ -853,12 +857,17 @@ void TestRules::runOutcome()
     run.pageFailed = f.contains(QLatin1String("error"));
     run.keptRedirecting = f.contains(QLatin1String("redirecting"));
     run.requestBlocked = f.contains(QLatin1String("blocked"));
+    run.captchaWanted = f.contains(QLatin1String("captcha"));
     run.formIncomplete = f.contains(QLatin1String("incomplete"));
     const RunOutcome got = RunRules::outcome(run);
     QCOMPARE(RunOutcomes::text(got), outcome);
     // Every outcome has its words in the one table, and its stored id reads back.
     QVERIFY(!RunOutcomes::printed(got).isEmpty());
     QCOMPARE(RunOutcomes::fromStored(RunOutcomes::id(got)), got);
+    // Where a person gets through, the notice offers the login by hand, and its advice says so.
+    if (RunOutcomes::loginByHandHelps(got))
+        QVERIFY2(RunOutcomes::advice(got).contains(QStringLiteral("在窗口中登录")) || got == RunOutcome::LoginRefused,
+            qPrintable(RunOutcomes::advice(got)));
     // The budget comes back only for a kept login whose refresh was answered.
     QCOMPARE(RunRules::loginConfirmed(run), run.loginPosted && got == RunOutcome::Refreshed);
 }

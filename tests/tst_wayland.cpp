@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -122,6 +123,9 @@ void TestWayland::cleanupTestCase()
 
 void TestWayland::hiddenRefreshWindow()
 {
+    // The site takes its time over the refresh's answer: the window stays while it waits.
+    m_site.setRefreshAnswer(Site::RefreshAnswer::Slow);
+    const auto restore = qScopeGuard([this] { m_site.setRefreshAnswer(Site::RefreshAnswer::Normal); });
     m_main.control<QCheckBox>("CheckBox1")->setChecked(true);
     QTest::mouseClick(m_main.control<TPanel>("Panel1"), Qt::LeftButton, {}, QPoint(400, 70)); // a tick at once
     QCOMPARE(m_main.opened.size(), 1);
