@@ -56,6 +56,10 @@ TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent, Unattended
         emitCompletion(m_parsedUrl, m_parsedDocument, true, true);
     });
     connect(m_page, &UnattendedPage::topParsed, this, &TWebBrowser::onTopParsed);
+    connect(m_page, &QWebEnginePage::lifecycleStateChanged, this, [this](QWebEnginePage::LifecycleState state) {
+        m_revived = m_wasDiscarded && state == QWebEnginePage::LifecycleState::Active;
+        m_wasDiscarded = state == QWebEnginePage::LifecycleState::Discarded;
+    });
     connect(m_page, &UnattendedPage::callReported, this, [this](const QString &id, const QString &report) {
         if (id != m_topId)
             return;
@@ -97,6 +101,11 @@ void TWebBrowser::Navigate(const QUrl &url)
     m_discardPending = false;
     releaseHeldCompletion();
     m_navigating = true;
+    // A page freed while nobody saw it loads its address afresh by itself once it is seen
+    // again: where that is the address asked for, it is the load, not one more beside it
+    // (the site would be asked twice).
+    if (std::exchange(m_revived, false) && m_page->url() == url)
+        return;
     m_page->load(url);
 }
 

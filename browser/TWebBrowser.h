@@ -117,6 +117,8 @@ private:
     QSet<QString> m_loadingFrames;
     bool m_navigating = false;
     bool m_discardPending = false;
+    bool m_wasDiscarded = false;
+    bool m_revived = false; // came back from discarded: reloading its address by itself
     int m_rendererFailures = 0;
     int m_topDocuments = 0;
     int m_completedDocument = 0;
