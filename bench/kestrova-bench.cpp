@@ -523,10 +523,12 @@ int main(int argc, char *argv[])
         driver.setHidden(false);
         report(QStringLiteral("cpu_per_run_hidden_s"), describe(hiddenCpu, QStringLiteral("s")));
 
-        // Memory with refresh windows open.
+        // Memory with refresh windows open: the site takes its time over the refresh's
+        // answer, so that they stay open while they are measured (a run ends once it is in).
         TestSupport::wait(2000);
         const double idle = pssMb();
         driver.runs().setTiming({ 30000, 60000 });
+        driver.site().setRefreshAnswer(StandInSite::RefreshAnswer::Slow);
         const qsizetype refreshed = driver.site().refreshes().size();
         driver.openWindow();
         driver.waitForRefreshes(refreshed + 1, 15000);
@@ -544,6 +546,7 @@ int main(int argc, char *argv[])
             QStringLiteral("%1 (+%2 per window)").arg(five, 0, 'f', 1).arg((five - idle) / 5, 0, 'f', 1),
             QStringLiteral("+120 MB per window"));
         driver.runs().endAll();
+        driver.site().setRefreshAnswer(StandInSite::RefreshAnswer::Normal);
         TestSupport::wait(2000);
 
         // Growth over many runs.

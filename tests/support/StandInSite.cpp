@@ -404,7 +404,7 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
     route(Hr, QStringLiteral("/Ajax.ashx"), [this, record, answered](const Request &r) {
         record(r);
         const QString toLogin = QStringLiteral("/cLogin.aspx?ReturnUrl=%2fAjax.ashx");
-        switch (m_refreshAnswer) {
+        switch (m_refreshAnswer.load()) {
         case RefreshAnswer::Normal: {
             const QString elsewhere = sentTo(r);
             if (!elsewhere.isEmpty())

@@ -16,6 +16,7 @@
 #include <QUrlQuery>
 
 #include <array>
+#include <atomic>
 #include <functional>
 
 class QTcpServer;
@@ -216,7 +217,8 @@ private:
     bool m_refusalElsewhere = false;
     bool m_commonScript = false;
     AfterLogin m_afterLogin = AfterLogin::Member;
-    RefreshAnswer m_refreshAnswer = RefreshAnswer::Normal;
+    // May change while the site serves from a thread of its own (the bench's memory figures).
+    std::atomic<RefreshAnswer> m_refreshAnswer { RefreshAnswer::Normal };
     bool m_refreshThrows = false;
     QString m_captcha;
     Hanging m_hanging = Hanging::Nowhere;
