@@ -19,6 +19,8 @@ void RequestGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
         Q_EMIT blocked(url, int(info.resourceType()), AccountBoundary::carries(url, account));
         return;
     }
+    if (siteOwn && !m_watchedPath.isEmpty() && url.path().compare(m_watchedPath, Qt::CaseInsensitive) == 0)
+        ++m_watchedSent;
     const QByteArray method = info.requestMethod();
     if ((method != "GET" && method != "HEAD") || info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
         || AccountBoundary::carries(url, account))

@@ -32,6 +32,10 @@ public:
     // Requests let go that may carry what a page was given (anything but a GET or HEAD, a
     // top-level page, or an address that carries the account), counted from the start.
     int carriersSent() const { return m_carriersSent; }
+    // Requests let go to the site's own hosts at `path` (the refresh handler), of any kind: a
+    // call made through a script tag (JSONP) is seen here and nowhere else.
+    void watchPath(const QString &path) { m_watchedPath = path; }
+    int watchedSent() const { return m_watchedSent; }
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
 
@@ -45,4 +49,6 @@ private:
     Account m_account;
     bool m_hold = false;
     int m_carriersSent = 0;
+    QString m_watchedPath;
+    int m_watchedSent = 0;
 };

@@ -112,6 +112,7 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
             return { guarded->m_main->passwordText(), guarded->m_main->userText() };
         });
     connect(m_requests, &RequestGuard::blocked, this, &TFweb::requestStopped);
+    m_requests->watchPath(RefreshHandler);
 
     Timer1 = new TTimer(timing.closeAfterScriptMs, false, this);
     Timer2 = new TTimer(byHand ? timing.byHandMs : timing.watchdogMs, true, this);
@@ -415,6 +416,7 @@ void TFweb::runRefresh(const QUrl &URL)
         return;
     }
     m_refreshTried = true;
+    m_handlerAsked = m_requests->watchedSent();
     // A member page: run the site's refresh; the run ends once its answer is judged, or
     // 10 s after it ran.
     qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 completed %2: member page%3")
@@ -471,16 +473,24 @@ void TFweb::WebBrowser1CallReported(const QString &report)
     }
     if (kind == QLatin1String("ref")) {
         m_callbackWords = RunRules::answerWords(text, secrets);
+        // A call the page made through a script tag (JSONP): no request of the page's own
+        // was seen, but the guard saw the handler asked, and `ref` got its answer's words.
+        if (m_facts.callSent || m_facts.call.has_value() || m_requests->watchedSent() <= m_handlerAsked)
+            return;
+        m_facts.callSent = true;
+        m_call.requested = m_startPage.resolved(QUrl(RefreshHandler));
+        qCDebug(lcRefresh).noquote()
+            << QStringLiteral("window %1: the refresh was answered through a script").arg(m_run);
+    } else if (kind != QLatin1String("answer")) {
         return;
     }
-    if (kind != QLatin1String("answer"))
-        return;
     // A refresh answered once stays answered, whatever a later page's call meets.
     if (m_facts.call == RunRules::CallVerdict::Answered)
         return;
     RunRules::CallAnswer answer = m_call;
-    answer.status = o.value(QLatin1String("status")).toInt();
-    answer.finalUrl = QUrl(o.value(QLatin1String("url")).toString());
+    const bool throughScript = kind == QLatin1String("ref");
+    answer.status = throughScript ? 200 : o.value(QLatin1String("status")).toInt();
+    answer.finalUrl = throughScript ? m_call.requested : QUrl(o.value(QLatin1String("url")).toString());
     if (answer.finalUrl.isEmpty())
         answer.finalUrl = answer.requested;
     answer.onRecruitmentSite = m_sites.isRecruitmentSite(answer.finalUrl);

@@ -177,6 +177,7 @@ private:
     QMetaObject::Connection m_landingWait;
     int m_pagesAtClick = 0;
     int m_carriersAtClick = 0;
+    int m_handlerAsked = 0; // requests the guard saw go to the refresh handler, before the script
     QUrl m_loginPage; // the login page being filled in
     int m_loginDocument = 0; // the login page being filled in (its document number)
     LoginGuard &m_guard;

@@ -668,6 +668,9 @@ void TestAutomation::truthfulRuns_data()
         << "hangmember" << 2 << 1 << QList<O> { O::Refreshed } << "1" << false;
     QTest::newRow("a hanging picture on the login page")
         << "hanglogin" << 1 << 1 << QList<O> { O::Refreshed } << "1" << false;
+    // A site whose refresh goes through a script tag: its answer is what `ref` got.
+    QTest::newRow("a refresh answered through a script tag (JSONP)")
+        << "jsonp" << 2 << 1 << QList<O> { O::Refreshed } << "ok" << false;
     QTest::newRow("a refresh loop between two pages")
         << "loop" << 1 << 0 << QList<O> { O::KeptRedirecting } << "" << false;
 }
@@ -702,6 +705,8 @@ void TestAutomation::truthfulRuns()
         m_site.setRefreshAnswer(A::ServerError);
     } else if (shape == QLatin1String("slow")) {
         m_site.setRefreshAnswer(A::Slow);
+    } else if (shape == QLatin1String("jsonp")) {
+        m_site.setJsonp(true);
     } else if (shape == QLatin1String("hangmember")) {
         m_site.setHangingPicture(Site::Hanging::MemberPage);
     } else if (shape == QLatin1String("hanglogin")) {

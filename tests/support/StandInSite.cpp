@@ -273,6 +273,7 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
     m_accounts = { { user, password } };
     m_loginScript = LoginScript::None;
     m_memberExtra.clear();
+    m_jsonp = false;
     const QString elsewhere = url(Foreign, QString()).toString();
     route(Foreign, QStringLiteral("/lib.js"), [](const Request &) {
         Response r = Response::html(QStringLiteral("window.libLoaded = true;"));
@@ -372,9 +373,19 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
             return Response::redirect(elsewhere);
         if (r.sessionUser.isEmpty())
             return Response::redirect(QStringLiteral("/cLogin.aspx?ReturnUrl=%2fmember%2fDefault.aspx"));
-        return Response::html(QStringLiteral("<html><head><title>member</title>") + memberScript(m_refreshThrows)
-            + m_memberExtra + QStringLiteral("</head><body><p>member page</p>")
-            + (m_hanging == Hanging::MemberPage ? hang : QString()) + QStringLiteral("</body></html>"));
+        const QString jsonp = QStringLiteral(R"JS(<script>
+function AjaxMethod(url, method, query, callback, arg) {
+    window.__answered = function (answer) { if (callback) callback(answer, arg); };
+    var s = document.createElement('script');
+    s.src = url + '?' + query + '&callback=__answered';
+    document.head.appendChild(s);
+}
+function ref(answer) { window.refreshAnswers = (window.refreshAnswers || 0) + 1; }
+</script>)JS");
+        return Response::html(QStringLiteral("<html><head><title>member</title>")
+            + (m_jsonp ? jsonp : memberScript(m_refreshThrows)) + m_memberExtra
+            + QStringLiteral("</head><body><p>member page</p>") + (m_hanging == Hanging::MemberPage ? hang : QString())
+            + QStringLiteral("</body></html>"));
     });
     page(Hr, QStringLiteral("/Login/banner.aspx"), QStringLiteral("<html><body>公告</body></html>"));
     route(Hr, QStringLiteral("/Login/LoginFail.aspx"), [this](const Request &) {
@@ -409,7 +420,15 @@ void StandInSite::installRecruitmentSite(const QString &user, const QString &pas
             const QString elsewhere = sentTo(r);
             if (!elsewhere.isEmpty())
                 return Response::redirect(elsewhere);
-            return r.sessionUser.isEmpty() ? Response::redirect(toLogin) : answered();
+            if (r.sessionUser.isEmpty())
+                return Response::redirect(toLogin);
+            if (r.query.hasQueryItem(QStringLiteral("callback"))) {
+                Response script;
+                script.contentType = "application/javascript";
+                script.body = r.query.queryItemValue(QStringLiteral("callback")).toLatin1() + "(\"ok\");";
+                return script;
+            }
+            return answered();
         }
         case RefreshAnswer::Anyone:
             return answered();

@@ -162,6 +162,10 @@ public:
     void setLoginScript(LoginScript script) { m_loginScript = script; }
     static QString loginScript(LoginScript script, const QString &elsewhere);
 
+    // The member page's AjaxMethod calls the handler through a script tag (JSONP): the
+    // handler answers with a call of the page's function, `ref("ok")`.
+    void setJsonp(bool on) { m_jsonp = on; }
+
     // More of the member page: a script of a public CDN, say.
     void setMemberPageExtra(const QString &html) { m_memberExtra = html; }
 
@@ -211,6 +215,7 @@ private:
     QHash<QString, QString> m_accounts; // user -> password
     LoginScript m_loginScript = LoginScript::None;
     QString m_memberExtra;
+    bool m_jsonp = false;
     int m_loginDelayMs = 0;
     int m_loginStatus = 0;
     bool m_loginBanner = false;
