@@ -33,12 +33,13 @@ namespace {
         return names;
     }
 
-    // The web engine's switches taken without --webEngineArgs (beside --no-sandbox, which
-    // the table below names): those a user of this program has a reason to give (running as root, a machine without
-    // GPU, looking into the pages, a proxy, logging). Each is "--name" or "--name=value".
+    // The web engine's switches taken without --webEngineArgs: those a user of this program
+    // has a reason to give (a machine without GPU, looking into the pages, a proxy, logging).
+    // Each is "--name" or "--name=value". (--no-sandbox, for running as root, is an option of
+    // the table below, which is read first.)
     const QSet<QString> &engineSwitches()
     {
-        static const QSet<QString> names = { QStringLiteral("no-sandbox"), QStringLiteral("disable-gpu"),
+        static const QSet<QString> names = { QStringLiteral("disable-gpu"),
             QStringLiteral("disable-gpu-compositing"), QStringLiteral("disable-software-rasterizer"),
             QStringLiteral("ignore-gpu-blocklist"), QStringLiteral("use-gl"), QStringLiteral("use-angle"),
             QStringLiteral("remote-debugging-port"), QStringLiteral("remote-debugging-address"),
