@@ -39,16 +39,16 @@ namespace {
     // the table below, which is read first.)
     const QSet<QString> &engineSwitches()
     {
-        static const QSet<QString> names = { QStringLiteral("disable-gpu"),
-            QStringLiteral("disable-gpu-compositing"), QStringLiteral("disable-software-rasterizer"),
-            QStringLiteral("ignore-gpu-blocklist"), QStringLiteral("use-gl"), QStringLiteral("use-angle"),
-            QStringLiteral("remote-debugging-port"), QStringLiteral("remote-debugging-address"),
-            QStringLiteral("remote-allow-origins"), QStringLiteral("single-process"),
-            QStringLiteral("process-per-site"), QStringLiteral("enable-features"), QStringLiteral("disable-features"),
-            QStringLiteral("enable-logging"), QStringLiteral("log-level"), QStringLiteral("v"),
-            QStringLiteral("proxy-server"), QStringLiteral("no-proxy-server"), QStringLiteral("proxy-pac-url"),
-            QStringLiteral("proxy-bypass-list"), QStringLiteral("lang"), QStringLiteral("force-device-scale-factor"),
-            QStringLiteral("disable-renderer-backgrounding"), QStringLiteral("disable-background-timer-throttling") };
+        static const QSet<QString> names = { QStringLiteral("disable-gpu"), QStringLiteral("disable-gpu-compositing"),
+            QStringLiteral("disable-software-rasterizer"), QStringLiteral("ignore-gpu-blocklist"),
+            QStringLiteral("use-gl"), QStringLiteral("use-angle"), QStringLiteral("remote-debugging-port"),
+            QStringLiteral("remote-debugging-address"), QStringLiteral("remote-allow-origins"),
+            QStringLiteral("single-process"), QStringLiteral("process-per-site"), QStringLiteral("enable-features"),
+            QStringLiteral("disable-features"), QStringLiteral("enable-logging"), QStringLiteral("log-level"),
+            QStringLiteral("v"), QStringLiteral("proxy-server"), QStringLiteral("no-proxy-server"),
+            QStringLiteral("proxy-pac-url"), QStringLiteral("proxy-bypass-list"), QStringLiteral("lang"),
+            QStringLiteral("force-device-scale-factor"), QStringLiteral("disable-renderer-backgrounding"),
+            QStringLiteral("disable-background-timer-throttling") };
         return names;
     }
 
