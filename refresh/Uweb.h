@@ -7,7 +7,11 @@
 
 #include <QWidget>
 
+class FormGuard;
+class LoginByHand;
 class MainForm;
+class RefreshCall;
+class RunLogin;
 class QLabel;
 class QWebEngineProfile;
 class RequestGuard;
@@ -57,6 +61,8 @@ public:
     static constexpr int HiddenTop = -1000;
     // The script the member page runs to refresh the listing.
     static const QString RefreshScript;
+    // The handler the refresh script calls (the page contract).
+    static const QString RefreshHandler;
     static const QString LoginMarker;
 
     // `main`, `profile` and `guard` must outlive the window (RefreshRuns, which makes the
@@ -111,6 +117,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The run's parts (RunLogin, RefreshCall, FormGuard, LoginByHand) work on its facts.
+    friend class RunLogin;
+    friend class RefreshCall;
+    friend class FormGuard;
+    friend class LoginByHand;
+
     void FormShow();
     void FormClose();
     void Timer1Timer();
@@ -118,42 +130,12 @@ private:
     void WebBrowser1DocumentComplete(const QUrl &URL);
     void WebBrowser1NavigateError(const QUrl &URL, int StatusCode);
     void WebBrowser1TopDocumentBegun(const QUrl &URL);
-    void WebBrowser1CallReported(const QString &report);
 
     void closeFor(const char *reason);
     // The run's facts are in: told at once where they make it 已刷新, and the window closes
     // once its page has been quiet for ClosingGraceMs.
     void settle(const char *reason);
     void record(RunOutcome outcome);
-    // This window's login went out and its fate is known now (or never will be).
-    void land();
-    // With the budget spent by logins still in flight: waits for them to land.
-    void waitForLanding();
-    void handleLoginPage(const QUrl &URL, bool onSite);
-    void runRefresh(const QUrl &URL);
-    // Waits for the login form's elements (LoginFormWaitMs), then fills the form in (and,
-    // unattended, clicks its button).
-    void fillLoginFormWhenThere(int document, qint64 waitedMs);
-    void fillLoginForm();
-    // Every form submission of a page the account was typed into passes here before it
-    // leaves: false stops it.
-    bool submissionLeaving(const QUrl &target, bool mainFrame);
-    // Puts submissionLeaving in front of every form the window's pages send.
-    void guardSubmissions();
-    void loggedInByHand();
-    // In a run that posted the login: loads the start page once more, once the refresh's
-    // answer is in (or cannot come).
-    // `beforeRefresh`: a login the page's script sent brought no page; the start page shows
-    // what the site made of it, and a kept login goes on to the refresh.
-    void proveLoginWhenDue(bool beforeRefresh = false);
-    // Whether anything went out that may carry the login since the program's click.
-    bool loginLeft() const;
-    void withdrawLogin(const char *why);
-    // The wait after the click is over.
-    void clickSettled();
-    void requestStopped(const QUrl &url, int resourceType, bool carried);
-    void confirmLogin();
-    void judgeProof(bool askedForLogin);
     // How the run would end if it ended now by its timers.
     RunOutcome outcome() const;
 
@@ -162,8 +144,10 @@ private:
     Mode m_mode = Mode::Unattended;
     QLabel *m_notice = nullptr;
     bool m_typedPageOpen = false; // the page the account was typed into is still there
-    QTimer *m_sendWait = nullptr; // after the click: a submission should leave
-    QTimer *m_settleWait = nullptr; // after a login sent by a script: a page should come
+    RunLogin *m_login = nullptr;
+    RefreshCall *m_refresh = nullptr;
+    FormGuard *m_forms = nullptr;
+    LoginByHand *m_byHand = nullptr; // by hand only
     RequestGuard *m_requests = nullptr; // the page's (a child of it)
     bool m_clicked = false; // the program pressed the login button in this run (once at most)
     bool m_loginSubmitted = false; // a form took the login to the site after the click
@@ -174,7 +158,6 @@ private:
     bool m_inFlight = false; // this window's login is counted in the budget's flight
     const char *m_settling = nullptr; // the facts are in; closing after the grace
     QTimer *m_grace = nullptr;
-    QMetaObject::Connection m_landingWait;
     int m_pagesAtClick = 0;
     int m_carriersAtClick = 0;
     int m_handlerAsked = 0; // requests the guard saw go to the refresh handler, before the script
