@@ -1,10 +1,10 @@
 #include "FormGuard.h"
 
 #include "Diagnostics.h"
-#include "RunLogin.h"
 #include "LoginGuard.h"
 #include "MainForm.h"
 #include "RunAddress.h"
+#include "RunLogin.h"
 #include "TWebBrowser.h"
 #include "Uweb.h"
 
@@ -33,8 +33,9 @@ void FormGuard::requestStopped(const QUrl &url, int resourceType, bool carried)
 void FormGuard::guardSubmissions()
 {
     QPointer<TFweb> self(&w);
-    w.WebBrowser1->setSubmissionGuard(
-        [self](const QUrl &target, bool mainFrame) { return self && self->m_forms->submissionLeaving(target, mainFrame); });
+    w.WebBrowser1->setSubmissionGuard([self](const QUrl &target, bool mainFrame) {
+        return self && self->m_forms->submissionLeaving(target, mainFrame);
+    });
 }
 
 bool FormGuard::submissionLeaving(const QUrl &target, bool mainFrame)

@@ -25,7 +25,8 @@ LoginByHand::LoginByHand(TFweb &window, QBoxLayout *layout)
 void LoginByHand::filledFor(const QString &host)
 {
     w.m_notice->setText(
-        QStringLiteral("已为 %1 填入账号。请在下面的网页上登录（输入验证码等）。登录成功后，本窗口会自动关闭。").arg(host));
+        QStringLiteral("已为 %1 填入账号。请在下面的网页上登录（输入验证码等）。登录成功后，本窗口会自动关闭。")
+            .arg(host));
 }
 
 void LoginByHand::loggedInByHand()

@@ -2,11 +2,11 @@
 
 #include "Diagnostics.h"
 #include "LoginByHand.h"
-#include "RunLogin.h"
 #include "LoginGuard.h"
 #include "MainForm.h"
 #include "RequestGuard.h"
 #include "RunAddress.h"
+#include "RunLogin.h"
 #include "TTimer.h"
 #include "TWebBrowser.h"
 #include "Uweb.h"
@@ -27,8 +27,9 @@ void RefreshCall::runRefresh(const QUrl &URL)
 {
     if (w.m_refreshTried) {
         // One refresh call a run, whatever pages the site loads after it: they are watched.
-        qCDebug(lcRefresh).noquote()
-            << QStringLiteral("window %1 completed %2: the refresh ran in this run already").arg(w.m_run).arg(shown(URL));
+        qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 completed %2: the refresh ran in this run already")
+                                            .arg(w.m_run)
+                                            .arg(shown(URL));
         return;
     }
     w.m_refreshTried = true;
@@ -41,8 +42,8 @@ void RefreshCall::runRefresh(const QUrl &URL)
                                         .arg(QLatin1String(
                                             w.WebBrowser1->completedBeforeLoad() ? ", its load not over" : ""));
     QPointer<TFweb> self(&w);
-    w.WebBrowser1->execObservedScript(
-        TFweb::RefreshScript, QStringLiteral("JavaScript"), w.m_token, TFweb::RefreshHandler, [self](const DomResult &result) {
+    w.WebBrowser1->execObservedScript(TFweb::RefreshScript, QStringLiteral("JavaScript"), w.m_token,
+        TFweb::RefreshHandler, [self](const DomResult &result) {
             if (!self || self->m_closeReason)
                 return;
             qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 refresh script: %2")
@@ -186,12 +187,12 @@ void RefreshCall::judgeProof(bool askedForLogin)
         confirmLogin();
     else if (!askedForLogin)
         Q_EMIT w.sessionProved();
-    qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: the site %2 the login%3")
-                                        .arg(w.m_run)
-                                        .arg(QLatin1String(askedForLogin ? "did not keep" : "kept"))
-                                        .arg(confirmed
-                                                ? QStringLiteral(", confirmed")
-                                                : QStringLiteral("; %1 logins unconfirmed").arg(w.m_guard.unconfirmed()));
+    qCDebug(lcRefresh).noquote()
+        << QStringLiteral("window %1: the site %2 the login%3")
+               .arg(w.m_run)
+               .arg(QLatin1String(askedForLogin ? "did not keep" : "kept"))
+               .arg(confirmed ? QStringLiteral(", confirmed")
+                              : QStringLiteral("; %1 logins unconfirmed").arg(w.m_guard.unconfirmed()));
     // A refused login leaves nothing to wait for; a kept one closes as any run does, the
     // time after its script (now, if that is over or no script ran); one proved before its
     // refresh goes on to it.

@@ -2,10 +2,10 @@
 
 #include "Diagnostics.h"
 #include "FormGuard.h"
-#include "RefreshCall.h"
 #include "LoginByHand.h"
 #include "LoginGuard.h"
 #include "MainForm.h"
+#include "RefreshCall.h"
 #include "RequestGuard.h"
 #include "RunAddress.h"
 #include "TWebBrowser.h"
@@ -102,9 +102,9 @@ void RunLogin::handleLoginPage(const QUrl &URL, bool onSite)
     page.keyWithheld = onSite && w.m_main->passwordWithheld();
     page.accountEmpty = user.isEmpty() || password.isEmpty();
     // The user's own login is theirs: the budget does not hold it back.
-    page.allowedSubmissions = !onSite ? 0
-        : w.m_mode == TFweb::Mode::ByHand      ? LoginGuard::MaxLogins
-                                      : w.m_guard.allowedSubmissions(user, password);
+    page.allowedSubmissions = !onSite     ? 0
+        : w.m_mode == TFweb::Mode::ByHand ? LoginGuard::MaxLogins
+                                          : w.m_guard.allowedSubmissions(user, password);
     switch (RunRules::onLoginPage(page)) {
     case RunRules::LoginStep::Foreign:
         qCDebug(lcRefresh).noquote() << what + QStringLiteral(" on a foreign host; nothing typed");
@@ -161,24 +161,25 @@ void RunLogin::fillLoginFormWhenThere(int document, qint64 waitedMs)
         return;
     const QStringList wanted { QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("ImageButton1") };
     QPointer<TFweb> self(&w);
-    w.WebBrowser1->findElements(wanted, w.m_sites.recruitmentHosts(), [self, document, waitedMs](const QStringList &found) {
-        if (!self || self->m_closeReason || document != self->m_loginDocument)
-            return;
-        constexpr int StepMs = 200;
-        if (found.size() < 3 && waitedMs < TFweb::LoginFormWaitMs) {
-            QTimer::singleShot(StepMs, self, [self, document, waitedMs] {
-                if (self)
-                    self->m_login->fillLoginFormWhenThere(document, waitedMs + StepMs);
-            });
-            return;
-        }
-        if (found.size() < 3)
-            qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: after %2 ms the login form holds only %3")
-                                                .arg(self->m_run)
-                                                .arg(waitedMs)
-                                                .arg(found.join(QLatin1Char(',')));
-        self->m_login->fillLoginForm();
-    });
+    w.WebBrowser1->findElements(
+        wanted, w.m_sites.recruitmentHosts(), [self, document, waitedMs](const QStringList &found) {
+            if (!self || self->m_closeReason || document != self->m_loginDocument)
+                return;
+            constexpr int StepMs = 200;
+            if (found.size() < 3 && waitedMs < TFweb::LoginFormWaitMs) {
+                QTimer::singleShot(StepMs, self, [self, document, waitedMs] {
+                    if (self)
+                        self->m_login->fillLoginFormWhenThere(document, waitedMs + StepMs);
+                });
+                return;
+            }
+            if (found.size() < 3)
+                qCDebug(lcRefresh).noquote() << QStringLiteral("window %1: after %2 ms the login form holds only %3")
+                                                    .arg(self->m_run)
+                                                    .arg(waitedMs)
+                                                    .arg(found.join(QLatin1Char(',')));
+            self->m_login->fillLoginForm();
+        });
 }
 
 void RunLogin::fillLoginForm()

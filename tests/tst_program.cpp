@@ -40,6 +40,9 @@ private Q_SLOTS:
     void aStoredPasswordThatCannotOpenIsSaidAtOnce();
 
 private:
+    // The site knows `user` with `password`; `program` starts with `user` and `stored` (the
+    // settings' PSW) on it.
+    void prepare(ProgramRunner &program, const QString &user, const QString &password, const QString &stored);
     // What `--history` prints for the program's user.
     static QString history(const ProgramRunner &program);
 
@@ -55,12 +58,9 @@ void TestProgram::initTestCase()
 
 void TestProgram::manualRefreshLogsInAndRefreshes()
 {
-    m_site.installRecruitmentSite(QStringLiteral("张三"), QStringLiteral("pa'ss\\word"));
-    m_site.clearRecords();
     ProgramRunner program;
-    program.setSites(m_site.config());
-    program.setSetting(QStringLiteral("UserName"), QStringLiteral("张三"));
-    program.setSetting(QStringLiteral("PSW"), QStringLiteral("pa'ss\\word")); // clear text of an earlier installation
+    // The password in clear text, as an earlier installation left it.
+    prepare(program, QStringLiteral("张三"), QStringLiteral("pa'ss\\word"), QStringLiteral("pa'ss\\word"));
     QVERIFY(program.start());
     QElapsedTimer clock;
     clock.start();
@@ -77,6 +77,15 @@ void TestProgram::manualRefreshLogsInAndRefreshes()
     KTRY_VERIFY(program.otherWindows().isEmpty(), 15000);
     QVERIFY2(clock.elapsed() - refreshedAt < 10000 - 500, qPrintable(QString::number(clock.elapsed() - refreshedAt)));
     m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
+}
+
+void TestProgram::prepare(ProgramRunner &program, const QString &user, const QString &password, const QString &stored)
+{
+    m_site.installRecruitmentSite(user, password);
+    m_site.clearRecords();
+    program.setSites(m_site.config());
+    program.setSetting(QStringLiteral("UserName"), user);
+    program.setSetting(QStringLiteral("PSW"), stored);
 }
 
 QString TestProgram::history(const ProgramRunner &program)
@@ -107,17 +116,13 @@ void TestProgram::aRunIsKeptWhenTheProgramEnds()
     QFETCH(bool, slowAnswer);
     QFETCH(bool, sigkill);
     QFETCH(RunOutcome, kept);
-    m_site.installRecruitmentSite(QStringLiteral("member01"), QStringLiteral("right-password"));
+    ProgramRunner program;
+    prepare(program, QStringLiteral("member01"), QStringLiteral("right-password"), QStringLiteral("right-password"));
     m_site.setRefreshAnswer(slowAnswer ? Site::RefreshAnswer::Slow : Site::RefreshAnswer::Normal);
     const auto restore = qScopeGuard([this] {
         m_site.setRefreshAnswer(Site::RefreshAnswer::Normal);
         m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>"));
     });
-    m_site.clearRecords();
-    ProgramRunner program;
-    program.setSites(m_site.config());
-    program.setSetting(QStringLiteral("UserName"), QStringLiteral("member01"));
-    program.setSetting(QStringLiteral("PSW"), QStringLiteral("right-password"));
     program.setEnvironment(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrova.refresh.debug=true"));
     QVERIFY(program.start());
     program.click(program.mainWindow(), 16 + 37, 8 + 12); // 手动
@@ -318,12 +323,8 @@ void TestProgram::aWrongPasswordCostsThreePostsOverAnyStarts()
     // An autostart at every login, or a crash loop: the budget of three unconfirmed
     // logins holds across starts, however the program ended.
     QFETCH(bool, sigkill);
-    m_site.installRecruitmentSite(QStringLiteral("member01"), QStringLiteral("right-password"));
-    m_site.clearRecords();
     ProgramRunner program;
-    program.setSites(m_site.config());
-    program.setSetting(QStringLiteral("UserName"), QStringLiteral("member01"));
-    program.setSetting(QStringLiteral("PSW"), QStringLiteral("wrong-password"));
+    prepare(program, QStringLiteral("member01"), QStringLiteral("right-password"), QStringLiteral("wrong-password"));
     program.setEnvironment(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestrova.refresh.debug=true"));
     for (int start = 1; start <= 5; ++start) {
         // Room for a loaded machine; the start's own words end the output.
@@ -357,12 +358,9 @@ void TestProgram::aStoredPasswordThatCannotOpenIsSaidAtOnce()
 {
     // What a later version might write, read after a downgrade: never typed, never sent;
     // the run says so as soon as the site asks for a login, long before its minute is up.
-    m_site.installRecruitmentSite(QStringLiteral("member01"), QStringLiteral("right-password"));
-    m_site.clearRecords();
     ProgramRunner program;
-    program.setSites(m_site.config());
-    program.setSetting(QStringLiteral("UserName"), QStringLiteral("member01"));
-    program.setSetting(QStringLiteral("PSW"), QStringLiteral("sealed:v2:QUJDRA=="));
+    prepare(
+        program, QStringLiteral("member01"), QStringLiteral("right-password"), QStringLiteral("sealed:v2:QUJDRA=="));
     QVERIFY(program.start());
     program.click(program.mainWindow(), 16 + 37, 8 + 12); // 手动
     KTRY_VERIFY(history(program).contains(RunOutcomes::printed(RunOutcome::PasswordUnreadable)), 20000);

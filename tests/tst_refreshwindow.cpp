@@ -40,6 +40,17 @@ private Q_SLOTS:
 
 private:
     TFweb *openRefreshWindow();
+    // The site takes the start page's connection and never answers, until the guard goes.
+    auto startPageNeverAnswers()
+    {
+        m_site.route(Site::Hr, QStringLiteral("/"), [](const Site::Request &) {
+            Site::Response silent;
+            silent.neverAnswer = true;
+            return silent;
+        });
+        return qScopeGuard(
+            [this] { m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>")); });
+    }
 
     Site m_site;
     MainWindowFixture m_main;
@@ -99,13 +110,7 @@ void TestRefreshWindow::watchdogClosesARunWhosePageNeverArrives()
 {
     // A site that takes the connection and never answers. (A refused connection is an
     // error page, which closes the window at once.)
-    m_site.route(Site::Hr, QStringLiteral("/"), [](const Site::Request &) {
-        Site::Response silent;
-        silent.neverAnswer = true;
-        return silent;
-    });
-    const auto restore = qScopeGuard(
-        [this] { m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>")); });
+    const auto restore = startPageNeverAnswers();
     // The watchdog's minute is pinned by designPlacement; here it is shortened.
     const int watchdogMs = 3000;
     m_main.runs().setTiming({ 1000, watchdogMs });
@@ -130,13 +135,7 @@ void TestRefreshWindow::watchdogClosesARunWhosePageNeverArrives()
 void TestRefreshWindow::eachWindowKeepsItsOwnWatchdog()
 {
     // Pages that never come: nothing but the watchdogs ends the runs.
-    m_site.route(Site::Hr, QStringLiteral("/"), [](const Site::Request &) {
-        Site::Response silent;
-        silent.neverAnswer = true;
-        return silent;
-    });
-    const auto restore = qScopeGuard(
-        [this] { m_site.page(Site::Hr, QStringLiteral("/"), QStringLiteral("<html><body>hr</body></html>")); });
+    const auto restore = startPageNeverAnswers();
     m_main.runs().setTiming({ 1000, 3000 });
     QElapsedTimer clock;
     clock.start();
