@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QWidget>
-
 #include "RunJournal.h"
 
 #include <QList>
+#include <QWidget>
 
 class QLabel;
 class QTreeWidget;
@@ -21,8 +20,6 @@ class HistoryWindow : public QWidget {
 public:
     // `runs` and `schedule` must outlive the window.
     HistoryWindow(RefreshRuns &runs, const RefreshSchedule &schedule, QWidget *parent = nullptr);
-
-    WeekView *week() const { return m_week; }
 
     // How many runs the list shows at most.
     static constexpr int ShownRuns = 200;

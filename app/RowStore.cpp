@@ -6,75 +6,64 @@
 #include "SysPublic.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 namespace {
 
-// A value as the store holds it; one with a control character in it (a NUL, a line break)
-// is no value of ours, and reads as none.
-QString stored(const Settings::Key &key, QStringList *refused = nullptr)
+// A value as the store holds it: trimmed, and none where it cannot be read or holds a
+// control character (no value of ours does).
+QString stored(const QString &raw)
 {
-    QString text;
+    const QString text = raw.trimmed();
+    return Settings::hasControlCharacter(text) ? QString() : text;
+}
+
+// The store's text of `key`, as it is ("" where it is not text).
+QString raw(const Settings::Key &key)
+{
     try {
-        text = LoadSetting(key.key()).trimmed();
+        return LoadSetting(key.key());
     } catch (const SettingError &) {
         return {};
     }
-    for (const QChar c : std::as_const(text)) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) {
-            if (refused)
-                *refused << key.key();
-            return {};
-        }
-    }
-    return text;
-}
-
-// What a value that cannot be read is, as the log shows it.
-QString shown(QString value)
-{
-    for (QChar &c : value) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            c = QLatin1Char('?');
-    }
-    return value.left(60);
 }
 
 } // namespace
 
 RowStore::RowStore()
-    : m_row(ScheduleSettings::fromStored([](const Settings::Key &key) { return stored(key); }))
 {
+    // Each value read once, as it is.
+    QHash<const Settings::Key *, QString> raws;
+    m_row = ScheduleSettings::fromStored([&raws](const Settings::Key &key) {
+        const QString text = raw(key);
+        raws.insert(&key, text);
+        return stored(text);
+    });
     // Every value that is there and cannot be read is said once, with what is taken instead.
-    const ScheduleSettings taken = ScheduleSettings::defaults();
-    const QList<std::pair<const Settings::Key *, QString>> defaults = taken.stored();
+    const QList<std::pair<const Settings::Key *, QString>> defaults = ScheduleSettings::defaults().stored();
     const QList<std::pair<const Settings::Key *, QString>> read = m_row.stored();
     for (const auto &[key, fallback] : defaults) {
-        QString raw;
-        try {
-            raw = LoadSetting(key->key());
-        } catch (const SettingError &) {
-            continue;
-        }
+        const QString text = raws.value(key);
         const bool given
             = std::any_of(read.begin(), read.end(), [key = key](const auto &entry) { return entry.first == key; });
-        if (raw.trimmed().isEmpty() || given)
+        if (text.trimmed().isEmpty() || given)
             continue;
         qCWarning(lcSettings).noquote() << QCoreApplication::translate(
             "RowStore", "the setting %1=%2 cannot be read; %3 is taken instead")
-                                               .arg(key->key(), shown(raw), fallback);
+                                               .arg(key->key(), Settings::shownInLog(text), fallback);
     }
     // A value that cannot be read is not given: the row keeps what it has, and the value is
     // not written over until it changes.
-    for (const auto &[key, text] : ScheduleSettings::defaults().stored())
+    for (const auto &[key, text] : defaults)
         m_texts.insert(key->key(), text);
-    for (const auto &[key, text] : m_row.stored())
+    for (const auto &[key, text] : read)
         m_texts.insert(key->key(), text);
-    const QString pause = stored(Settings::PausedUntil);
+    const QString pause = stored(raw(Settings::PausedUntil));
     m_pausedUntil = QDateTime::fromString(pause, Qt::ISODate);
     if (!pause.isEmpty() && !m_pausedUntil.isValid())
         qCWarning(lcSettings).noquote() << QCoreApplication::translate(
             "RowStore", "the setting %1=%2 cannot be read; refreshing is not paused")
-                                               .arg(Settings::PausedUntil.key(), shown(pause));
+                                               .arg(Settings::PausedUntil.key(), Settings::shownInLog(pause));
 }
 
 void RowStore::save(const ScheduleSettings &row)

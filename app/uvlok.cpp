@@ -313,9 +313,7 @@ void TFMain::FormCreate()
         const QString user = LoadSetting(Settings::UserName.key());
         // A control character (a NUL, a line break) is no part of a user name: such a value
         // is never typed into a page.
-        const bool odd = std::any_of(user.begin(), user.end(),
-            [](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
-        if (odd)
+        if (Settings::hasControlCharacter(user))
             qCWarning(lcSettings).noquote() << QCoreApplication::translate(
                 "TFMain", "the setting UserName holds a control character and cannot be read; the box stays empty");
         else

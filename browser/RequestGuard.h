@@ -27,7 +27,6 @@ public:
     RequestGuard(SiteCheck ours, Account account, QObject *parent);
 
     void setHoldOtherHosts(bool hold) { m_hold = hold; }
-    bool holdsOtherHosts() const { return m_hold; }
 
     // Requests let go that may carry what a page was given (anything but a GET or HEAD, a
     // top-level page, or an address that carries the account), counted from the start.

@@ -9,8 +9,8 @@
 
 class QTimer;
 class QWebEngineLoadingInfo;
-class RequestGuard;
 class QWebEngineProfile;
+class RequestGuard;
 class UnattendedPage;
 
 // The embedded browser of both windows: a web view on one of the program's profiles that

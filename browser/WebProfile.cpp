@@ -3,9 +3,8 @@
 #include "Diagnostics.h"
 #include "SysPublic.h"
 
-#include <QDirIterator>
-
 #include <QDir>
+#include <QDirIterator>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -33,18 +32,18 @@ namespace {
             [](QWebEngineDownloadRequest *download) { download->cancel(); });
     }
 
-} // namespace
-
-qint64 folderBytes(const QString &folder)
-{
-    qint64 bytes = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        bytes += it.fileInfo().size();
+    qint64 folderBytes(const QString &folder)
+    {
+        qint64 bytes = 0;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            bytes += it.fileInfo().size();
+        }
+        return bytes;
     }
-    return bytes;
-}
+
+} // namespace
 
 qint64 trimSiteStorage(const QString &storage, qint64 quotaBytes)
 {

@@ -10,13 +10,16 @@ bool carries(const QUrl &url, const QStringList &account)
         account.begin(), account.end(), [&url](const QString &secret) { return SecretForms::carriedBy(url, secret); });
 }
 
-bool stops(const QUrl &url, bool siteOwn, bool hold, const QStringList &account)
+bool stops(const QUrl &url, bool siteOwn, bool hold, bool carried)
 {
     static const QStringList network { QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ws"),
         QStringLiteral("wss"), QStringLiteral("ftp") };
-    if (!network.contains(url.scheme()) || siteOwn)
-        return false;
-    return hold || carries(url, account);
+    return network.contains(url.scheme()) && !siteOwn && (hold || carried);
+}
+
+bool stops(const QUrl &url, bool siteOwn, bool hold, const QStringList &account)
+{
+    return stops(url, siteOwn, hold, carries(url, account));
 }
 
 QUrl asWeb(QUrl url)

@@ -14,6 +14,8 @@ bool carries(const QUrl &url, const QStringList &account);
 // the like send nothing), to a host that is not the site's own (`siteOwn`), and either the
 // account is in the page (`hold`) or the address carries it.
 bool stops(const QUrl &url, bool siteOwn, bool hold, const QStringList &account);
+// The same, where whether the address carries the account is known already.
+bool stops(const QUrl &url, bool siteOwn, bool hold, bool carried);
 
 // A socket's address as the page's own scheme (ws: as http:, wss: as https:), to judge its
 // host by.

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 // Every value the program keeps in the per-user store (the INI file on Linux, the
 // registry on Windows; SysPublic reads and writes it): its key, what a missing value reads
 // as, and where it is set. The keys and the forms of their values are those of earlier
@@ -47,6 +49,24 @@ inline constexpr Key Notify { "Notify", "1" };
 inline constexpr Key HrHost { "HRHost", "hr.kestrova.com" };
 inline constexpr Key MainHost { "MainHost", "www.kestrova.com" };
 inline constexpr Key PublisherHost { "PublisherHost", "www.vlok.net" };
+
+// Whether a stored value holds a control or format character (a NUL, a tab, a line break):
+// no value of ours holds one, and such a value is refused whole.
+inline bool hasControlCharacter(const QString &value)
+{
+    return std::any_of(value.begin(), value.end(),
+        [](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
+}
+// A value that cannot be read, as the log shows it: its control characters as '?', its first
+// 60 characters.
+inline QString shownInLog(QString value)
+{
+    for (QChar &c : value) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char('?');
+    }
+    return value.left(60);
+}
 
 // Every key above (share/vlok.ini.example names each, with its default).
 inline constexpr const Key *All[] = { &UserName, &Password, &Interval, &From, &To, &Hidden, &Training, &Days, &Vary,

@@ -5,7 +5,6 @@
 #include "SysPublic.h"
 
 #include <QCoreApplication>
-
 #include <QRegularExpression>
 
 namespace {
@@ -75,10 +74,9 @@ bool sameHost(const QUrl &url, const QString &host)
 std::optional<QUrl> SiteConfig::readHost(const QString &setting)
 {
     QString host = setting.trimmed();
-    for (const QChar c : std::as_const(host)) {
-        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            return std::nullopt;
-    }
+    if (Settings::hasControlCharacter(host)
+        || std::any_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); }))
+        return std::nullopt;
     QString scheme = QStringLiteral("http");
     for (const QString &s : { QStringLiteral("https"), QStringLiteral("http") }) {
         const QString prefix = s + QStringLiteral("://");
@@ -149,17 +147,13 @@ SiteConfig SiteConfig::load()
     take(Settings::MainHost, c.mainHost);
     take(Settings::PublisherHost, c.publisherHost);
     for (const QString &key : c.unreadable()) {
-        QString value = key == Settings::HrHost.key() ? c.hrHost
-            : key == Settings::MainHost.key()         ? c.mainHost
-                                                      : c.publisherHost;
-        for (QChar &ch : value) {
-            if (ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format)
-                ch = QLatin1Char('?');
-        }
+        const QString &value = key == Settings::HrHost.key() ? c.hrHost
+            : key == Settings::MainHost.key()                ? c.mainHost
+                                                             : c.publisherHost;
         qCWarning(lcApp).noquote() << QCoreApplication::translate("SiteConfig",
             "the setting %1=%2 is not a site address (a host name or IP address, an optional port 1-65535, "
             "optionally after http:// or https://, nothing else): nothing is opened on it")
-                                          .arg(key, value);
+                                          .arg(key, Settings::shownInLog(value));
     }
     return c;
 }

@@ -12,9 +12,10 @@
 #include <QWebEngineProfile>
 
 namespace {
-bool sameCookie(const QNetworkCookie &a, const QNetworkCookie &b)
+// Takes `cookie` (by its name, domain and path) out of `cookies`; whether it was there.
+bool takeOut(QList<QNetworkCookie> &cookies, const QNetworkCookie &cookie)
 {
-    return a.hasSameIdentifier(b);
+    return cookies.removeIf([&cookie](const QNetworkCookie &c) { return c.hasSameIdentifier(cookie); }) > 0;
 }
 
 // Whether the cookie is sent to the site's HR or main host.
@@ -42,7 +43,7 @@ RefreshRuns::RefreshRuns(const QString &profileName, QObject *parent)
     // What the profile holds, to take the site's session away when the account changes.
     QWebEngineCookieStore *store = m_profile->cookieStore();
     connect(store, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie &cookie) {
-        m_cookies.removeIf([&cookie](const QNetworkCookie &c) { return sameCookie(c, cookie); });
+        takeOut(m_cookies, cookie);
         m_cookies.append(cookie);
     });
     connect(store, &QWebEngineCookieStore::cookieRemoved, this, &RefreshRuns::cookieGone);
@@ -131,9 +132,8 @@ bool RefreshRuns::dropSession(const SiteConfig &sites)
     for (const QNetworkCookie &cookie : std::as_const(m_cookies)) {
         if (!ofSite(cookie, sites))
             continue;
-        if (!std::any_of(
-                m_dropping.begin(), m_dropping.end(), [&](const QNetworkCookie &c) { return sameCookie(c, cookie); }))
-            m_dropping.append(cookie);
+        takeOut(m_dropping, cookie);
+        m_dropping.append(cookie);
         store->deleteCookie(cookie);
     }
     if (!m_dropping.isEmpty())
@@ -144,10 +144,8 @@ bool RefreshRuns::dropSession(const SiteConfig &sites)
 
 void RefreshRuns::cookieGone(const QNetworkCookie &cookie)
 {
-    m_cookies.removeIf([&cookie](const QNetworkCookie &c) { return sameCookie(c, cookie); });
-    const qsizetype before = m_dropping.size();
-    m_dropping.removeIf([&cookie](const QNetworkCookie &c) { return sameCookie(c, cookie); });
-    if (before > 0 && m_dropping.isEmpty()) {
+    takeOut(m_cookies, cookie);
+    if (takeOut(m_dropping, cookie) && m_dropping.isEmpty()) {
         for (const QPointer<TFweb> &w : std::exchange(m_held, {})) {
             if (w)
                 w->releaseStart();

@@ -20,7 +20,7 @@ namespace {
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 const QString ActionKey = QStringLiteral("kestrova-action");
-// The click on the notice itself (the notification specification's "default" action):
+// The click on the notice itself, which every daemon reports as the action "default":
 // daemons that show no buttons offer only that.
 const QString DefaultKey = QStringLiteral("default");
 
