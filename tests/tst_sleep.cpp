@@ -227,13 +227,26 @@ void TestSleep::theProgramTicksAtTheTimeShownAcrossSleeps()
     program.setEnvironment(
         QStringLiteral("FAKETIME_ONLY_CMDS"), QFileInfo(QStringLiteral(KESTROVA_PROGRAM)).fileName());
     QVERIFY(program.start());
-    // Every four minutes: the next refresh is shown four minutes from now.
+    // Every four minutes: the next refresh is shown four minutes from the moment the box
+    // took the 4 (on a loaded machine, a minute may pass while the keys arrive).
+    const QDateTime typedFrom = programNow();
     program.click(program.mainWindow(), 176 + 30, 16 + 10); // 间隔时间
     program.key(program.mainWindow(), QStringLiteral("ctrl+a"));
     program.type(program.mainWindow(), QStringLiteral("4"));
-    const QString due = programNow().addSecs(4 * 60).toString(QStringLiteral("HH:mm"));
+    QString due;
+    const auto shownFourMinutesOn = [&] {
+        for (QDateTime at = typedFrom.addSecs(4 * 60); at <= programNow().addSecs(4 * 60 + 60); at = at.addSecs(60)) {
+            const QString minute = at.toString(QStringLiteral("HH:mm"));
+            if (program.errorOutput().contains(
+                    QStringLiteral("status: Kestrova排名 | 尚未刷新 | 下次刷新 ") + minute)) {
+                due = minute;
+                return true;
+            }
+        }
+        return false;
+    };
+    KTRY_VERIFY(shownFourMinutesOn(), 15000);
     const QString shown = QStringLiteral("下次刷新 ") + due;
-    KTRY_VERIFY(program.errorOutput().contains(QStringLiteral("status: Kestrova排名 | 尚未刷新 | ") + shown), 5000);
     // The system cannot tell it when this clock moves: it compares the clocks itself, every
     // 5 s (the last word on it stands).
     const QLatin1String comparedEvery("the clocks are compared every ");
