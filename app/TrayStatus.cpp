@@ -8,12 +8,12 @@
 #include "RefreshRuns.h"
 #include "RefreshSchedule.h"
 #include "TCoolTrayIcon.h"
+#include "TTimer.h"
 #include "TrayMenu.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTimeZone>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -34,10 +34,9 @@ TrayStatus::TrayStatus(
     m_tray.setIcon(m_icon);
     m_tray.setContextMenu(m_menu.menu());
 
-    m_nextChange = new QTimer(this);
+    m_nextChange = new TTimer(0, false, this);
     m_nextChange->setSingleShot(true);
-    m_nextChange->setTimerType(Qt::PreciseTimer); // hours ahead: a coarse timer would be minutes late
-    connect(m_nextChange, &QTimer::timeout, this, &TrayStatus::update);
+    connect(m_nextChange, &TTimer::OnTimer, this, &TrayStatus::update);
     connect(&runs, &RefreshRuns::runEnded, this, &TrayStatus::record);
     connect(&schedule, &RefreshSchedule::changed, this, &TrayStatus::update);
     // A login is counted right before it is typed: the words follow on the next pass of
@@ -121,5 +120,6 @@ void TrayStatus::update()
     QDateTime next = QDateTime(now.date().addDays(1), QTime(0, 0));
     if (paused && *paused < next)
         next = *paused;
-    m_nextChange->start(int(std::min<qint64>(now.msecsTo(next), qint64(24) * 3600 * 1000)) + 50);
+    m_nextChange->setInterval(int(std::min<qint64>(now.msecsTo(next), qint64(24) * 3600 * 1000)) + 50);
+    m_nextChange->start();
 }

@@ -11,7 +11,7 @@
 class DesktopNotifier;
 class LoginGuard;
 class QLabel;
-class QTimer;
+class TTimer;
 class QWidget;
 struct RunRecord;
 class RefreshRuns;
@@ -55,5 +55,5 @@ private:
     QIcon m_icon;
     RefreshStatus m_status;
     std::unique_ptr<DesktopNotifier> m_notifier;
-    QTimer *m_nextChange = nullptr;
+    TTimer *m_nextChange = nullptr;
 };

@@ -1,9 +1,8 @@
 #include "ReadyPage.h"
 
 #include "DomScripts.h"
+#include "TTimer.h"
 #include "UnattendedPage.h"
-
-#include <QTimer>
 
 namespace {
 constexpr int DefaultDelayMs = 1500;
@@ -13,10 +12,9 @@ ReadyPage::ReadyPage(QWebEngineProfile *profile, QObject *parent)
     : QObject(parent)
     , m_profile(profile)
 {
-    m_delay = new QTimer(this);
+    m_delay = new TTimer(DefaultDelayMs, false, this);
     m_delay->setSingleShot(true);
-    m_delay->setInterval(DefaultDelayMs);
-    connect(m_delay, &QTimer::timeout, this, &ReadyPage::prepare);
+    connect(m_delay, &TTimer::OnTimer, this, &ReadyPage::prepare);
 }
 
 ReadyPage::~ReadyPage()

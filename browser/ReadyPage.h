@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
-class QTimer;
+class TTimer;
 class QWebEngineProfile;
 class UnattendedPage;
 
@@ -39,7 +39,7 @@ private:
 
     QWebEngineProfile *m_profile;
     QPointer<UnattendedPage> m_page;
-    QTimer *m_delay = nullptr;
+    TTimer *m_delay = nullptr;
     bool m_wanted = false;
     bool m_loaded = false;
 };

@@ -3,10 +3,10 @@
 #include "Diagnostics.h"
 #include "DomScripts.h"
 #include "RequestGuard.h"
+#include "TTimer.h"
 #include "UnattendedPage.h"
 
 #include <QMetaObject>
-#include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
 
@@ -37,14 +37,12 @@ TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent, Unattended
     });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this] { m_navigating = false; });
     connect(m_page, &QWebEnginePage::loadingChanged, this, &TWebBrowser::onLoadingChanged);
-    m_holdLimit = new QTimer(this);
+    m_holdLimit = new TTimer(HoldLimitMs, false, this);
     m_holdLimit->setSingleShot(true);
-    m_holdLimit->setInterval(HoldLimitMs);
-    connect(m_holdLimit, &QTimer::timeout, this, &TWebBrowser::releaseHeldCompletion);
-    m_parsedGrace = new QTimer(this);
+    connect(m_holdLimit, &TTimer::OnTimer, this, &TWebBrowser::releaseHeldCompletion);
+    m_parsedGrace = new TTimer(ParsedGraceMs, false, this);
     m_parsedGrace->setSingleShot(true);
-    m_parsedGrace->setInterval(ParsedGraceMs);
-    connect(m_parsedGrace, &QTimer::timeout, this, [this] {
+    connect(m_parsedGrace, &TTimer::OnTimer, this, [this] {
         if (m_parsedDocument != m_topDocuments || m_reportedTopDocument == m_parsedDocument)
             return;
         qCDebug(lcRefresh).noquote()

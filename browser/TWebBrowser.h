@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 
-class QTimer;
+class TTimer;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class RequestGuard;
@@ -126,7 +126,7 @@ private:
     bool m_completedEarly = false;
     QString m_topId; // the reporter's id of the current top-level document
     int m_reportedTopDocument = 0; // the last top-level document reported complete
-    QTimer *m_parsedGrace = nullptr;
+    TTimer *m_parsedGrace = nullptr;
     int m_parsedDocument = 0;
     QUrl m_parsedUrl;
     // The top-level page's load, as the engine tells it: its end (with the HTTP status)
@@ -136,5 +136,5 @@ private:
     bool m_completionHeld = false;
     QUrl m_heldUrl;
     int m_heldDocument = 0;
-    QTimer *m_holdLimit = nullptr;
+    TTimer *m_holdLimit = nullptr;
 };

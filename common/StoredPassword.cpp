@@ -4,9 +4,9 @@
 #include "PasswordVault.h"
 #include "Settings.h"
 #include "SysPublic.h"
+#include "TTimer.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 namespace {
 const QString PasswordSetting = Settings::Password.key();
@@ -14,14 +14,12 @@ const QString PasswordSetting = Settings::Password.key();
 
 StoredPassword::StoredPassword(QObject *parent)
     : QObject(parent)
-    , m_sealTimer(new QTimer(this))
-    , m_retry(new QTimer(this))
+    , m_sealTimer(new TTimer(DefaultSealDelayMs, false, this))
+    , m_retry(new TTimer(DefaultRetryMs, false, this))
 {
     m_sealTimer->setSingleShot(true);
-    m_sealTimer->setInterval(DefaultSealDelayMs);
-    connect(m_sealTimer, &QTimer::timeout, this, [this] { seal(true); });
-    m_retry->setInterval(DefaultRetryMs);
-    connect(m_retry, &QTimer::timeout, this, [] { PasswordVault::instance().retry(); });
+    connect(m_sealTimer, &TTimer::OnTimer, this, [this] { seal(true); });
+    connect(m_retry, &TTimer::OnTimer, this, [] { PasswordVault::instance().retry(); });
     PasswordVault &vault = PasswordVault::instance();
     connect(&vault, &PasswordVault::settled, this, &StoredPassword::keySettled);
     connect(&vault, &PasswordVault::refused, this, &StoredPassword::keyRefused);
@@ -147,8 +145,8 @@ void StoredPassword::seal(bool mayMakeKey)
 
 void StoredPassword::retryLater()
 {
-    if (!m_retry->isActive()) {
-        qCDebug(lcVault) << "waiting for the key; looking it up again every" << m_retry->interval() << "ms";
+    if (!m_retry->isCounting()) {
+        qCDebug(lcVault) << "waiting for the key; looking it up again every" << m_retry->Interval() << "ms";
         m_retry->start();
     }
 }
@@ -170,7 +168,7 @@ void StoredPassword::keySettled(bool ready)
     if (m_hasPending) {
         // What was typed (or found in the clear) while the key was out of reach is
         // stored now, unless typing goes on.
-        if (!m_sealTimer->isActive())
+        if (!m_sealTimer->isCounting())
             seal(false);
     }
     if (storedPending()) {

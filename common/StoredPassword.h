@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-class QTimer;
+class TTimer;
 
 // The password as it is kept between runs, behind the password box: read at start and
 // opened once its key is at hand, sealed and stored when the user has typed one.
@@ -77,6 +77,6 @@ private:
     bool m_sealAfterLookup = false;
     // A failed write was said (once, until a write succeeds).
     bool m_saidUnsaved = false;
-    QTimer *m_sealTimer = nullptr;
-    QTimer *m_retry = nullptr;
+    TTimer *m_sealTimer = nullptr;
+    TTimer *m_retry = nullptr;
 };

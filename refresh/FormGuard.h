@@ -4,7 +4,6 @@
 #include <QString>
 #include <QUrl>
 
-class QTimer;
 class TFweb;
 
 // The guard of what leaves the refresh window: every form a page the account was typed into

@@ -3,11 +3,11 @@
 #include "Diagnostics.h"
 #include "LoginGuard.h"
 #include "RunAddress.h"
+#include "TTimer.h"
 #include "Uweb.h"
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QTimer>
 
 using RunAddress::shown;
 
@@ -39,5 +39,5 @@ void LoginByHand::loggedInByHand()
     if (w.m_notice)
         w.m_notice->setText(QStringLiteral("已登录，网站已接受。本窗口即将关闭。"));
     w.m_closeReason = "logged in by hand";
-    QTimer::singleShot(TFweb::ByHandDoneMs, this, [this] { w.close(); });
+    TTimer::singleShot(TFweb::ByHandDoneMs, this, [this] { w.close(); });
 }

@@ -5,7 +5,6 @@
 #include <QUrl>
 
 class QBoxLayout;
-class QTimer;
 class TFweb;
 
 // What a window the user logs in by hand has of its own: the line above the page (which

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QUrl>
 
-class QTimer;
 class TFweb;
 
 // The refresh itself: the site's refresh script run once a run on a member page, the call it

@@ -4,10 +4,10 @@
 #include "Diagnostics.h"
 #include "MainForm.h"
 #include "ReadyPage.h"
+#include "TTimer.h"
 #include "UnattendedPage.h"
 #include "WebProfile.h"
 
-#include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
@@ -82,7 +82,7 @@ TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigg
     if ((another || fresh) && dropSession(sites)) {
         window->holdStart();
         m_held.append(window);
-        QTimer::singleShot(DropWaitMs, window, &TFweb::releaseStart);
+        TTimer::singleShot(DropWaitMs, window, [window] { window->releaseStart(); });
     }
     connect(window, &TFweb::sessionProved, this, [this, account] { m_owner.record(account()); });
     RunRecord run;

@@ -9,7 +9,6 @@
 #include "WallClockWatch.h"
 
 #include <QRandomGenerator>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,8 +27,8 @@ RefreshSchedule::RefreshSchedule(TTimer &timer, QObject *parent)
     , m_lastSteady(Clock::steadyMs())
 {
     // Where nobody tells of a sleep or a clock set, it shows here as a jump.
-    m_clockCheck = new QTimer(this);
-    connect(m_clockCheck, &QTimer::timeout, this, &RefreshSchedule::checkClock);
+    m_clockCheck = new TTimer(0, false, this);
+    connect(m_clockCheck, &TTimer::OnTimer, this, &RefreshSchedule::checkClock);
     startClockChecks();
 }
 
@@ -56,9 +55,10 @@ void RefreshSchedule::startClockChecks()
 {
     const bool announced = m_clockWatch && m_clockWatch->announcesChanges();
     const int interval = announced ? m_timing.announcedCheckMs : m_timing.clockCheckMs;
-    if (m_clockCheck->isActive() && m_clockCheck->interval() == interval)
+    if (m_clockCheck->isCounting() && m_clockCheck->Interval() == interval)
         return;
-    m_clockCheck->start(interval);
+    m_clockCheck->setInterval(interval);
+    m_clockCheck->start();
     qCDebug(lcRefresh).noquote() << (announced ? QStringLiteral("the system tells of clock changes; the clocks "
                                                                 "are compared every %1 s")
                                                : QStringLiteral("the clocks are compared every %1 s"))

@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
 class TTimer;
 class WallClockWatch;
 
@@ -117,7 +116,7 @@ private:
 
     TTimer &m_timer;
     Timing m_timing;
-    QTimer *m_clockCheck = nullptr;
+    TTimer *m_clockCheck = nullptr;
     std::unique_ptr<WallClockWatch> m_clockWatch;
     NextRefresh::Window m_window;
     int m_spread = 0;

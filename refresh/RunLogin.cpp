@@ -8,11 +8,11 @@
 #include "RefreshCall.h"
 #include "RequestGuard.h"
 #include "RunAddress.h"
+#include "TTimer.h"
 #include "TWebBrowser.h"
 #include "Uweb.h"
 
 #include <QPointer>
-#include <QTimer>
 
 using RunAddress::shown;
 
@@ -20,14 +20,12 @@ RunLogin::RunLogin(TFweb &window)
     : QObject(&window)
     , w(window)
 {
-    m_sendWait = new QTimer(this);
+    m_sendWait = new TTimer(TFweb::SendWaitMs, false, this);
     m_sendWait->setSingleShot(true);
-    m_sendWait->setInterval(TFweb::SendWaitMs);
-    connect(m_sendWait, &QTimer::timeout, this, &RunLogin::clickSettled);
-    m_settleWait = new QTimer(this);
+    connect(m_sendWait, &TTimer::OnTimer, this, &RunLogin::clickSettled);
+    m_settleWait = new TTimer(TFweb::LoginFormWaitMs, false, this);
     m_settleWait->setSingleShot(true);
-    m_settleWait->setInterval(TFweb::LoginFormWaitMs);
-    connect(m_settleWait, &QTimer::timeout, this, [this] {
+    connect(m_settleWait, &TTimer::OnTimer, this, [this] {
         // A login sent by the page's script that brought no page: what the site made of it
         // is seen on the start page.
         if (!w.m_closeReason && w.m_pages == w.m_pagesAtClick && !w.m_facts.loginKept.has_value() && !w.m_proving)
@@ -167,7 +165,7 @@ void RunLogin::fillLoginFormWhenThere(int document, qint64 waitedMs)
                 return;
             constexpr int StepMs = 200;
             if (found.size() < 3 && waitedMs < TFweb::LoginFormWaitMs) {
-                QTimer::singleShot(StepMs, self, [self, document, waitedMs] {
+                TTimer::singleShot(StepMs, self, [self, document, waitedMs] {
                     if (self)
                         self->m_login->fillLoginFormWhenThere(document, waitedMs + StepMs);
                 });

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QUrl>
 
-class QTimer;
+class TTimer;
 class TFweb;
 
 // The run's login: on a login page of the site, what the budget and the boxes allow; the
@@ -40,7 +40,7 @@ public:
 
 private:
     TFweb &w;
-    QTimer *m_sendWait = nullptr; // after the click: a submission should leave
-    QTimer *m_settleWait = nullptr; // after a login sent by a script: a page should come
+    TTimer *m_sendWait = nullptr; // after the click: a submission should leave
+    TTimer *m_settleWait = nullptr; // after a login sent by a script: a page should come
     QMetaObject::Connection m_landingWait;
 };

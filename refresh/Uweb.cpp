@@ -117,10 +117,9 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
 
     Timer1 = new TTimer(timing.closeAfterScriptMs, false, this);
     Timer2 = new TTimer(byHand ? timing.byHandMs : timing.watchdogMs, true, this);
-    m_grace = new QTimer(this);
+    m_grace = new TTimer(ClosingGraceMs, false, this);
     m_grace->setSingleShot(true);
-    m_grace->setInterval(ClosingGraceMs);
-    connect(m_grace, &QTimer::timeout, this, [this] {
+    connect(m_grace, &TTimer::OnTimer, this, [this] {
         if (m_settling && !m_closeReason)
             closeFor(m_settling);
     });

@@ -157,7 +157,7 @@ private:
     bool m_refreshTried = false; // the refresh script was run in this run (once at most)
     bool m_inFlight = false; // this window's login is counted in the budget's flight
     const char *m_settling = nullptr; // the facts are in; closing after the grace
-    QTimer *m_grace = nullptr;
+    TTimer *m_grace = nullptr;
     int m_pagesAtClick = 0;
     int m_carriersAtClick = 0;
     int m_handlerAsked = 0; // requests the guard saw go to the refresh handler, before the script

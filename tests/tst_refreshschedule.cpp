@@ -1,7 +1,8 @@
 // The scheduled refresh's rules, without windows: the interval timer as the main window
 // has it, the schedule that owns its due times, and a clock the test moves. A sleep is
-// the wall clock jumping ahead while the steady clock (the timers') does not; the ticks
-// themselves come from the real timer, on short spans.
+// the wall clock jumping ahead while the steady clock (the timers') does not. Time passes
+// as the test moves the clock, the timers ticking as it reaches them; two rows let the
+// real timers tick instead, on short spans.
 
 #include "Clock.h"
 #include "RefreshSchedule.h"
@@ -53,7 +54,8 @@ void TestRefreshSchedule::rules_data()
 {
     QTest::addColumn<QTime>("start");
     // Steps, in order:
-    //   wait MS       the event loop runs (the timer may tick)
+    //   wait MS       MS pass (the timer may tick)
+    //   real MS       the event loop runs MS of real time (the real timer may tick)
     //   sleep MS      the machine sleeps MS (the wall clock jumps) and the system says it woke
     //   jump MS       the wall clock jumps MS (negative: back) and the schedule looks by itself
     //   unnoticed MS  the wall clock jumps MS and nobody says so
@@ -72,8 +74,11 @@ void TestRefreshSchedule::rules_data()
     const QTime noon(12, 0, 0);
     const auto steps = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(';')); };
     QTest::newRow("an undisturbed tick") << noon << steps("due 1500;wait 1650;runs S;due 1350");
+    QTest::newRow("an undisturbed tick, in real time") << noon << steps("due 1500;real 1650;runs S;due 1350");
     QTest::newRow("a sleep shorter than the time left: the tick at its wall time")
         << noon << steps("wait 250;sleep 500;due 750;wait 600;runs -;wait 300;runs S");
+    QTest::newRow("a sleep shorter than the time left, in real time")
+        << noon << steps("real 250;sleep 500;due 750;real 600;runs -;real 300;runs S");
     QTest::newRow("a sleep across the due time: one catch-up after settling, counted anew")
         << noon << steps("wait 250;sleep 60000;due 200;runs -;wait 350;runs C;due 1350;wait 600;runs C");
     QTest::newRow("a sleep across the end of the daily window: none")
@@ -158,6 +163,9 @@ void TestRefreshSchedule::rules()
         const QString arg = step.section(QLatin1Char(' '), 1);
         const qint64 ms = arg.toLongLong();
         if (verb == QLatin1String("wait")) {
+            TestClock::advance(ms);
+            QCoreApplication::processEvents();
+        } else if (verb == QLatin1String("real")) {
             QTest::qWait(int(ms));
         } else if (verb == QLatin1String("sleep")) {
             TestClock::jump(ms);

@@ -1,7 +1,9 @@
 // The timer the windows use: a new interval or enabled state restarts the count, the same
 // value changes nothing, 0 keeps it from firing.
 
+#include "Clock.h"
 #include "TTimer.h"
+#include "TestClock.h"
 #include "TestSupport.h"
 
 #include <QSignalSpy>
@@ -13,6 +15,7 @@ private Q_SLOTS:
     void newValueRestartsTheCount();
     void zeroAndNegativeStop();
     void enabledState();
+    void aMovedClockTicksInOrder();
 };
 
 void TestTimer::sameValueKeepsTheCount()
@@ -68,6 +71,46 @@ void TestTimer::enabledState()
     timer.setEnabled(false);
     TestSupport::wait(300);
     QCOMPARE(ticks.size(), 1);
+}
+
+void TestTimer::aMovedClockTicksInOrder()
+{
+    // Moved on by a test, the clock gives each timer the ticks it passes, in the order
+    // they fall due and with the clock at each one's moment; a single shot ticks once.
+    const qint64 start = Clock::steadyMs();
+    QStringList ticks;
+    const auto note = [&](const char *name) {
+        return [&ticks, &start, name] { ticks << QStringLiteral("%1@%2").arg(name).arg(Clock::steadyMs() - start); };
+    };
+    TTimer every300(300, true);
+    TTimer every500(500, true);
+    TTimer once(400, true);
+    once.setSingleShot(true);
+    connect(&every300, &TTimer::OnTimer, this, note("a"));
+    connect(&every500, &TTimer::OnTimer, this, note("b"));
+    connect(&once, &TTimer::OnTimer, this, note("once"));
+    bool shotGone = false;
+    {
+        QObject context;
+        TTimer::singleShot(700, &context, [&] { ticks << QStringLiteral("gone"); });
+        connect(&context, &QObject::destroyed, this, [&] { shotGone = true; });
+    }
+    TTimer::singleShot(650, this, note("shot"));
+    TestClock::advance(1000);
+    const int left = every300.remainingTime();
+    TestClock::restore();
+    QVERIFY(shotGone);
+    // Real time runs on beside the moved clock: each tick within a few ms of its moment.
+    QStringList expected { "a@300", "once@400", "b@500", "a@600", "shot@650", "a@900", "b@1000" };
+    QVERIFY2(ticks.size() == expected.size(), qPrintable(ticks.join(QLatin1Char(' '))));
+    for (int i = 0; i < ticks.size(); ++i) {
+        QCOMPARE(ticks[i].section(QLatin1Char('@'), 0, 0), expected[i].section(QLatin1Char('@'), 0, 0));
+        const int at = ticks[i].section(QLatin1Char('@'), 1).toInt();
+        const int due = expected[i].section(QLatin1Char('@'), 1).toInt();
+        QVERIFY2(at >= due && at < due + 50, qPrintable(ticks.join(QLatin1Char(' '))));
+    }
+    QVERIFY(!once.Enabled());
+    QVERIFY2(left > 100 && left <= 200, qPrintable(QString::number(left)));
 }
 
 KESTROVA_TEST_MAIN(TestTimer)

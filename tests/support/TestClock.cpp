@@ -1,8 +1,12 @@
 #include "TestClock.h"
 
 #include "Clock.h"
+#include "TTimer.h"
 
 #include <QDateTime>
+
+#include <algorithm>
+#include <chrono>
 
 namespace TestClock {
 
@@ -12,11 +16,15 @@ namespace {
 
     void useOffsets()
     {
-        // Both readings come from the same system clock here, so that the only difference
-        // between them is the one the test makes.
+        // Each reading is the system's, moved by the test: the steady one counts from where
+        // the system's does, so that timers armed before the test moved it are still due
+        // when they were.
         Clock::Source source;
         source.wall = [] { return QDateTime::currentDateTime().addMSecs(g_wallOffset); };
-        source.steady = [] { return QDateTime::currentMSecsSinceEpoch() + g_steadyOffset; };
+        source.steady = [] {
+            using namespace std::chrono;
+            return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + g_steadyOffset;
+        };
         Clock::replace(source);
     }
 } // namespace
@@ -34,6 +42,22 @@ void jump(qint64 ms)
 {
     g_wallOffset += ms;
     useOffsets();
+}
+
+void advance(qint64 ms)
+{
+    useOffsets();
+    const qint64 target = Clock::steadyMs() + std::max<qint64>(ms, 0);
+    for (;;) {
+        const std::optional<qint64> due = TTimer::earliestDue();
+        const qint64 now = Clock::steadyMs();
+        const qint64 to = due && *due <= target ? std::max(*due, now) : target;
+        g_wallOffset += to - now;
+        g_steadyOffset += to - now;
+        TTimer::deliverDue();
+        if (to >= target)
+            return;
+    }
 }
 
 void restore()

@@ -11,6 +11,9 @@ void setTimeOfDay(const QTime &timeOfDay);
 // The wall clock jumps by `ms` against the steady one, as a sleep or a clock change shows
 // to the program.
 void jump(qint64 ms);
+// Both clocks move on by `ms` at once, as if that time had passed: each of the program's
+// timers ticks as it falls due on the way, in order, with the clock at its moment.
+void advance(qint64 ms);
 // The system's clock again.
 void restore();
 
