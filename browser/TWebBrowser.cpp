@@ -236,13 +236,20 @@ void TWebBrowser::findElements(
     const QStringList &names, const QStringList &onlyOnHosts, std::function<void(const QStringList &)> done)
 {
     QPointer<TWebBrowser> self(this);
+    ++m_scriptsOut;
     m_page->runJavaScript(DomScripts::findElements(names, onlyOnHosts), UnattendedPage::SafeWorld,
         [self, done = std::move(done)](const QVariant &answer) {
-            if (!self || !done)
+            if (!self)
                 return;
             const QStringList found = answer.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             QMetaObject::invokeMethod(
-                self, [done, found] { done(found); }, Qt::QueuedConnection);
+                self,
+                [self, done, found] {
+                    --self->m_scriptsOut; // out until its answer is handed on
+                    if (done)
+                        done(found);
+                },
+                Qt::QueuedConnection);
         });
 }
 
@@ -290,6 +297,7 @@ void TWebBrowser::setBodyScroll(const QString &value, DomCallback done)
 void TWebBrowser::run(const QString &script, quint32 world, DomCallback done)
 {
     QPointer<TWebBrowser> self(this);
+    ++m_scriptsOut;
     m_page->runJavaScript(script, world, [self, done = std::move(done)](const QVariant &answer) mutable {
         if (!self)
             return;
@@ -304,7 +312,14 @@ void TWebBrowser::run(const QString &script, quint32 world, DomCallback done)
         else if (said != QLatin1String(DomScripts::ResultOk))
             result = DomResult::failure(answer.isValid() ? QStringLiteral("script threw")
                                                          : QStringLiteral("no document or script did not run"));
-        self->deliver(std::move(done), result);
+        QMetaObject::invokeMethod(
+            self,
+            [self, done = std::move(done), result] {
+                --self->m_scriptsOut; // out until its answer is handed on
+                if (done)
+                    done(result);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -85,6 +85,11 @@ public:
     // Whether the completion being reported is one of those.
     bool completedBeforeLoad() const { return m_completedEarly; }
 
+    // Whether a document or frame is still loading.
+    bool isLoading() const { return m_navigating || m_loadOpen || !m_loadingFrames.isEmpty(); }
+    // Whether a script the program ran is still to answer.
+    bool isScripting() const { return m_scriptsOut > 0; }
+
     // Renderer processes that ended abnormally under this browser (the diagnostics say each).
     int rendererFailures() const { return m_rendererFailures; }
 
@@ -120,6 +125,7 @@ private:
     bool m_wasDiscarded = false;
     bool m_revived = false; // came back from discarded: reloading its address by itself
     int m_rendererFailures = 0;
+    int m_scriptsOut = 0; // run, their answer not yet in
     int m_topDocuments = 0;
     int m_completedDocument = 0;
     bool m_completedTopLevel = false;

@@ -8,10 +8,10 @@
 #include <limits>
 
 namespace {
-// Every timer that exists (the program's timers live on its one thread).
+// Every timer of this thread (a timer is made, ticks and goes on one thread).
 QList<TTimer *> &timers()
 {
-    static QList<TTimer *> all;
+    thread_local QList<TTimer *> all;
     return all;
 }
 } // namespace
@@ -125,8 +125,7 @@ void TTimer::deliverDue()
         const qint64 now = Clock::steadyMs();
         TTimer *next = nullptr;
         for (TTimer *timer : std::as_const(timers())) {
-            if (timer->m_dueSteady && *timer->m_dueSteady <= now
-                && (!next || *timer->m_dueSteady < *next->m_dueSteady))
+            if (timer->m_dueSteady && *timer->m_dueSteady <= now && (!next || *timer->m_dueSteady < *next->m_dueSteady))
                 next = timer;
         }
         if (!next)

@@ -50,7 +50,7 @@ public:
     void armAt(const QDateTime &due);
 
     // `slot` runs once, `ms` from now, unless `context` has gone by then.
-    template <typename Slot>
+    template<typename Slot>
     static void singleShot(int ms, QObject *context, Slot slot)
     {
         auto *timer = new TTimer(ms, true, context);
@@ -59,10 +59,10 @@ public:
         connect(timer, &TTimer::OnTimer, timer, &QObject::deleteLater);
     }
 
-    // The steady-clock moment the earliest tick of any timer is due, if one is.
+    // The steady-clock moment the earliest tick of any timer of this thread is due, if one is.
     static std::optional<qint64> earliestDue();
-    // Delivers every tick that the steady clock has reached, the earliest first (for a
-    // clock that was moved rather than run).
+    // Delivers every tick of this thread's timers that the steady clock has reached, the
+    // earliest first (for a clock that was moved rather than run).
     static void deliverDue();
 
 Q_SIGNALS:

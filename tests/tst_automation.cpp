@@ -7,6 +7,7 @@
 #include "StandInSite.h"
 #include "TTimer.h"
 #include "TWebBrowser.h"
+#include "TestClock.h"
 #include "TestSupport.h"
 #include "Uweb.h"
 #include "support/ReadmeNumbers.h"
@@ -84,7 +85,9 @@ private Q_SLOTS:
 private:
     struct Run {
         QPointer<TFweb> window;
-        QElapsedTimer clock;
+        // Times are the program's clock's, which a test may move: counted from the click.
+        qint64 openedAt = 0;
+        qint64 elapsed() const { return Clock::steadyMs() - openedAt; }
         qint64 siteMsAtOpen = 0; // the site's clock when the window opened
         qint64 closedAtMs = -1;
         QList<qint64> scriptRunsAtMs;
@@ -96,6 +99,20 @@ private:
     };
     void openWindow(Run &run);
     void waitClosed(Run &run, int timeoutMs);
+    // The run goes on in played time: whenever its window and the site have nothing in
+    // hand (no script of the program's to answer, no page or frame loading and no answer
+    // the site holds back, unless `siteHolds` says that a held answer is the row's point,
+    // and no request reaching the site for a tenth of a second), the clock moves on to the
+    // program's next timer, until `done` (by default: the window closed) or `boundMs` were
+    // played.
+    void playUntil(Run &run, int boundMs, const std::function<bool()> &done, bool siteHolds = false);
+    void playUntilClosed(Run &run, int boundMs, bool siteHolds = false)
+    {
+        playUntil(
+            run, boundMs, [&run] { return run.closedAtMs >= 0; }, siteHolds);
+    }
+    // Nothing of the run's is due before its watchdog.
+    static bool onlyTheWatchdogLeft(const Run &run);
     // What the site was asked for during the run, for a failure's message.
     QString siteLog(const Run &run) const;
     QString fieldValue(TFweb *window, const QString &name);
@@ -143,23 +160,59 @@ void TestAutomation::openWindow(Run &run)
 {
     TFweb *created = nullptr;
     auto conn = connect(&m_main.program(), &Refresher::refreshWindowOpened, this, [&](TFweb *w) { created = w; });
-    run.clock.start();
+    run.openedAt = Clock::steadyMs();
     run.siteMsAtOpen = m_site.elapsedMs();
     QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
     disconnect(conn);
     QVERIFY(created);
     run.window = created;
     connect(created, &TFweb::refreshScriptRun, &run.listening, [&run](bool ok) {
-        run.scriptRunsAtMs << run.clock.elapsed();
+        run.scriptRunsAtMs << run.elapsed();
         run.scriptResults << ok;
     });
     connect(created, &TFweb::ended, &run.listening, [&run](RunOutcome outcome) { run.outcome = outcome; });
-    connect(created, &QObject::destroyed, &run.listening, [&run] { run.closedAtMs = run.clock.elapsed(); });
+    connect(created, &QObject::destroyed, &run.listening, [&run] { run.closedAtMs = run.elapsed(); });
 }
 
 void TestAutomation::waitClosed(Run &run, int timeoutMs)
 {
     QVERIFY(TestSupport::waitUntil([&] { return run.closedAtMs >= 0; }, timeoutMs));
+}
+
+void TestAutomation::playUntil(Run &run, int boundMs, const std::function<bool()> &done, bool siteHolds)
+{
+    const qint64 bound = Clock::steadyMs() + boundMs;
+    const auto idle = [&] {
+        return run.window && !run.window->WebBrowser1->isScripting()
+            && (siteHolds || (!run.window->WebBrowser1->isLoading() && m_site.delayedAnswers() == 0));
+    };
+    const auto quiet = [&] {
+        if (!idle())
+            return false;
+        const qsizetype asked = m_site.requests().size();
+        TestSupport::wait(100);
+        return idle() && m_site.requests().size() == asked;
+    };
+    while (!done()) {
+        QVERIFY2(TestSupport::waitUntil([&] { return done() || run.closedAtMs >= 0 || quiet(); }, 20000),
+            "the window kept busy");
+        if (done() || run.closedAtMs >= 0)
+            break;
+        const std::optional<qint64> due = TTimer::earliestDue();
+        QVERIFY2(due && *due <= bound, qPrintable(siteLog(run)));
+        TestClock::advance(std::max<qint64>(*due - Clock::steadyMs(), 0));
+        QCoreApplication::processEvents();
+    }
+}
+
+bool TestAutomation::onlyTheWatchdogLeft(const Run &run)
+{
+    if (!run.window)
+        return false;
+    const int watchdog = run.window->Timer2->remainingTime();
+    const QList<TTimer *> timers = run.window->findChildren<TTimer *>();
+    return std::none_of(timers.begin(), timers.end(),
+        [watchdog](const TTimer *timer) { return timer->isCounting() && timer->remainingTime() < watchdog; });
 }
 
 QString TestAutomation::siteLog(const Run &run) const
@@ -218,7 +271,7 @@ void TestAutomation::oneManualRefreshDoesTheWholeJob()
     Run run;
     openWindow(run);
     KTRY_COMPARE(m_site.refreshes().size(), 1, 15000);
-    const qint64 refreshedAt = run.clock.elapsed();
+    const qint64 refreshedAt = run.elapsed();
     QCOMPARE(m_site.logins().size(), 1);
     const Site::Login login = m_site.logins().first();
     QCOMPARE(login.user, user);
@@ -445,12 +498,16 @@ void TestAutomation::siteVariants()
             KTRY_VERIFY(
                 !run.window || fieldValue(run.window, QStringLiteral("p")) == expect(passwordField), watchdogMs);
         else
-            TestSupport::wait(TFweb::LoginFormWaitMs + 1000);
+            playUntil(run, watchdogMs, [&run] { return onlyTheWatchdogLeft(run); });
         QVERIFY(run.window);
         QCOMPARE(fieldValue(run.window, QStringLiteral("u")), expect(userField));
         QCOMPARE(fieldValue(run.window, QStringLiteral("p")), expect(passwordField));
     }
-    waitClosed(run, watchdogMs + 3000);
+    // The watchdog's rows, and those whose form is waited for, in played time.
+    if (row.byWatchdog || row.watchdogMs != 6000)
+        playUntilClosed(run, watchdogMs + 1000);
+    else
+        waitClosed(run, watchdogMs + 3000);
 
     QVERIFY2(run.outcome == row.outcome,
         qPrintable(QStringLiteral("outcome %1, expected %2; %3")
@@ -586,7 +643,11 @@ void TestAutomation::loginForms()
                         .isEmpty(),
             10000);
     }
-    waitClosed(run, 16000);
+    // A form that cannot be sent is left to the watchdog: in played time.
+    if (outcome == RunOutcome::FormIncomplete)
+        playUntilClosed(run, 13000);
+    else
+        waitClosed(run, 16000);
     QVERIFY2(run.outcome == outcome,
         qPrintable(QStringLiteral("%1, expected %2; %3")
                        .arg(RunOutcomes::text(run.outcome), RunOutcomes::text(outcome), siteLog(run))));
@@ -732,7 +793,12 @@ void TestAutomation::truthfulRuns()
     for (int i = 0; i < runs; ++i) {
         Run run;
         openWindow(run);
-        waitClosed(run, watchdogMs + 5000);
+        // A picture that never comes and an answer that comes late are waited for in
+        // played time.
+        if (slow)
+            playUntilClosed(run, watchdogMs + 1000, true);
+        else
+            waitClosed(run, watchdogMs + 5000);
         got << run.outcome;
         QVERIFY2(run.outcome == outcomes.value(i, outcomes.last()),
             qPrintable(QStringLiteral("run %1: outcome %2, expected %3; %4")
@@ -837,8 +903,13 @@ void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll()
             open.push_back(std::make_unique<Run>());
             openWindow(*open.back());
         }
-        for (const auto &run : open)
-            waitClosed(*run, 8000);
+        // An answer slower than the watchdog: in played time, each in its turn.
+        for (const auto &run : open) {
+            if (loginDelayMs >= 3000)
+                playUntilClosed(*run, 8000, true);
+            else
+                waitClosed(*run, 8000);
+        }
         last.clear();
         for (const auto &run : open)
             last << run->outcome;
@@ -846,7 +917,10 @@ void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll()
             ++heldRuns;
         QVERIFY2(m_site.logins().size() <= ReadmeMaxLogins, qPrintable(siteLog(*open.front())));
     }
-    TestSupport::wait(loginDelayMs + 300); // answers still on their way count too
+    // Answers still on their way count too.
+    TestClock::advance(loginDelayMs + 300);
+    QVERIFY(TestSupport::waitUntil([&] { return m_site.delayedAnswers() == 0; }, 10000));
+    TestSupport::wait(300);
     // The windows counted three posts in all. The site saw no more; it may have seen fewer,
     // where the watchdog closed a window (on a loaded machine) as it sent its post, which
     // still counts.
@@ -989,7 +1063,7 @@ void TestAutomation::theAccountGoesNowhereElse()
     for (int i = 0; i < runs; ++i) {
         Run run;
         openWindow(run);
-        waitClosed(run, watchdogMs + 5000);
+        playUntilClosed(run, watchdogMs + 1000);
         const RunOutcome expected = outcomes.value(i, outcomes.last());
         QVERIFY2(run.outcome == expected,
             qPrintable(QStringLiteral("run %1: %2, expected %3; %4")

@@ -1,12 +1,13 @@
 #include "StandInSite.h"
 
+#include "TTimer.h"
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 namespace {
 
@@ -553,7 +554,10 @@ void StandInSite::serve(Host host, QTcpSocket *socket, const QByteArray &head, c
         return;
     if (response.delayMs > 0) {
         QPointer<QTcpSocket> guarded(socket);
-        QTimer::singleShot(response.delayMs, this, [this, guarded, response] {
+        ++m_delayed;
+        // On the program's clock, so that a test that moves it has the answer come in turn.
+        TTimer::singleShot(response.delayMs, this, [this, guarded, response] {
+            --m_delayed;
             if (guarded)
                 send(guarded, response);
         });

@@ -101,6 +101,8 @@ public:
     void installRecruitmentSite(const QString &user, const QString &password);
     // The login form's POST is answered only after `ms` (a slow site).
     void setLoginDelay(int ms) { m_loginDelayMs = ms; }
+    // Answers held back by a delay, not yet sent.
+    int delayedAnswers() const { return m_delayed; }
     // The login form's POST is recorded, then answered with this HTTP status and an error
     // text (a site in trouble); 0 answers as the site does.
     void setLoginStatus(int status) { m_loginStatus = status; }
@@ -217,6 +219,7 @@ private:
     QString m_memberExtra;
     bool m_jsonp = false;
     int m_loginDelayMs = 0;
+    int m_delayed = 0;
     int m_loginStatus = 0;
     bool m_loginBanner = false;
     bool m_refusalElsewhere = false;
