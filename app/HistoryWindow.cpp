@@ -2,9 +2,9 @@
 
 #include "AppIcon.h"
 #include "Clock.h"
-#include "RefreshRuns.h"
 #include "RefreshSchedule.h"
 #include "RunJournal.h"
+#include "RunLedger.h"
 #include "RunWords.h"
 #include "WeekView.h"
 
@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-HistoryWindow::HistoryWindow(RefreshRuns &runs, const RefreshSchedule &schedule, QWidget *parent)
+HistoryWindow::HistoryWindow(RunLedger &runs, const RefreshSchedule &schedule, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_runs(runs)
     , m_schedule(schedule)
@@ -45,7 +45,7 @@ HistoryWindow::HistoryWindow(RefreshRuns &runs, const RefreshSchedule &schedule,
     layout->addWidget(m_list, 1);
     resize(640, 560);
 
-    connect(&m_runs, &RefreshRuns::runEnded, this, &HistoryWindow::add);
+    connect(&m_runs, &RunLedger::runEnded, this, &HistoryWindow::add);
     connect(&m_schedule, &RefreshSchedule::changed, this, &HistoryWindow::showSchedule);
     m_read = m_runs.journal().read();
     m_week->setRuns(m_read);

@@ -7,7 +7,7 @@
 
 class QLabel;
 class QTreeWidget;
-class RefreshRuns;
+class RunLedger;
 class RefreshSchedule;
 class WeekView;
 
@@ -19,7 +19,7 @@ class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
     // `runs` and `schedule` must outlive the window.
-    HistoryWindow(RefreshRuns &runs, const RefreshSchedule &schedule, QWidget *parent = nullptr);
+    HistoryWindow(RunLedger &runs, const RefreshSchedule &schedule, QWidget *parent = nullptr);
 
     // How many runs the list shows at most.
     static constexpr int ShownRuns = 200;
@@ -29,7 +29,7 @@ private:
     void showRuns();
     void showSchedule();
 
-    RefreshRuns &m_runs;
+    RunLedger &m_runs;
     const RefreshSchedule &m_schedule;
     QList<RunRecord> m_read; // the history as read at the start, and the runs since
     WeekView *m_week = nullptr;

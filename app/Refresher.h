@@ -1,44 +1,32 @@
 #pragma once
 
-#include "RefreshSchedule.h"
+#include "DesktopSide.h"
 #include "RefreshStatus.h"
-#include "RowStore.h"
 #include "RunTrigger.h"
 #include "ScheduleSettings.h"
 #include "SiteConfig.h"
-#include "StoredPassword.h"
-#include "TCoolTrayIcon.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
 
-class HistoryWindow;
-class NetworkServiceWatcher;
+class DesktopSide;
 class QWebEngineProfile;
 class RefreshRuns;
-class SleepWatcher;
 class TFMain;
 class TFweb;
-class TrayMenu;
 class TrayStatus;
 
-// The program put together, in one place: the parts that outlive any window (the refresh
-// runs with their web profile and history, the schedule with the sleep and network
-// watchers, the stored password, what the tray says, the information pane's profile) and
-// the main window, made here and wired here. main() makes one; the tests and the bench make
-// theirs and reach the parts through it.
+// The program put together, in one place: the refresh runs with their web profile and
+// history, the desktop side (DesktopSide: the main window, the schedule, the stored
+// password, the tray) with the engine's information pane and its profile, wired here.
+// main() makes one; the tests and the bench make theirs and reach the parts through it.
 class Refresher : public QObject {
     Q_OBJECT
 public:
     // The waits of the program's parts (tests shorten them).
-    struct Timing {
-        int keyRetryMs = StoredPassword::DefaultRetryMs;
-        int sealDelayMs = StoredPassword::DefaultSealDelayMs;
-        RefreshSchedule::Timing schedule;
-        int trayWaitMs = TCoolTrayIcon::DefaultTrayWaitMs; // at a start in the tray
-    };
+    using Timing = DesktopSide::Timing;
 
     // With refresh runs of its own, on the hosts of the settings.
     Refresher();
@@ -47,11 +35,12 @@ public:
     Refresher(RefreshRuns &runs, const SiteConfig &sites, const Timing &timing);
     ~Refresher() override;
 
-    TFMain &window() const { return *m_window; }
+    DesktopSide &desktop() const { return *m_desktop; }
+    TFMain &window() const;
     RefreshRuns &runs() const { return m_runs; }
-    RefreshSchedule &schedule() const { return *m_schedule; }
-    StoredPassword &storedPassword() const { return *m_storedPassword; }
-    TrayStatus &tray() const { return *m_tray; }
+    RefreshSchedule &schedule() const;
+    StoredPassword &storedPassword() const;
+    TrayStatus &tray() const;
     // How refreshing goes, as the tray says it.
     const RefreshStatus &status() const;
     // The information pane's own off-the-record profile.
@@ -80,27 +69,12 @@ Q_SIGNALS:
 
 private:
     void build(const Timing &timing);
-    void timerTicked();
-    void panelClicked();
-    void keepSchedule();
-
-    // The runs the status is made from at a start.
-    static constexpr int RecalledRuns = 50;
 
     std::unique_ptr<RefreshRuns> m_ownRuns;
     RefreshRuns &m_runs;
     SiteConfig m_sites;
-    RowStore m_rowStore;
-    bool m_starting = false;
-    int m_trayWaitMs = 0;
+    // The pane's profile outlives the desktop side, whose window holds the pane.
     std::unique_ptr<QWebEngineProfile> m_paneProfile;
-    StoredPassword *m_storedPassword = nullptr;
-    std::unique_ptr<TFMain> m_window;
-    RefreshSchedule *m_schedule = nullptr;
-    std::unique_ptr<SleepWatcher> m_sleep;
-    std::unique_ptr<NetworkServiceWatcher> m_networkService;
-    std::unique_ptr<TrayMenu> m_menu;
-    std::unique_ptr<TrayStatus> m_tray;
-    QPointer<HistoryWindow> m_history;
+    std::unique_ptr<DesktopSide> m_desktop;
     QPointer<TFweb> m_loginWindow;
 };

@@ -5,8 +5,8 @@
 #include "DesktopNotifier.h"
 #include "Diagnostics.h"
 #include "LoginGuard.h"
-#include "RefreshRuns.h"
 #include "RefreshSchedule.h"
+#include "RunLedger.h"
 #include "TCoolTrayIcon.h"
 #include "TTimer.h"
 #include "TrayMenu.h"
@@ -19,7 +19,7 @@
 #include <algorithm>
 
 TrayStatus::TrayStatus(
-    QWidget *window, TCoolTrayIcon &tray, TrayMenu &menu, QLabel *label, RefreshRuns &runs, RefreshSchedule &schedule)
+    QWidget *window, TCoolTrayIcon &tray, TrayMenu &menu, QLabel *label, RunLedger &runs, RefreshSchedule &schedule)
     : QObject()
     , m_tray(tray)
     , m_menu(menu)
@@ -37,7 +37,7 @@ TrayStatus::TrayStatus(
     m_nextChange = new TTimer(0, false, this);
     m_nextChange->setSingleShot(true);
     connect(m_nextChange, &TTimer::OnTimer, this, &TrayStatus::update);
-    connect(&runs, &RefreshRuns::runEnded, this, &TrayStatus::record);
+    connect(&runs, &RunLedger::runEnded, this, &TrayStatus::record);
     connect(&schedule, &RefreshSchedule::changed, this, &TrayStatus::update);
     // A login is counted right before it is typed: the words follow on the next pass of
     // the event loop, not between the count and the login.

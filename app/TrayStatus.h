@@ -14,7 +14,7 @@ class QLabel;
 class TTimer;
 class QWidget;
 struct RunRecord;
-class RefreshRuns;
+class RunLedger;
 class RefreshSchedule;
 class TCoolTrayIcon;
 class TrayMenu;
@@ -28,7 +28,7 @@ class TrayStatus : public QObject {
 public:
     // `label` shows the short status; `menu` is the tray's. `runs`, `schedule` and `menu`
     // must outlive this object.
-    TrayStatus(QWidget *window, TCoolTrayIcon &tray, TrayMenu &menu, QLabel *label, RefreshRuns &runs,
+    TrayStatus(QWidget *window, TCoolTrayIcon &tray, TrayMenu &menu, QLabel *label, RunLedger &runs,
         RefreshSchedule &schedule);
     ~TrayStatus() override;
 

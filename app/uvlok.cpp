@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Diagnostics.h"
 #include "FittedLabel.h"
+#include "InformationPane.h"
 #include "ProgramName.h"
 #include "Settings.h"
 #include "StoredPassword.h"
@@ -14,7 +15,6 @@
 #include "TPanel.h"
 #include "TTimer.h"
 #include "TUpDown.h"
-#include "TWebBrowser.h"
 #include "TimeOfDay.h"
 #include "WholeNumber.h"
 #include "WindowGeometry.h"
@@ -45,7 +45,7 @@ W *place(W *widget, const char *name, int left, int top, int width, int height)
 
 } // namespace
 
-TFMain::TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, const ScheduleSettings &row, QWidget *parent)
+TFMain::TFMain(StoredPassword &password, InformationPane *pane, const ScheduleSettings &row, QWidget *parent)
     : QWidget(parent)
     , m_storedPassword(password)
 {
@@ -108,8 +108,9 @@ TFMain::TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, const S
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto *paneLayout = new QVBoxLayout(Panel2);
     paneLayout->setContentsMargins(1, 1, 1, 1);
-    WebBrowser1 = new TWebBrowser(paneProfile, Panel2);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1 = pane;
+    WebBrowser1->setParent(Panel2);
+    WebBrowser1->setObjectName(QStringLiteral("InformationPane"));
     paneLayout->addWidget(WebBrowser1);
 
     auto *layout = new QVBoxLayout(this);
@@ -159,7 +160,7 @@ TFMain::TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, const S
     ePassword->installEventFilter(this);
     connect(CoolTrayIcon1, &TCoolTrayIcon::OnDblClick, this, &TFMain::CoolTrayIcon1DblClick);
     connect(ApplicationEvents1, &TApplicationEvents::OnException, this, &TFMain::ApplicationEvents1Exception);
-    connect(WebBrowser1, &TWebBrowser::OnDocumentComplete, this, &TFMain::WebBrowser1DocumentComplete);
+    connect(WebBrowser1, &InformationPane::OnDocumentComplete, this, &TFMain::WebBrowser1DocumentComplete);
 
     setOuterGeometry(this, QRect(248, 149, 654, 219));
     connect(&m_storedPassword, &StoredPassword::opened, this, [this](const QString &password) {
@@ -415,5 +416,5 @@ void TFMain::WebBrowser1DocumentComplete(const QUrl &)
 {
     if (WebBrowser1->Busy())
         return;
-    WebBrowser1->setBodyScroll(QStringLiteral("no"), [](const DomResult &result) { result.check(); });
+    WebBrowser1->setBodyScroll(QStringLiteral("no"));
 }

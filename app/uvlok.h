@@ -16,14 +16,13 @@ class QMenu;
 class QPushButton;
 class QTimeEdit;
 class QToolButton;
-class QWebEngineProfile;
+class InformationPane;
 class StoredPassword;
 class TApplicationEvents;
 class TCoolTrayIcon;
 class TPanel;
 class TTimer;
 class TUpDown;
-class TWebBrowser;
 
 // The main window: the settings row, the manual refresh, the interval timer, the tray icon
 // and the information pane. Its controls hold the live settings (refresh windows read them
@@ -33,11 +32,12 @@ class TFMain : public QWidget, public MainForm {
     Q_OBJECT
 public:
     static const QString Title;
-    // `password` keeps the password box's value between runs; `paneProfile` is the
-    // information pane's. Both must outlive the window. The settings row starts from `row`
-    // over the defaults. The window is the one main window: FMain while it lives.
-    TFMain(StoredPassword &password, QWebEngineProfile *paneProfile, const ScheduleSettings &row = {},
-        QWidget *parent = nullptr);
+    // `password` keeps the password box's value between runs and must outlive the window;
+    // the window takes `pane` as its information pane (and deletes it first of all, as it
+    // goes). The settings row starts from `row` over the defaults. The window is the one
+    // main window: FMain while it lives.
+    TFMain(
+        StoredPassword &password, InformationPane *pane, const ScheduleSettings &row = {}, QWidget *parent = nullptr);
     ~TFMain() override;
 
     // MainForm
@@ -119,7 +119,7 @@ private:
     QTimeEdit *DateTimePicker1;
     QTimeEdit *DateTimePicker2;
     QWidget *Panel2;
-    TWebBrowser *WebBrowser1;
+    InformationPane *WebBrowser1;
     TTimer *Timer1;
     TApplicationEvents *ApplicationEvents1;
     TCoolTrayIcon *CoolTrayIcon1;

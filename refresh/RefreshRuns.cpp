@@ -49,7 +49,8 @@ RefreshRuns::RefreshRuns(const QString &profileName, QObject *parent)
     connect(store, &QWebEngineCookieStore::cookieRemoved, this, &RefreshRuns::cookieGone);
     store->loadAllCookies();
     // A lapsed login before the start is logged into afresh too.
-    const QList<RunRecord> last = m_journal.read(1);
+    connect(&m_ledger, &RunLedger::runEnded, this, &RefreshRuns::runEnded);
+    const QList<RunRecord> last = journal().read(1);
     m_freshLoginDue = !last.isEmpty() && last.last().outcome == RunOutcome::LoginLapsed;
 }
 
@@ -65,7 +66,7 @@ TFweb *RefreshRuns::open(const MainForm *main, const SiteConfig &sites, RunTrigg
     const bool byHand = trigger == RunTrigger::ByHand;
     // The page kept ready is made for unattended windows.
     UnattendedPage *ready = byHand ? nullptr : m_ready->take();
-    auto *window = new TFweb(main, sites, m_profile.get(), m_timing, m_guard, nullptr, ready,
+    auto *window = new TFweb(main, sites, m_profile.get(), m_timing, loginGuard(), nullptr, ready,
         byHand ? TFweb::Mode::ByHand : TFweb::Mode::Unattended);
     // Another account than the one the kept session is for: the session goes first.
     const auto account
@@ -166,10 +167,7 @@ void RefreshRuns::record(const RunRecord &run)
 {
     if (run.outcome == RunOutcome::LoginLapsed)
         m_freshLoginDue = true;
-    else if (run.outcome == RunOutcome::RefusedAfterLogin)
-        m_guard.stopUntilTheUserActs();
-    m_journal.append(run);
-    Q_EMIT runEnded(run);
+    m_ledger.record(run);
 }
 
 void RefreshRuns::windowGone(QObject *gone)

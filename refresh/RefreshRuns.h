@@ -2,6 +2,7 @@
 
 #include "LoginGuard.h"
 #include "RunJournal.h"
+#include "RunLedger.h"
 #include "RunOutcome.h"
 #include "RunTrigger.h"
 #include "SessionOwner.h"
@@ -21,9 +22,9 @@ class QWebEngineProfile;
 struct SiteConfig;
 
 // The owner of the refresh runs: the refresh windows' persistent web profile, every
-// refresh window still open, and the run history. It makes the windows on request and,
-// when it goes, ends the windows still open before their profile (a page must never
-// outlive its profile). Every run that ends is written to the history.
+// refresh window still open, and what the runs leave behind (RunLedger). It makes the
+// windows on request and, when it goes, ends the windows still open before their profile
+// (a page must never outlive its profile). Every run that ends is written to the history.
 class RefreshRuns : public QObject {
     Q_OBJECT
 public:
@@ -31,8 +32,10 @@ public:
     ~RefreshRuns() override;
 
     QWebEngineProfile *profile() const { return m_profile.get(); }
+    // What the runs leave behind: the history, the login budget, the runs' ends.
+    RunLedger &ledger() { return m_ledger; }
     // What the runs remember of the site's login between windows.
-    LoginGuard &loginGuard() { return m_guard; }
+    LoginGuard &loginGuard() { return m_ledger.loginGuard(); }
 
     // The timings of windows made from now on (tests shorten them).
     void setTiming(TFweb::Timing timing) { m_timing = timing; }
@@ -59,7 +62,7 @@ public:
 
     // A run that opened no window (a scheduled tick while offline) ended, as `outcome`.
     void recordSkipped(RunTrigger trigger, RunOutcome outcome);
-    const RunJournal &journal() const { return m_journal; }
+    const RunJournal &journal() const { return m_ledger.journal(); }
 
 Q_SIGNALS:
     // A run ended by its own timers (or opened no window), as written to the history.
@@ -76,11 +79,10 @@ private:
 
     std::unique_ptr<QWebEngineProfile> m_profile;
     std::unique_ptr<ReadyPage> m_ready; // after the profile: it goes first
-    LoginGuard m_guard;
+    RunLedger m_ledger;
     // As objects: a window says it is destroyed once its TFweb part has gone already.
     QList<QPointer<QObject>> m_windows;
     TFweb::Timing m_timing;
-    RunJournal m_journal;
     SessionOwner m_owner;
     // The last run's refresh went to the login page: the next one drops the site's session
     // and logs in afresh.

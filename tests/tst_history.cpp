@@ -517,7 +517,7 @@ void TestHistory::theLastRunIsToldByItsEndThroughARestart()
     run.outcome = RunOutcome::Refreshed;
     run.durationMs = 60000;
     RunJournal(m_main.runs().journal().path()).append(run);
-    Q_EMIT m_main.runs().runEnded(run);
+    Q_EMIT m_main.runs().ledger().runEnded(run);
     const QString live = m_main.control<QLabel>("StatusLabel")->text();
     QVERIFY2(live.startsWith(QStringLiteral("上次 12:00 ")), qPrintable(live));
     m_main.restart();

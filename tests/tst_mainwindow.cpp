@@ -141,8 +141,11 @@ void TestMainWindow::windowAndDefaults()
     QCOMPARE(m_main.control<TPanel>("Panel1")->height(), 81);
     QCOMPARE(m_main.control<TPanel>("Panel1")->geometry().topLeft(), QPoint(0, 0));
     QCOMPARE(m_main.control<QWidget>("Panel2")->geometry().top(), 81);
-    QCOMPARE(m_main.control<TWebBrowser>("WebBrowser1")->geometry(),
+    // The pane fills the panel but a line at its edges, and the browser the pane.
+    QCOMPARE(m_main.control<QWidget>("InformationPane")->geometry(),
         m_main.control<QWidget>("Panel2")->rect().adjusted(1, 1, -1, -1));
+    QCOMPARE(
+        m_main.control<TWebBrowser>("WebBrowser1")->geometry(), m_main.control<QWidget>("InformationPane")->rect());
     QCOMPARE(m_main.control<QLineEdit>("ePassword")->echoMode(), QLineEdit::Password);
     m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("pw1"));
     QCOMPARE(m_main.control<QLineEdit>("ePassword")->displayText(), QStringLiteral("***")); // every character as "*"

@@ -4,11 +4,13 @@
 // shows.
 
 #include "AppIcon.h"
+#include "Clock.h"
 #include "MainWindowFixture.h"
 #include "ReadyPage.h"
 #include "StandInSite.h"
 #include "TTimer.h"
 #include "TWebBrowser.h"
+#include "TestClock.h"
 #include "TestSupport.h"
 #include "Uweb.h"
 #include "uvlok.h"
@@ -134,23 +136,36 @@ void TestRefreshWindow::watchdogClosesARunWhosePageNeverArrives()
 
 void TestRefreshWindow::eachWindowKeepsItsOwnWatchdog()
 {
-    // Pages that never come: nothing but the watchdogs ends the runs.
+    // Pages that never come: nothing but the watchdogs ends the runs, each a minute after
+    // its own window opened (the clock moved, not waited).
     const auto restore = startPageNeverAnswers();
-    m_main.runs().setTiming({ 1000, 3000 });
-    QElapsedTimer clock;
-    clock.start();
+    m_main.runs().setTiming({ 10000, 60000 });
+    const qint64 start = Clock::steadyMs();
+    qint64 firstClosed = -1;
+    qint64 secondClosed = -1;
     QPointer<TFweb> first = openRefreshWindow();
-    TestSupport::wait(1500);
+    QVERIFY(first);
+    connect(first->Timer2, &TTimer::OnTimer, this, [&] { firstClosed = Clock::steadyMs() - start; });
+    TestClock::advance(30000);
+    const qint64 secondOpening = Clock::steadyMs() - start;
     QPointer<TFweb> second = openRefreshWindow();
     QVERIFY(first && second);
+    const qint64 secondOpened = Clock::steadyMs() - start;
+    connect(second->Timer2, &TTimer::OnTimer, this, [&] { secondClosed = Clock::steadyMs() - start; });
 
-    KTRY_VERIFY(!first, 4000);
-    const qint64 firstClosed = clock.elapsed();
+    TestClock::advance(29000);
+    TestSupport::wait(100);
+    QVERIFY(first && second);
+    TestClock::advance(2000);
+    KTRY_VERIFY(!first, 5000);
     QVERIFY(second);
-    KTRY_VERIFY(!second, 4000);
-    const qint64 secondClosed = clock.elapsed();
-    QVERIFY2(firstClosed >= 2950 && firstClosed < 3600, qPrintable(QString::number(firstClosed)));
-    QVERIFY2(secondClosed >= 4450 && secondClosed < 5100, qPrintable(QString::number(secondClosed)));
+    TestClock::advance(secondOpened + 60000 - (Clock::steadyMs() - start) + 500);
+    KTRY_VERIFY(!second, 5000);
+    // Each at its own minute, to the moment its window opened.
+    QVERIFY2(firstClosed >= 60000 && firstClosed <= 60000 + (secondOpening - 30000),
+        qPrintable(QString::number(firstClosed)));
+    QVERIFY2(secondClosed >= secondOpening + 60000 && secondClosed <= secondOpened + 60000,
+        qPrintable(QString::number(secondClosed - secondOpening)));
 }
 
 void TestRefreshWindow::closedByHandFiresNoTimer()

@@ -6,11 +6,13 @@ set(PLATFORM_COMMON_SOURCES
     StateFolder_xdg.cpp # $XDG_STATE_HOME (stateFolder)
     WallClockWatch_timerfd.cpp # a CLOCK_REALTIME timerfd cancelled on every set (WallClockWatch)
 )
-set(PLATFORM_APP_SOURCES
-    EngineHelpers_linux.cpp # the font configuration warm-up for the engine's helpers (EngineHelpers)
+set(PLATFORM_DESKTOP_SOURCES
     HeapTrim_glibc.cpp # malloc_trim (HeapTrim)
     DesktopNotifier_fdo.cpp # org.freedesktop.Notifications (DesktopNotifier)
     TrayHost_dbus.cpp # StatusNotifierItem hosts (TrayHost)
+)
+set(PLATFORM_APP_SOURCES
+    EngineHelpers_linux.cpp # the font configuration warm-up for the engine's helpers (EngineHelpers)
 )
 set(PLATFORM_APPCORE_SOURCES
     XdgAutostart.h XdgAutostart.cpp # the XDG autostart entry (Autostart)

@@ -8,11 +8,13 @@ set(PLATFORM_COMMON_SOURCES
     MessageWindow.h MessageWindow.cpp # a hidden top-level window for the system's messages
     WallClockWatch_win.cpp # WM_TIMECHANGE and the resume broadcast (WallClockWatch)
 )
-set(PLATFORM_APP_SOURCES
-    EngineHelpers_win.cpp # nothing to prepare (EngineHelpers)
+set(PLATFORM_DESKTOP_SOURCES
     HeapTrim_win.cpp # HeapCompact (HeapTrim)
     DesktopNotifier_tray.cpp # the tray icon's balloon (DesktopNotifier)
     TrayHost_win.cpp # the notification area (TrayHost)
+)
+set(PLATFORM_APP_SOURCES
+    EngineHelpers_win.cpp # nothing to prepare (EngineHelpers)
 )
 set(PLATFORM_APPCORE_SOURCES
     RunKeyAutostart.h RunKeyAutostart.cpp # the per-user Run key (Autostart)
