@@ -2,6 +2,7 @@
 
 #include "DesktopNotifier.h"
 
+#include "Diagnostics.h"
 #include "TCoolTrayIcon.h"
 
 #include <QObject>
@@ -26,8 +27,9 @@ public:
         QObject::disconnect(m_clicked);
         if (!actionLabel.isEmpty() && action)
             m_clicked = QObject::connect(icon, &QSystemTrayIcon::messageClicked, icon, std::move(action));
-        icon->showMessage(
-            title, actionLabel.isEmpty() ? body : body + QLatin1Char(' ') + actionLabel, QSystemTrayIcon::Warning);
+        const QString words = actionLabel.isEmpty() ? body : body + QLatin1Char(' ') + actionLabel;
+        qCDebug(lcApp).noquote() << QStringLiteral("balloon: %1 | %2").arg(title, words);
+        icon->showMessage(title, words, QSystemTrayIcon::Warning);
     }
 
 private:
