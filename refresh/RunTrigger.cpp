@@ -1,16 +1,13 @@
 #include "RunTrigger.h"
 
-#include <QCoreApplication>
+#include "WordTable.h"
+
+#include <iterator>
 
 namespace {
 
-struct Entry {
-    RunTrigger trigger;
-    const char *id; // as the history stores it; never changes
-    const char16_t *earlier; // the words lines stored before identifiers (never reworded); or none
-    const char16_t *text; // the history's words
-    const char *printed; // for a terminal, translated
-};
+// The history's words for each trigger.
+using Entry = WordEntry<RunTrigger>;
 
 // clang-format off
 const Entry Triggers[] = {
@@ -21,44 +18,13 @@ const Entry Triggers[] = {
 };
 // clang-format on
 
-const Entry *entry(RunTrigger trigger)
-{
-    for (const Entry &e : Triggers) {
-        if (e.trigger == trigger)
-            return &e;
-    }
-    return nullptr;
-}
+constexpr char Context[] = "RunTrigger";
+constexpr WordTable<Entry, std::size(Triggers), Context> Table(Triggers);
 
 } // namespace
 
 namespace RunTriggers {
 
-QString text(RunTrigger trigger)
-{
-    const Entry *e = entry(trigger);
-    return e ? QString::fromUtf16(e->text) : QString();
-}
-
-QString id(RunTrigger trigger)
-{
-    const Entry *e = entry(trigger);
-    return e ? QString::fromLatin1(e->id) : QString();
-}
-
-std::optional<RunTrigger> fromStored(const QString &stored)
-{
-    for (const Entry &e : Triggers) {
-        if (stored == QLatin1String(e.id) || (e.earlier && stored == QStringView(e.earlier)))
-            return e.trigger;
-    }
-    return std::nullopt;
-}
-
-QString printed(RunTrigger trigger)
-{
-    const Entry *e = entry(trigger);
-    return e ? QCoreApplication::translate("RunTrigger", e->printed) : QString();
-}
+KESTROVA_WORD_TABLE_CALLS(RunTrigger, Table)
 
 } // namespace RunTriggers

@@ -68,8 +68,7 @@ bool DesktopFixture::open(bool inTray, bool keep)
     m_side = std::make_unique<DesktopSide>(m_ledger, new AddressPane, timing);
     QObject::connect(m_side.get(), &DesktopSide::refreshRequested, m_side.get(),
         [this](RunTrigger trigger) { refreshes.append(trigger); });
-    QObject::connect(
-        m_side.get(), &DesktopSide::loginByHandRequested, m_side.get(), [this] { ++loginsByHand; });
+    QObject::connect(m_side.get(), &DesktopSide::loginByHandRequested, m_side.get(), [this] { ++loginsByHand; });
     m_side->start({}, inTray);
     return inTray || QTest::qWaitForWindowExposed(&m_side->window());
 }

@@ -49,7 +49,7 @@ public:
 
     DesktopSide &side() const { return *m_side; }
     RunLedger &ledger() { return m_ledger; }
-    template <typename T>
+    template<typename T>
     T *control(const char *name) const
     {
         return m_side->window().findChild<T *>(QString::fromLatin1(name));

@@ -14,20 +14,22 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
-#include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
 QString stored(const QString &key)
 {
-    return QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\vlok"), QSettings::NativeFormat).value(key).toString();
+    return QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\vlok"), QSettings::NativeFormat)
+        .value(key)
+        .toString();
 }
 
 RunRecord run(int minutesAgo, RunOutcome outcome, const QString &answer = {})
@@ -57,7 +59,6 @@ private Q_SLOTS:
     void pictures();
 
 private:
-
     DesktopFixture m_desk;
 };
 
@@ -103,11 +104,26 @@ void TestWinHistory::theRowIsKept_data()
     QTest::addColumn<QString>("typed"); // "" for a click on a check box
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("间隔时间") << "eTime" << "15" << "Interval" << "15";
-    QTest::newRow("from") << "DateTimePicker1" << "07:45" << "From" << "07:45:00";
-    QTest::newRow("to") << "DateTimePicker2" << "19:10" << "To" << "19:10:00";
-    QTest::newRow("隐蔽") << "CheckBox1" << "" << "Hidden" << "1";
-    QTest::newRow("培训频道") << "CheckBox2" << "" << "Training" << "1";
+    QTest::newRow("间隔时间") << "eTime"
+                              << "15"
+                              << "Interval"
+                              << "15";
+    QTest::newRow("from") << "DateTimePicker1"
+                          << "07:45"
+                          << "From"
+                          << "07:45:00";
+    QTest::newRow("to") << "DateTimePicker2"
+                        << "19:10"
+                        << "To"
+                        << "19:10:00";
+    QTest::newRow("隐蔽") << "CheckBox1"
+                          << ""
+                          << "Hidden"
+                          << "1";
+    QTest::newRow("培训频道") << "CheckBox2"
+                              << ""
+                              << "Training"
+                              << "1";
 }
 
 void TestWinHistory::theRowIsKept()

@@ -124,14 +124,22 @@ void TestWinTray::theMenusEntriesByRealClicks_data()
     QTest::addColumn<QString>("submenu"); // "" for an entry of the menu itself
     QTest::addColumn<QString>("action");
 
-    QTest::newRow("立即刷新") << "" << "ActionRefresh";
-    QTest::newRow("暂停一小时") << "" << "ActionPauseHour";
-    QTest::newRow("继续刷新") << "" << "ActionResume";
-    QTest::newRow("刷新日: 工作日") << "MenuDays" << "ActionWorkingDays";
-    QTest::newRow("随机浮动: 25%") << "MenuVary" << "ActionVary25";
-    QTest::newRow("出错时通知") << "" << "ActionNotify";
-    QTest::newRow("登录时启动") << "" << "ActionAutostart";
-    QTest::newRow("退出") << "" << "ActionQuit";
+    QTest::newRow("立即刷新") << ""
+                              << "ActionRefresh";
+    QTest::newRow("暂停一小时") << ""
+                                << "ActionPauseHour";
+    QTest::newRow("继续刷新") << ""
+                              << "ActionResume";
+    QTest::newRow("刷新日: 工作日") << "MenuDays"
+                                    << "ActionWorkingDays";
+    QTest::newRow("随机浮动: 25%") << "MenuVary"
+                                   << "ActionVary25";
+    QTest::newRow("出错时通知") << ""
+                                << "ActionNotify";
+    QTest::newRow("登录时启动") << ""
+                                << "ActionAutostart";
+    QTest::newRow("退出") << ""
+                          << "ActionQuit";
 }
 
 void TestWinTray::theMenusEntriesByRealClicks()
@@ -187,8 +195,8 @@ void TestWinTray::theMenusEntriesByRealClicks()
             5000));
         const QString command
             = QSettings(RunKey, QSettings::NativeFormat).value(QStringLiteral("KestrovaRefresher")).toString();
-        QVERIFY2(command.startsWith(QLatin1Char('"')) && command.contains(QLatin1String(".exe\"")),
-            qPrintable(command));
+        QVERIFY2(
+            command.startsWith(QLatin1Char('"')) && command.contains(QLatin1String(".exe\"")), qPrintable(command));
         QVERIFY(entry->isChecked());
     } else if (action == QLatin1String("ActionQuit")) {
         // The window is closed, from the tray too, as its close button does, which ends the
