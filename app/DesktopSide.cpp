@@ -1,16 +1,19 @@
 #include "DesktopSide.h"
 
 #include "AppIcon.h"
+#include "Clock.h"
 #include "Diagnostics.h"
 #include "FittedLabel.h"
 #include "HistoryWindow.h"
 #include "InformationPane.h"
 #include "LoginGuard.h"
 #include "NetworkServiceWatcher.h"
+#include "RefreshState.h"
 #include "RunLedger.h"
 #include "SleepWatcher.h"
 #include "TrayMenu.h"
 #include "TrayStatus.h"
+#include "TroubleNotice.h"
 #include "WallClockWatch.h"
 #include "uvlok.h"
 
@@ -67,15 +70,19 @@ DesktopSide::DesktopSide(RunLedger &ledger, InformationPane *pane, const Timing 
     // A changed account is worth a try at once: the login budget starts whole for it.
     connect(&form, &TFMain::accountChanged, &m_ledger.loginGuard(), &LoginGuard::clear);
 
-    // What the tray says and offers.
+    // How refreshing goes, and its views: what the tray says and offers, the window's label,
+    // the one notice of a trouble spell.
+    m_state = new RefreshState(m_ledger, *m_schedule, this);
     m_menu = std::make_unique<TrayMenu>(&form, m_ledger.loginGuard(), *m_schedule);
     form.setMenuButtonMenu(m_menu->menu());
-    m_tray = std::make_unique<TrayStatus>(&form, form.trayIcon(), *m_menu, form.statusLabel(), m_ledger, *m_schedule);
+    m_tray = std::make_unique<TrayStatus>(&form, form.trayIcon(), *m_menu, *m_state);
+    connect(m_state, &RefreshState::changed, &form, [this] { m_window->showStatus(m_state->labelText(Clock::now())); });
+    m_notice = std::make_unique<TroubleNotice>(*m_state, form.trayIcon(), [this] { return m_menu->notifies(); });
     connect(m_menu.get(), &TrayMenu::showRequested, this, &DesktopSide::bringBack);
     connect(m_menu.get(), &TrayMenu::refreshRequested, this, [this] { Q_EMIT refreshRequested(RunTrigger::Manual); });
     connect(m_menu.get(), &TrayMenu::historyRequested, this, &DesktopSide::showHistory);
     connect(m_menu.get(), &TrayMenu::loginByHandRequested, this, &DesktopSide::loginByHandRequested);
-    connect(m_tray.get(), &TrayStatus::loginByHandRequested, this, &DesktopSide::loginByHandRequested);
+    connect(m_notice.get(), &TroubleNotice::loginByHandRequested, this, &DesktopSide::loginByHandRequested);
     connect(m_menu.get(), &TrayMenu::quitRequested, this, [this] {
         // As the window's close button does, also while the window sits in the tray.
         m_window->close();
@@ -86,12 +93,14 @@ DesktopSide::DesktopSide(RunLedger &ledger, InformationPane *pane, const Timing 
     connect(&form, &TFMain::rowChanged, this, &DesktopSide::keepSchedule);
     connect(m_schedule, &RefreshSchedule::changed, this, &DesktopSide::keepSchedule);
     m_tray->update();
+    m_window->showStatus(m_state->labelText(Clock::now()));
 }
 
 DesktopSide::~DesktopSide()
 {
     // What the tray says goes before the window (and the window's pane first of all).
     delete m_history.data();
+    m_notice.reset();
     m_tray.reset();
     m_menu.reset();
     m_window.reset();
@@ -99,7 +108,7 @@ DesktopSide::~DesktopSide()
 
 const RefreshStatus &DesktopSide::status() const
 {
-    return m_tray->status();
+    return m_state->status();
 }
 
 void DesktopSide::keepSchedule()
@@ -134,7 +143,7 @@ void DesktopSide::start(const ScheduleSettings &given, bool minimized)
                                         m_schedule->days().toString())
                                     .arg(m_schedule->spread());
     // How refreshing went before this start.
-    m_tray->recall(m_ledger.journal().read(RecalledRuns));
+    m_state->recall(m_ledger.journal().read(RecalledRuns));
     if (minimized)
         m_window->startInTray(m_trayWaitMs);
     else

@@ -16,12 +16,14 @@
 class HistoryWindow;
 class InformationPane;
 class NetworkServiceWatcher;
+class RefreshState;
 class RefreshStatus;
 class RunLedger;
 class SleepWatcher;
 class TFMain;
 class TrayMenu;
 class TrayStatus;
+class TroubleNotice;
 
 // The program's desktop side put together, without the web engine: the main window (with
 // the information pane it is given), the schedule with the sleep and network watchers, the
@@ -48,7 +50,8 @@ public:
     StoredPassword &storedPassword() const { return *m_storedPassword; }
     TrayMenu &menu() const { return *m_menu; }
     TrayStatus &tray() const { return *m_tray; }
-    // How refreshing goes, as the tray says it.
+    // How refreshing goes, which the tray, the window's label and the notice show.
+    RefreshState &state() const { return *m_state; }
     const RefreshStatus &status() const;
 
     // Starts: the schedule as the user set it before, with what the command line gives over
@@ -86,7 +89,9 @@ private:
     RefreshSchedule *m_schedule = nullptr;
     std::unique_ptr<SleepWatcher> m_sleep;
     std::unique_ptr<NetworkServiceWatcher> m_networkService;
+    RefreshState *m_state = nullptr;
     std::unique_ptr<TrayMenu> m_menu;
     std::unique_ptr<TrayStatus> m_tray;
+    std::unique_ptr<TroubleNotice> m_notice;
     QPointer<HistoryWindow> m_history;
 };

@@ -333,6 +333,11 @@ bool TFMain::passwordWithheld() const
     return m_storedPassword.withheld(ePassword->text());
 }
 
+void TFMain::showStatus(const QString &text)
+{
+    StatusLabel->setText(text);
+}
+
 bool TFMain::passwordUnreadable() const
 {
     return passwordWithheld() && m_storedPassword.unreadable();

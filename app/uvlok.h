@@ -54,6 +54,8 @@ public:
     TTimer &timer1() const { return *Timer1; }
     TCoolTrayIcon &trayIcon() const { return *CoolTrayIcon1; }
     FittedLabel *statusLabel() const { return StatusLabel; }
+    // The short status beside the interval: as much as fits, the whole in its tooltip.
+    void showStatus(const QString &text);
     void setInformationPage(const QUrl &url) { m_informationPage = url; }
     // The menu that 更多 opens (the tray's).
     void setMenuButtonMenu(QMenu *menu);

@@ -9,7 +9,7 @@
 
 // One value's words (see WordTable); a table's entries may be of a type made from this one,
 // with more of their own after.
-template <typename Enum>
+template<typename Enum>
 struct WordEntry {
     Enum value;
     const char *id; // as files store it; never changes
@@ -23,7 +23,7 @@ struct WordEntry {
 // reworded; or none), the words the program shows, and those printed for a terminal
 // (translated in `Context`). An entry type has these as `value`, `id`, `earlier`, `text` and
 // `printed`, and may carry more of its own.
-template <typename Entry, std::size_t Size, const char *Context>
+template<typename Entry, std::size_t Size, const char *Context>
 class WordTable {
 public:
     using Value = decltype(Entry::value);
