@@ -18,8 +18,8 @@ class TroubleNotice : public QObject {
     Q_OBJECT
 public:
     // `state` and `tray` must outlive this object.
-    TroubleNotice(const RefreshState &state, TCoolTrayIcon &tray, std::function<bool()> wanted,
-        QObject *parent = nullptr);
+    TroubleNotice(
+        const RefreshState &state, TCoolTrayIcon &tray, std::function<bool()> wanted, QObject *parent = nullptr);
     ~TroubleNotice() override;
 
 Q_SIGNALS:

@@ -34,8 +34,38 @@ const QString User = QStringLiteral("member01");
 const QString Password = QStringLiteral("pass-word");
 
 // One way the site can look, and what a refresh run must make of it.
+// What a row sets up on the site and in the window before its run.
+struct SiteSetup {
+    StandInSite &site;
+    MainWindowFixture &main;
+    static QString page(const QString &head, const QString &body)
+    {
+        return QStringLiteral("<html><head>%1</head><body>%2</body></html>").arg(head, body);
+    }
+    // The start page sends to `location`; with `loggedInToMember`, a logged-in session starts
+    // at the member page instead. Pages reached without a login: the handler answers whoever
+    // asks.
+    void startAt(const QString &location, bool loggedInToMember = false)
+    {
+        site.route(StandInSite::Hr, QStringLiteral("/"), [location, loggedInToMember](const StandInSite::Request &r) {
+            return StandInSite::Response::redirect(
+                loggedInToMember && !r.sessionUser.isEmpty() ? QStringLiteral("/member/Default.aspx") : location);
+        });
+        site.setRefreshAnswer(StandInSite::RefreshAnswer::Anyone);
+    }
+};
+
+// The shapes of a site that refuses: "plain" sends its login page back, "banner" also holds
+// a frame of its own on the login page, "failpage" answers a refusal with a page of its own
+// elsewhere.
+void installRefusingShape(StandInSite &site, const QString &shape)
+{
+    site.setLoginBanner(shape == QLatin1String("banner"));
+    site.setRefusalPageElsewhere(shape == QLatin1String("failpage"));
+}
+
 struct SiteVariant {
-    const char *variant = "";
+    void (*setup)(SiteSetup &) = nullptr;
     int logins = 0;
     bool loginHadUser = false; // of the first login
     int refreshes = 0;
@@ -48,6 +78,7 @@ struct SiteVariant {
     const char *userField = ""; // value left in the page, "" when not checked
     const char *passwordField = "";
     RunOutcome outcome = RunOutcome::Refreshed;
+    void (*check)(SiteSetup &) = nullptr; // what else the row checks once the run is over
 };
 } // namespace
 Q_DECLARE_METATYPE(SiteVariant)
@@ -83,19 +114,9 @@ private Q_SLOTS:
     void aHostThatDoesNotReadOpensNothing();
 
 private:
-    struct Run {
-        QPointer<TFweb> window;
-        // Times are the program's clock's, which a test may move: counted from the click.
-        qint64 openedAt = 0;
-        qint64 elapsed() const { return Clock::steadyMs() - openedAt; }
-        qint64 siteMsAtOpen = 0; // the site's clock when the window opened
-        qint64 closedAtMs = -1;
-        QList<qint64> scriptRunsAtMs;
-        QList<bool> scriptResults;
-        RunOutcome outcome = RunOutcome::None;
-        // What the window tells the run goes through this: a run that ends first (a test
-        // that failed while its window was still open) hears nothing more.
-        QObject listening;
+    // A run as the fixture follows it, and the site's clock when its window opened.
+    struct Run : MainWindowFixture::Run {
+        qint64 siteMsAtOpen = 0;
     };
     void openWindow(Run &run);
     void waitClosed(Run &run, int timeoutMs);
@@ -116,10 +137,6 @@ private:
     // What the site was asked for during the run, for a failure's message.
     QString siteLog(const Run &run) const;
     QString fieldValue(TFweb *window, const QString &name);
-    // The shapes of a site that refuses: "plain" sends its login page back, "banner" also
-    // holds a frame of its own on the login page, "failpage" answers a refusal with a page
-    // of its own elsewhere.
-    void installRefusingShape(const QString &shape);
 
     Site m_site;
     MainWindowFixture m_main;
@@ -150,7 +167,7 @@ void TestAutomation::cleanup()
     m_site.setRefreshAnswer(Site::RefreshAnswer::Normal);
     m_site.setRefreshThrows(false);
     m_site.setHangingPicture(Site::Hanging::Nowhere);
-    installRefusingShape(QStringLiteral("plain"));
+    installRefusingShape(m_site, QStringLiteral("plain"));
     // Every case starts logged out.
     m_main.runs().profile()->cookieStore()->deleteAllCookies();
     TestSupport::wait(200);
@@ -158,25 +175,13 @@ void TestAutomation::cleanup()
 
 void TestAutomation::openWindow(Run &run)
 {
-    TFweb *created = nullptr;
-    auto conn = connect(&m_main.program(), &Refresher::refreshWindowOpened, this, [&](TFweb *w) { created = w; });
-    run.openedAt = Clock::steadyMs();
     run.siteMsAtOpen = m_site.elapsedMs();
-    QTest::mouseClick(m_main.control<QPushButton>("Button1"), Qt::LeftButton);
-    disconnect(conn);
-    QVERIFY(created);
-    run.window = created;
-    connect(created, &TFweb::refreshScriptRun, &run.listening, [&run](bool ok) {
-        run.scriptRunsAtMs << run.elapsed();
-        run.scriptResults << ok;
-    });
-    connect(created, &TFweb::ended, &run.listening, [&run](RunOutcome outcome) { run.outcome = outcome; });
-    connect(created, &QObject::destroyed, &run.listening, [&run] { run.closedAtMs = run.elapsed(); });
+    QVERIFY(m_main.follow(run));
 }
 
 void TestAutomation::waitClosed(Run &run, int timeoutMs)
 {
-    QVERIFY(TestSupport::waitUntil([&] { return run.closedAtMs >= 0; }, timeoutMs));
+    QVERIFY(m_main.waitClosed(run, timeoutMs));
 }
 
 void TestAutomation::playUntil(Run &run, int boundMs, const std::function<bool()> &done, bool siteHolds)
@@ -233,12 +238,6 @@ QString TestAutomation::fieldValue(TFweb *window, const QString &name)
         QStringLiteral("(function(){ var e = document.getElementsByName(%1)[0]; return e ? e.value : '<none>'; })()")
             .arg(QStringLiteral("'") + name + QStringLiteral("'")))
         .toString();
-}
-
-void TestAutomation::installRefusingShape(const QString &shape)
-{
-    m_site.setLoginBanner(shape == QLatin1String("banner"));
-    m_site.setRefusalPageElsewhere(shape == QLatin1String("failpage"));
 }
 
 void TestAutomation::oneManualRefreshDoesTheWholeJob_data()
@@ -324,19 +323,46 @@ void TestAutomation::siteVariants_data()
     QTest::addColumn<SiteVariant>("row");
     const QList<QPair<const char *, SiteVariant>> rows = {
         // The site's server takes its paths in any letter case, and so does the run.
-        { "login marker in lower case", { .variant = "lowercase", .logins = 1, .loginHadUser = true, .refreshes = 1 } },
-        { "login marker in the query", { .variant = "query", .logins = 1, .loginHadUser = true, .refreshes = 1 } },
+        { "login marker in lower case",
+            { .setup =
+                    [](SiteSetup &s) {
+                        s.startAt(QStringLiteral("/clogin.aspx"), true);
+                        s.site.page(Site::Hr, QStringLiteral("/clogin.aspx"),
+                            SiteSetup::page(Site::memberScript(), Site::loginForm()));
+                    },
+                .logins = 1,
+                .loginHadUser = true,
+                .refreshes = 1 } },
+        { "login marker in the query",
+            { .setup =
+                    [](SiteSetup &s) {
+                        s.startAt(QStringLiteral("/Default.aspx?from=cLogin"), true);
+                        s.site.page(Site::Hr, QStringLiteral("/Default.aspx"), SiteSetup::page({}, Site::loginForm()));
+                    },
+                .logins = 1,
+                .loginHadUser = true,
+                .refreshes = 1 } },
         // The site answers a form without "u" with its full login page: a refusal, and one
         // post is all a run sends.
         // A missing element is waited for a while (a form built late), then passed over.
         { "login page without u",
-            { .variant = "nouser",
+            { .setup =
+                    [](SiteSetup &s) {
+                        s.startAt(QStringLiteral("/form/cLogin.aspx"));
+                        s.site.page(Site::Hr, QStringLiteral("/form/cLogin.aspx"),
+                            SiteSetup::page({}, Site::loginForm(false, true)));
+                    },
                 .logins = 1,
                 .watchdogMs = 14000,
                 .atOnce = true,
                 .outcome = RunOutcome::LoginRefused } },
         { "login page without ImageButton1: no post, the form could not be sent",
-            { .variant = "nobutton",
+            { .setup =
+                    [](SiteSetup &s) {
+                        s.startAt(QStringLiteral("/form/cLogin.aspx"));
+                        s.site.page(Site::Hr, QStringLiteral("/form/cLogin.aspx"),
+                            SiteSetup::page({}, Site::loginForm(true, false)));
+                    },
                 .byWatchdog = true,
                 .watchdogMs = 9000,
                 .userField = "member01",
@@ -344,25 +370,84 @@ void TestAutomation::siteVariants_data()
                 .outcome = RunOutcome::FormIncomplete } },
         // Nothing can answer a refresh that could not run: the run ends at once.
         { "member page without AjaxMethod",
-            { .variant = "noajax", .atOnce = true, .outcome = RunOutcome::NoRefreshFunction } },
+            { .setup =
+                    [](SiteSetup &s) {
+                        s.startAt(QStringLiteral("/member/plain.aspx"));
+                        s.site.page(Site::Hr, QStringLiteral("/member/plain.aspx"),
+                            SiteSetup::page({}, QStringLiteral("no script here")));
+                    },
+                .atOnce = true,
+                .outcome = RunOutcome::NoRefreshFunction } },
         // Frames never run the refresh script: the top-level page does, once.
-        { "member page with two frames", { .variant = "frames", .refreshes = 1 } },
+        { "member page with two frames",
+            { .setup =
+                    [](SiteSetup &s) {
+                        s.startAt(QStringLiteral("/member/frames.aspx"));
+                        s.site.page(Site::Hr, QStringLiteral("/member/frames.aspx"),
+                            SiteSetup::page(Site::memberScript(),
+                                QStringLiteral("<iframe src=\"/member/left.aspx\"></iframe><iframe "
+                                               "src=\"/member/right.aspx\"></iframe>")));
+                        s.site.page(
+                            Site::Hr, QStringLiteral("/member/left.aspx"), SiteSetup::page({}, QStringLiteral("left")));
+                        s.site.page(Site::Hr, QStringLiteral("/member/right.aspx"),
+                            SiteSetup::page({}, QStringLiteral("right")));
+                    },
+                .refreshes = 1 } },
         { "login page with two login frames: one submission",
-            { .variant = "loginframes", .logins = 1, .loginHadUser = true, .refreshes = 1 } },
+            { .setup =
+                    [](SiteSetup &s) {
+                        s.startAt(QStringLiteral("/form/cLogin.aspx"), true);
+                        s.site.page(Site::Hr, QStringLiteral("/form/cLogin.aspx"),
+                            SiteSetup::page({},
+                                Site::loginForm()
+                                    + QStringLiteral("<iframe src=\"/form/cLoginTop.aspx\"></iframe>"
+                                                     "<iframe src=\"/form/cLoginSide.aspx\"></iframe>")));
+                        s.site.page(Site::Hr, QStringLiteral("/form/cLoginTop.aspx"),
+                            SiteSetup::page({}, QStringLiteral("top")));
+                        s.site.page(Site::Hr, QStringLiteral("/form/cLoginSide.aspx"),
+                            SiteSetup::page({}, QStringLiteral("side")));
+                    },
+                .logins = 1,
+                .loginHadUser = true,
+                .refreshes = 1 } },
         // A blank login is a failed login to the site: none goes out.
-        { "empty boxes", { .variant = "empty", .byWatchdog = true, .outcome = RunOutcome::AccountEmpty } },
+        { "empty boxes",
+            { .setup =
+                    [](SiteSetup &s) {
+                        s.main.control<QLineEdit>("eUser")->clear();
+                        s.main.control<QLineEdit>("ePassword")->clear();
+                    },
+                .byWatchdog = true,
+                .outcome = RunOutcome::AccountEmpty } },
         { "empty password box",
-            { .variant = "emptypassword", .byWatchdog = true, .outcome = RunOutcome::AccountEmpty } },
-        { "training channel", { .variant = "training", .refreshes = 1 } },
+            { .setup = [](SiteSetup &s) { s.main.control<QLineEdit>("ePassword")->clear(); },
+                .byWatchdog = true,
+                .outcome = RunOutcome::AccountEmpty } },
+        { "training channel",
+            { .setup = [](SiteSetup &s) { s.main.control<QCheckBox>("CheckBox2")->setChecked(true); },
+                .refreshes = 1,
+                // Refreshed on the training channel's host alone.
+                .check =
+                    [](SiteSetup &s) {
+                        QCOMPARE(s.site.refreshes().first().host, Site::Main);
+                        QCOMPARE(s.site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 0);
+                    } } },
         // One post per run: the login page that comes back is the refusal, known at once.
         { "refused login ends the run at once",
-            { .variant = "wrongpassword",
+            { .setup =
+                    [](SiteSetup &s) {
+                        s.main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
+                    },
                 .logins = 1,
                 .loginHadUser = true,
                 .atOnce = true,
                 .outcome = RunOutcome::LoginRefused } },
         { "refused login, a frame on the login page",
-            { .variant = "banner",
+            { .setup =
+                    [](SiteSetup &s) {
+                        installRefusingShape(s.site, QStringLiteral("banner"));
+                        s.main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
+                    },
                 .logins = 1,
                 .loginHadUser = true,
                 .atOnce = true,
@@ -370,27 +455,66 @@ void TestAutomation::siteVariants_data()
         // The site's own refusal page, neither the login page nor a member page: the start
         // page once more asks for a login.
         { "refused login answered by a page elsewhere",
-            { .variant = "failpage",
+            { .setup =
+                    [](SiteSetup &s) {
+                        installRefusingShape(s.site, QStringLiteral("failpage"));
+                        s.main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
+                    },
                 .logins = 1,
                 .loginHadUser = true,
                 .atOnce = true,
                 .outcome = RunOutcome::LoginRefused } },
         // An error page is not the site: no script runs on it, and the window goes at once.
-        { "site answers 503", { .variant = "503", .atOnce = true, .outcome = RunOutcome::SiteUnreachable } },
+        { "site answers 503",
+            { .setup =
+                    [](SiteSetup &s) {
+                        // A maintenance page that even carries the refresh function.
+                        s.site.route(Site::Hr, QStringLiteral("/"), [](const Site::Request &) {
+                            Site::Response busy = Site::Response::html(
+                                SiteSetup::page(Site::memberScript(), QStringLiteral("maintenance")));
+                            busy.status = 503;
+                            return busy;
+                        });
+                    },
+                .atOnce = true,
+                .outcome = RunOutcome::SiteUnreachable } },
         { "500 after login",
-            { .variant = "500afterlogin",
+            { .setup = [](SiteSetup &s) { s.site.setLoginStatus(500); },
                 .logins = 1,
                 .loginHadUser = true,
                 .atOnce = true,
                 .outcome = RunOutcome::SiteUnreachable } },
-        { "site unreachable", { .variant = "unreachable", .atOnce = true, .outcome = RunOutcome::SiteUnreachable } },
+        { "site unreachable",
+            { .setup =
+                    [](SiteSetup &s) {
+                        // A port nobody listens on: the connection is refused.
+                        QTcpServer closed;
+                        QVERIFY(closed.listen(QHostAddress::LocalHost));
+                        SiteConfig sites = s.site.config();
+                        sites.hrHost = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+                        closed.close();
+                        QVERIFY(s.main.open(sites));
+                        s.main.control<QLineEdit>("eUser")->setText(User);
+                        s.main.control<QLineEdit>("ePassword")->setText(Password);
+                    },
+                .atOnce = true,
+                .outcome = RunOutcome::SiteUnreachable } },
         { "login page on a foreign host",
-            { .variant = "foreign",
+            { .setup =
+                    [](SiteSetup &s) {
+                        s.startAt(s.site.url(Site::Foreign, QStringLiteral("/cLogin.aspx")).toString());
+                        s.site.page(
+                            Site::Foreign, QStringLiteral("/cLogin.aspx"), SiteSetup::page({}, Site::loginForm()));
+                    },
                 .byWatchdog = true,
                 .watchdogMs = 9000,
                 .userField = "<empty>",
                 .passwordField = "<empty>",
-                .outcome = RunOutcome::SiteUnreachable } },
+                .outcome = RunOutcome::SiteUnreachable,
+                .check =
+                    [](SiteSetup &s) {
+                        QCOMPARE(s.site.requestsTo(Site::Foreign, QStringLiteral("/cLogin.aspx")).size(), 1);
+                    } } },
     };
     for (const auto &[name, row] : rows)
         QTest::newRow(name) << row;
@@ -399,86 +523,9 @@ void TestAutomation::siteVariants_data()
 void TestAutomation::siteVariants()
 {
     QFETCH(SiteVariant, row);
-    const QString variant = QLatin1String(row.variant);
-
-    const auto page = [](const QString &head, const QString &body) {
-        return QStringLiteral("<html><head>%1</head><body>%2</body></html>").arg(head, body);
-    };
-    // With `loggedInToMember`, a logged-in session starts at the member page instead.
-    const auto startAt = [&](const QString &location, bool loggedInToMember = false) {
-        m_site.route(Site::Hr, QStringLiteral("/"), [location, loggedInToMember](const Site::Request &r) {
-            return Site::Response::redirect(
-                loggedInToMember && !r.sessionUser.isEmpty() ? QStringLiteral("/member/Default.aspx") : location);
-        });
-        // Pages reached without a login: the handler answers whoever asks.
-        m_site.setRefreshAnswer(Site::RefreshAnswer::Anyone);
-    };
-    if (variant == QLatin1String("lowercase")) {
-        startAt(QStringLiteral("/clogin.aspx"), true);
-        m_site.page(Site::Hr, QStringLiteral("/clogin.aspx"), page(Site::memberScript(), Site::loginForm()));
-    } else if (variant == QLatin1String("query")) {
-        startAt(QStringLiteral("/Default.aspx?from=cLogin"), true);
-        m_site.page(Site::Hr, QStringLiteral("/Default.aspx"), page({}, Site::loginForm()));
-    } else if (variant == QLatin1String("nouser")) {
-        startAt(QStringLiteral("/form/cLogin.aspx"));
-        m_site.page(Site::Hr, QStringLiteral("/form/cLogin.aspx"), page({}, Site::loginForm(false, true)));
-    } else if (variant == QLatin1String("nobutton")) {
-        startAt(QStringLiteral("/form/cLogin.aspx"));
-        m_site.page(Site::Hr, QStringLiteral("/form/cLogin.aspx"), page({}, Site::loginForm(true, false)));
-    } else if (variant == QLatin1String("noajax")) {
-        startAt(QStringLiteral("/member/plain.aspx"));
-        m_site.page(Site::Hr, QStringLiteral("/member/plain.aspx"), page({}, QStringLiteral("no script here")));
-    } else if (variant == QLatin1String("frames")) {
-        startAt(QStringLiteral("/member/frames.aspx"));
-        m_site.page(Site::Hr, QStringLiteral("/member/frames.aspx"),
-            page(Site::memberScript(),
-                QStringLiteral(
-                    "<iframe src=\"/member/left.aspx\"></iframe><iframe src=\"/member/right.aspx\"></iframe>")));
-        m_site.page(Site::Hr, QStringLiteral("/member/left.aspx"), page({}, QStringLiteral("left")));
-        m_site.page(Site::Hr, QStringLiteral("/member/right.aspx"), page({}, QStringLiteral("right")));
-    } else if (variant == QLatin1String("loginframes")) {
-        startAt(QStringLiteral("/form/cLogin.aspx"), true);
-        m_site.page(Site::Hr, QStringLiteral("/form/cLogin.aspx"),
-            page({},
-                Site::loginForm()
-                    + QStringLiteral("<iframe src=\"/form/cLoginTop.aspx\"></iframe>"
-                                     "<iframe src=\"/form/cLoginSide.aspx\"></iframe>")));
-        m_site.page(Site::Hr, QStringLiteral("/form/cLoginTop.aspx"), page({}, QStringLiteral("top")));
-        m_site.page(Site::Hr, QStringLiteral("/form/cLoginSide.aspx"), page({}, QStringLiteral("side")));
-    } else if (variant == QLatin1String("empty")) {
-        m_main.control<QLineEdit>("eUser")->clear();
-        m_main.control<QLineEdit>("ePassword")->clear();
-    } else if (variant == QLatin1String("emptypassword")) {
-        m_main.control<QLineEdit>("ePassword")->clear();
-    } else if (variant == QLatin1String("training")) {
-        m_main.control<QCheckBox>("CheckBox2")->setChecked(true);
-    } else if (variant == QLatin1String("wrongpassword")) {
-        m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
-    } else if (variant == QLatin1String("banner") || variant == QLatin1String("failpage")) {
-        installRefusingShape(variant);
-        m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
-    } else if (variant == QLatin1String("foreign")) {
-        startAt(m_site.url(Site::Foreign, QStringLiteral("/cLogin.aspx")).toString());
-        m_site.page(Site::Foreign, QStringLiteral("/cLogin.aspx"), page({}, Site::loginForm()));
-    } else if (variant == QLatin1String("503")) {
-        // A maintenance page that even carries the refresh function.
-        m_site.route(Site::Hr, QStringLiteral("/"), [page](const Site::Request &) {
-            Site::Response busy = Site::Response::html(page(Site::memberScript(), QStringLiteral("maintenance")));
-            busy.status = 503;
-            return busy;
-        });
-    } else if (variant == QLatin1String("500afterlogin")) {
-        m_site.setLoginStatus(500);
-    } else if (variant == QLatin1String("unreachable")) {
-        // A port nobody listens on: the connection is refused.
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        SiteConfig sites = m_site.config();
-        sites.hrHost = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
-        closed.close();
-        QVERIFY(m_main.open(sites));
-        m_main.control<QLineEdit>("eUser")->setText(User);
-        m_main.control<QLineEdit>("ePassword")->setText(Password);
+    if (row.setup) {
+        SiteSetup setup { m_site, m_main };
+        row.setup(setup);
     }
 
     const int watchdogMs = row.byWatchdog || row.watchdogMs != 6000 ? row.watchdogMs : 10000;
@@ -536,12 +583,10 @@ void TestAutomation::siteVariants()
             QCOMPARE(login.user, m_main.control<QLineEdit>("eUser")->text());
     }
     QCOMPARE(m_site.refreshes().size(), row.refreshes);
-    if (variant == QLatin1String("training")) {
-        QCOMPARE(m_site.refreshes().first().host, Site::Main);
-        QCOMPARE(m_site.requestsTo(Site::Hr, QStringLiteral("/")).size(), 0);
+    if (row.check) {
+        SiteSetup setup { m_site, m_main };
+        row.check(setup);
     }
-    if (variant == QLatin1String("foreign"))
-        QVERIFY(m_site.requestsTo(Site::Foreign, QStringLiteral("/cLogin.aspx")).size() == 1);
 }
 
 void TestAutomation::loginForms_data()
@@ -747,7 +792,7 @@ void TestAutomation::truthfulRuns()
 
     using A = Site::RefreshAnswer;
     if (shape == QLatin1String("refusal")) {
-        installRefusingShape(QStringLiteral("failpage"));
+        installRefusingShape(m_site, QStringLiteral("failpage"));
         m_site.setCommonScript(true);
         m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
     } else if (shape == QLatin1String("sms")) {
@@ -890,7 +935,7 @@ void TestAutomation::aWrongPasswordGoesOutThreeTimesInAll()
     QFETCH(QString, shape);
     QFETCH(int, windowsAtOnce);
     QFETCH(int, loginDelayMs);
-    installRefusingShape(shape);
+    installRefusingShape(m_site, shape);
     m_site.setLoginDelay(loginDelayMs);
     m_main.control<QLineEdit>("ePassword")->setText(QStringLiteral("not-the-password"));
     m_main.runs().setTiming({ 500, 5000 });

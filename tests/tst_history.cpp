@@ -279,12 +279,7 @@ void TestHistory::aWriterKilledMidWayLeavesItReadable()
 
 RunOutcome TestHistory::runOnce(const std::function<void()> &open)
 {
-    RunOutcome outcome = RunOutcome::None;
-    auto conn = connect(&m_main.runs(), &RefreshRuns::runEnded, this, [&](const RunRecord &r) { outcome = r.outcome; });
-    open();
-    TestSupport::waitUntil([&] { return outcome != RunOutcome::None; }, 15000);
-    disconnect(conn);
-    return outcome;
+    return m_main.runOnce(open, 15000).outcome;
 }
 
 void TestHistory::aFileThatCannotGrowIsSaidAsTheSystemSaysIt()

@@ -79,16 +79,7 @@ bool TestLoginByHand::openMain()
 
 RunOutcome TestLoginByHand::runOnce(const std::function<void()> &open)
 {
-    const qsizetype before = m_main.opened.size();
-    open();
-    if (m_main.opened.size() != before + 1)
-        return RunOutcome::None;
-    QPointer<TFweb> window = m_main.opened.last();
-    RunOutcome outcome = RunOutcome::None;
-    QObject listening;
-    connect(window, &TFweb::ended, &listening, [&outcome](RunOutcome o) { outcome = o; });
-    TestSupport::waitUntil([&] { return !window; }, 20000);
-    return outcome;
+    return m_main.runOnce(open).outcome;
 }
 
 QPoint TestLoginByHand::onScreen(TFweb *window, const QString &name)

@@ -1,9 +1,13 @@
 #include "MainWindowFixture.h"
 
+#include "Clock.h"
+#include "RunLedger.h"
 #include "ScheduleSettings.h"
 #include "Settings.h"
 #include "SysPublic.h"
+#include "TestSupport.h"
 
+#include <QPushButton>
 #include <QTest>
 
 #include <utility>
@@ -56,6 +60,60 @@ void MainWindowFixture::restart()
     close();
     m_runs.reset();
     m_restarted = true;
+}
+
+qint64 MainWindowFixture::Run::elapsed() const
+{
+    return Clock::steadyMs() - openedAt;
+}
+
+bool MainWindowFixture::follow(Run &run, const std::function<void()> &open)
+{
+    TFweb *created = nullptr;
+    const auto conn = QObject::connect(
+        m_program.get(), &Refresher::refreshWindowOpened, m_program.get(), [&](TFweb *w) { created = w; });
+    run.openedAt = Clock::steadyMs();
+    if (open)
+        open();
+    else
+        QTest::mouseClick(control<QPushButton>("Button1"), Qt::LeftButton);
+    QObject::disconnect(conn);
+    if (!created)
+        return false;
+    run.window = created;
+    QObject::connect(created, &TFweb::refreshScriptRun, &run.listening, [&run](bool ok) {
+        run.scriptRunsAtMs << run.elapsed();
+        run.scriptResults << ok;
+    });
+    QObject::connect(created, &TFweb::ended, &run.listening, [&run](RunOutcome outcome) { run.outcome = outcome; });
+    QObject::connect(created, &QObject::destroyed, &run.listening, [&run] { run.closedAtMs = run.elapsed(); });
+    return true;
+}
+
+bool MainWindowFixture::waitClosed(const Run &run, int timeoutMs) const
+{
+    return TestSupport::waitUntil([&] { return run.closedAtMs >= 0; }, timeoutMs);
+}
+
+MainWindowFixture::RunResult MainWindowFixture::runOnce(const std::function<void()> &open, int timeoutMs)
+{
+    RunResult result;
+    Run run;
+    // What the history gets, for a run that opens no window.
+    QObject listening;
+    QObject::connect(&runs().ledger(), &RunLedger::runEnded, &listening, [&](const RunRecord &record) {
+        if (!run.window && result.outcome == RunOutcome::None)
+            result.outcome = record.outcome;
+    });
+    if (follow(run, open)) {
+        waitClosed(run, timeoutMs);
+        result.outcome = run.outcome;
+        result.closedAtMs = run.closedAtMs;
+        result.scriptResults = run.scriptResults;
+    } else {
+        TestSupport::waitUntil([&] { return result.outcome != RunOutcome::None; }, timeoutMs);
+    }
+    return result;
 }
 
 void MainWindowFixture::close()

@@ -7,8 +7,10 @@
 #include "uvlok.h"
 
 #include <QList>
+#include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 // The program as main() puts it together, on refresh runs that outlive it: its main window
@@ -48,6 +50,34 @@ public:
     explicit operator bool() const { return bool(m_program); }
 
     QList<QPointer<TFweb>> opened;
+
+    // One refresh run followed from the moment its window is made to the window's end.
+    // Times are the program's clock's, which a test may move, counted from the opening.
+    struct Run {
+        QPointer<TFweb> window;
+        qint64 openedAt = 0;
+        qint64 closedAtMs = -1;
+        QList<qint64> scriptRunsAtMs;
+        QList<bool> scriptResults; // each run of the refresh script: whether it ran well
+        RunOutcome outcome = RunOutcome::None; // as the run ended (None: not yet)
+        qint64 elapsed() const;
+        // What the window tells the run goes through this: a run that ends first (a test
+        // that failed while its window was still open) hears nothing more.
+        QObject listening;
+    };
+    // Follows the window `open` makes (by default a click on 手动); false where none came.
+    bool follow(Run &run, const std::function<void()> &open = {});
+    // Until the run's window has gone; false when it had not by `timeoutMs`.
+    bool waitClosed(const Run &run, int timeoutMs) const;
+    // One run, opened by `open` (a click on 手动 by default), to its end: its outcome, when its
+    // window closed and how its scripts ran. A run that opens no window (the site's address
+    // does not read, the network is away) is the one the history gets.
+    struct RunResult {
+        RunOutcome outcome = RunOutcome::None;
+        qint64 closedAtMs = -1;
+        QList<bool> scriptResults;
+    };
+    RunResult runOnce(const std::function<void()> &open = {}, int timeoutMs = 20000);
 
 private:
     std::unique_ptr<RefreshRuns> m_runs;
