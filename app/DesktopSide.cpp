@@ -19,6 +19,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMetaObject>
+
+#include <utility>
 
 DesktopSide::DesktopSide(RunLedger &ledger, InformationPane *pane, const Timing &timing, QObject *parent)
     : QObject(parent)
@@ -98,6 +101,8 @@ DesktopSide::DesktopSide(RunLedger &ledger, InformationPane *pane, const Timing 
 
 DesktopSide::~DesktopSide()
 {
+    // A change not yet kept is kept before the window goes.
+    keepScheduleNow();
     // What the tray says goes before the window (and the window's pane first of all).
     delete m_history.data();
     m_notice.reset();
@@ -113,8 +118,15 @@ const RefreshStatus &DesktopSide::status() const
 
 void DesktopSide::keepSchedule()
 {
-    if (m_starting)
-        return; // the command line's values are being put in place: kept once they all are
+    if (std::exchange(m_keepDue, true))
+        return;
+    QMetaObject::invokeMethod(this, &DesktopSide::keepScheduleNow, Qt::QueuedConnection);
+}
+
+void DesktopSide::keepScheduleNow()
+{
+    if (!std::exchange(m_keepDue, false))
+        return;
     ScheduleSettings row = m_window->rowValues();
     row.days = m_schedule->days();
     row.spreadPercent = m_schedule->spread();
@@ -127,14 +139,11 @@ void DesktopSide::start(const ScheduleSettings &given, bool minimized)
     // Over what the user set before (the window and the schedule start from it), what the
     // command line gives, as typing it would (and so kept).
     if (given != ScheduleSettings {}) {
-        m_starting = true;
         m_window->startFrom(given);
         if (given.days && !given.days->isEmpty())
             m_schedule->setDays(*given.days);
         if (given.spreadPercent)
             m_schedule->setSpread(*given.spreadPercent);
-        m_starting = false;
-        keepSchedule();
     }
     const ScheduleSettings now = m_window->rowValues();
     qCDebug(lcApp).noquote() << QStringLiteral("schedule: every %1 min, %2 to %3, days %4, spread %5 %")

@@ -75,14 +75,17 @@ Q_SIGNALS:
 private:
     void timerTicked();
     void panelClicked();
+    // The row is kept once its change is whole: after every handler of the edit (or of the
+    // command line's values, all at once) has run, whatever order they run in.
     void keepSchedule();
+    void keepScheduleNow();
 
     // The runs the status is made from at a start.
     static constexpr int RecalledRuns = 50;
 
     RunLedger &m_ledger;
     RowStore m_rowStore;
-    bool m_starting = false;
+    bool m_keepDue = false;
     int m_trayWaitMs = 0;
     StoredPassword *m_storedPassword = nullptr;
     std::unique_ptr<TFMain> m_window;

@@ -145,11 +145,11 @@ TFMain::TFMain(StoredPassword &password, InformationPane *pane, const ScheduleSe
         = [this] { Q_EMIT dailyWindowChanged(DateTimePicker1->time(), DateTimePicker2->time()); };
     connect(DateTimePicker1, &QTimeEdit::timeChanged, this, dailyWindowChange);
     connect(DateTimePicker2, &QTimeEdit::timeChanged, this, dailyWindowChange);
-    connect(eTime, &QLineEdit::textChanged, this, &TFMain::emitRowChanged);
-    connect(DateTimePicker1, &QTimeEdit::timeChanged, this, &TFMain::emitRowChanged);
-    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, &TFMain::emitRowChanged);
-    connect(CheckBox1, &QCheckBox::toggled, this, &TFMain::emitRowChanged);
-    connect(CheckBox2, &QCheckBox::toggled, this, &TFMain::emitRowChanged);
+    connect(eTime, &QLineEdit::textChanged, this, &TFMain::rowChanged);
+    connect(DateTimePicker1, &QTimeEdit::timeChanged, this, &TFMain::rowChanged);
+    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, &TFMain::rowChanged);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TFMain::rowChanged);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TFMain::rowChanged);
     connect(ePassword, &QLineEdit::textChanged, this, &TFMain::ePasswordChange);
     // Another user name is another account.
     connect(eUser, &QLineEdit::textChanged, this, [this] {
@@ -220,8 +220,6 @@ ScheduleSettings TFMain::rowValues() const
 
 void TFMain::startFrom(const ScheduleSettings &values)
 {
-    // The row is kept once, for all the values, not once per box.
-    m_startingRow = true;
     if (values.intervalMinutes) {
         // The box, as typing it would: the interval is armed once, also past the arrows'
         // range (0 too, below it).
@@ -236,14 +234,6 @@ void TFMain::startFrom(const ScheduleSettings &values)
         CheckBox1->setChecked(*values.hidden);
     if (values.training)
         CheckBox2->setChecked(*values.training);
-    m_startingRow = false;
-    Q_EMIT rowChanged();
-}
-
-void TFMain::emitRowChanged()
-{
-    if (!m_startingRow)
-        Q_EMIT rowChanged();
 }
 
 QString TFMain::userText() const

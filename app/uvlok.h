@@ -105,7 +105,6 @@ private:
     void CoolTrayIcon1DblClick();
     void ApplicationEvents1Exception(std::exception_ptr error);
     void WebBrowser1DocumentComplete(const QUrl &URL);
-    void emitRowChanged();
 
     TPanel *Panel1;
     QPushButton *Button1;
@@ -135,7 +134,6 @@ private:
     StoredPassword &m_storedPassword;
     QUrl m_informationPage;
     bool m_loadingSettings = false;
-    bool m_startingRow = false;
 };
 
 // The one main window.

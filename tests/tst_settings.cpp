@@ -45,6 +45,8 @@ private Q_SLOTS:
     void hostilePasswordsSurviveARestart_data();
     void hostilePasswordsSurviveARestart();
     void userNameIsStoredOnLeavingTheBox();
+    void theRowKeptIsTheOneTypedWhateverTheOrder_data();
+    void theRowKeptIsTheOneTypedWhateverTheOrder();
     void clearTextFromEarlierInstallations();
     void unreadableValues_data();
     void unreadableValues();
@@ -281,6 +283,41 @@ void TestSettings::userNameIsStoredOnLeavingTheBox()
     m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("newer"));
     QTest::keyClick(m_main.control<QLineEdit>("eUser"), Qt::Key_Tab);
     QCOMPARE(storedValue(QStringLiteral("UserName")), QStringLiteral("newer"));
+}
+
+void TestSettings::theRowKeptIsTheOneTypedWhateverTheOrder_data()
+{
+    QTest::addColumn<bool>("rowFirst");
+    QTest::addColumn<bool>("closedAtOnce"); // the program ends before its event loop runs again
+    QTest::newRow("the interval taken, then the row told") << false << false;
+    QTest::newRow("the row told, then the interval taken") << true << false;
+    QTest::newRow("the row told first, the program ended at once") << true << true;
+}
+
+void TestSettings::theRowKeptIsTheOneTypedWhateverTheOrder()
+{
+    // A new interval reaches the schedule and the row's store by two signals: whichever
+    // comes first, the file holds what the user typed.
+    QFETCH(bool, rowFirst);
+    QFETCH(bool, closedAtOnce);
+    startMain();
+    TFMain &window = *m_main.get();
+    auto *box = m_main.control<QLineEdit>("eTime");
+    {
+        const QSignalBlocker quiet(box);
+        box->setText(QStringLiteral("17"));
+    }
+    if (rowFirst)
+        Q_EMIT window.rowChanged();
+    Q_EMIT window.intervalChanged(17 * 60000);
+    if (!rowFirst)
+        Q_EMIT window.rowChanged();
+    QCOMPARE(m_main.control<TTimer>("Timer1")->Interval(), 17 * 60000);
+    if (closedAtOnce)
+        stopMain();
+    else
+        KTRY_COMPARE(storedValue(QStringLiteral("Interval")), QStringLiteral("17"), 3000);
+    QCOMPARE(storedValue(QStringLiteral("Interval")), QStringLiteral("17"));
 }
 
 void TestSettings::clearTextFromEarlierInstallations()

@@ -269,6 +269,8 @@ void TestTray::scheduleFromTheTrayMenu()
         action("ActionResume")->trigger();
     });
     const auto stored = [](const char *key) {
+        // The row is kept once the change is whole, on the next pass of the event loop.
+        QCoreApplication::sendPostedEvents();
         finishSettingsWrites();
         return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vlok"), QStringLiteral("vlok"))
             .value(QLatin1String(key))
