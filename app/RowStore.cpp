@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Diagnostics.h"
+#include "ProgramSettings.h"
 #include "Settings.h"
 #include "SysPublic.h"
 
@@ -21,11 +22,7 @@ QString stored(const QString &raw)
 // The store's text of `key`, as it is ("" where it is not text).
 QString raw(const Settings::Key &key)
 {
-    try {
-        return LoadSetting(key.key());
-    } catch (const SettingError &) {
-        return {};
-    }
+    return ProgramSettings::instance().textOrNothing(key.key());
 }
 
 } // namespace

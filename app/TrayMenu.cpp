@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Diagnostics.h"
 #include "LoginGuard.h"
+#include "ProgramSettings.h"
 #include "RefreshSchedule.h"
 #include "RefreshStatus.h"
 #include "Settings.h"
@@ -19,16 +20,14 @@ namespace {
 // The stored value of 出错时通知: "0" is off; anything else, or nothing, is on.
 bool notifyChosen()
 {
-    try {
-        const QString value = LoadSetting(Settings::Notify.key()).trimmed();
-        if (!value.isEmpty() && value != QLatin1String("0") && value != QLatin1String("1"))
-            qCWarning(lcSettings).noquote() << QCoreApplication::translate(
-                "TrayMenu", "the setting Notify=%1 cannot be read; 1 (on) is taken instead")
-                                                   .arg(value.left(60));
-        return value != QLatin1String("0");
-    } catch (const SettingError &) {
-        return true;
-    }
+    QString unreadable;
+    const QString value = ProgramSettings::instance().value(Settings::Notify, {}, &unreadable).trimmed();
+    const bool known = value == QLatin1String("0") || value == QLatin1String("1");
+    if ((!unreadable.isEmpty() && unreadable != QLatin1String("(not text)")) || !known)
+        qCWarning(lcSettings).noquote() << QCoreApplication::translate(
+            "TrayMenu", "the setting Notify=%1 cannot be read; 1 (on) is taken instead")
+                                               .arg(unreadable.isEmpty() ? value.left(60) : unreadable);
+    return value != QLatin1String("0");
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "FittedLabel.h"
 #include "InformationPane.h"
 #include "ProgramName.h"
+#include "ProgramSettings.h"
 #include "Settings.h"
 #include "StoredPassword.h"
 #include "SysPublic.h"
@@ -299,19 +300,16 @@ void TFMain::FormCreate()
 {
     keepStoreToOwner();
     m_loadingSettings = true;
-    // Each value on its own: one that cannot be read costs no other.
-    try {
-        const QString user = LoadSetting(Settings::UserName.key());
-        // A control character (a NUL, a line break) is no part of a user name: such a value
-        // is never typed into a page.
-        if (Settings::hasControlCharacter(user))
-            qCWarning(lcSettings).noquote() << QCoreApplication::translate(
-                "TFMain", "the setting UserName holds a control character and cannot be read; the box stays empty");
-        else
-            eUser->setText(user);
-    } catch (const SettingError &) {
+    // Each value on its own: one that cannot be read costs no other. A control character (a
+    // NUL, a line break) is no part of a user name: such a value is never typed into a page.
+    QString unreadable;
+    const QString user = ProgramSettings::instance().value(Settings::UserName, {}, &unreadable);
+    if (unreadable == QLatin1String("(not text)"))
         qCDebug(lcApp) << "the stored user name is not text; taken as none";
-    }
+    else if (!unreadable.isEmpty())
+        qCWarning(lcSettings).noquote() << QCoreApplication::translate(
+            "TFMain", "the setting UserName holds a control character and cannot be read; the box stays empty");
+    eUser->setText(user);
     // The key is asked for now, so that a keyring's unlock prompt comes at start and never
     // in the middle of typing.
     ePassword->setText(m_storedPassword.load());

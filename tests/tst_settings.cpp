@@ -3,6 +3,7 @@
 
 #include "MainWindowFixture.h"
 #include "PasswordVault.h"
+#include "ProgramSettings.h"
 #include "ScheduleSettings.h"
 #include "Settings.h"
 #include "SiteConfig.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -313,11 +315,14 @@ void TestSettings::theRowKeptIsTheOneTypedWhateverTheOrder()
     if (!rowFirst)
         Q_EMIT window.rowChanged();
     QCOMPARE(m_main.control<TTimer>("Timer1")->Interval(), 17 * 60000);
+    // The store says which key it took.
+    QSignalSpy changes(&ProgramSettings::instance(), &ProgramSettings::changed);
     if (closedAtOnce)
         stopMain();
     else
         KTRY_COMPARE(storedValue(QStringLiteral("Interval")), QStringLiteral("17"), 3000);
     QCOMPARE(storedValue(QStringLiteral("Interval")), QStringLiteral("17"));
+    QVERIFY(changes.contains(QVariantList { QStringLiteral("Interval") }));
 }
 
 void TestSettings::clearTextFromEarlierInstallations()
@@ -544,7 +549,9 @@ void TestSettings::storeThatCannotBeWritten()
     blocker.close();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker.fileName());
     settingsStoreMoved();
+    QSignalSpy changes(&ProgramSettings::instance(), &ProgramSettings::changed);
     QVERIFY(!SaveSetting(QStringLiteral("UserName"), QStringLiteral("x")));
+    QCOMPARE(changes.size(), 0); // nothing was taken, nothing changed
     startMain();
     m_main.control<QLineEdit>("eUser")->setFocus();
     m_main.control<QLineEdit>("eUser")->setText(QStringLiteral("member01"));
