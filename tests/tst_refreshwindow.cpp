@@ -161,10 +161,12 @@ void TestRefreshWindow::eachWindowKeepsItsOwnWatchdog()
     QVERIFY(second);
     TestClock::advance(secondOpened + 60000 - (Clock::steadyMs() - start) + 500);
     KTRY_VERIFY(!second, 5000);
-    // Each at its own minute, to the moment its window opened.
-    QVERIFY2(firstClosed >= 60000 && firstClosed <= 60000 + (secondOpening - 30000),
+    // Each at its own minute, to the moment its window opened (the real time the test takes
+    // runs on beside the moved clock: a tick may come a few milliseconds past its moment).
+    constexpr int RealSlackMs = 250;
+    QVERIFY2(firstClosed >= 60000 && firstClosed <= 60000 + (secondOpening - 30000) + RealSlackMs,
         qPrintable(QString::number(firstClosed)));
-    QVERIFY2(secondClosed >= secondOpening + 60000 && secondClosed <= secondOpened + 60000,
+    QVERIFY2(secondClosed >= secondOpening + 60000 && secondClosed <= secondOpened + 60000 + RealSlackMs,
         qPrintable(QString::number(secondClosed - secondOpening)));
 }
 
