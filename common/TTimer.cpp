@@ -32,7 +32,15 @@ TTimer::TTimer(int intervalMs, bool enabled, QObject *parent)
     // One tick at a time: each tick arms the next, so that a tick armed for another span
     // (armAt) goes back to the interval after it.
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &TTimer::tick);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        // The system's timer counts real time; the program's clock may be a test's that
+        // does not run with it: the tick waits for its moment by that clock.
+        if (m_dueSteady && Clock::steadyMs() < *m_dueSteady) {
+            m_timer.start(int(std::min<qint64>(*m_dueSteady - Clock::steadyMs(), std::numeric_limits<int>::max())));
+            return;
+        }
+        tick();
+    });
     restart();
 }
 

@@ -11,6 +11,7 @@
 #include "WallClockWatch.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -141,7 +142,13 @@ void TestRefreshSchedule::rules()
 {
     QFETCH(QTime, start);
     QFETCH(QStringList, steps);
-    TestClock::setTimeOfDay(start);
+    // Time stands still but as the steps move it, unless a step runs the real timers.
+    if (!steps.filter(QRegularExpression(QStringLiteral("^real "))).isEmpty())
+        TestClock::setTimeOfDay(start);
+    else {
+        TestClock::freeze();
+        TestClock::setTimeOfDay(start);
+    }
     TTimer timer(IntervalMs, true);
     RefreshSchedule schedule(timer);
     schedule.setTiming({ .settleMs = SettleMs, .clockCheckMs = 60000, .jumpToleranceMs = 100 });

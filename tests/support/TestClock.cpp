@@ -7,12 +7,22 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace TestClock {
 
 namespace {
     qint64 g_wallOffset = 0;
     qint64 g_steadyOffset = 0;
+    // Frozen: the system's readings at the moment the clock froze, else none.
+    std::optional<QDateTime> g_frozenWall;
+    std::optional<qint64> g_frozenSteady;
+
+    qint64 systemSteadyMs()
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
 
     void useOffsets()
     {
@@ -20,18 +30,15 @@ namespace {
         // the system's does, so that timers armed before the test moved it are still due
         // when they were.
         Clock::Source source;
-        source.wall = [] { return QDateTime::currentDateTime().addMSecs(g_wallOffset); };
-        source.steady = [] {
-            using namespace std::chrono;
-            return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + g_steadyOffset;
-        };
+        source.wall = [] { return g_frozenWall.value_or(QDateTime::currentDateTime()).addMSecs(g_wallOffset); };
+        source.steady = [] { return g_frozenSteady.value_or(systemSteadyMs()) + g_steadyOffset; };
         Clock::replace(source);
     }
 } // namespace
 
 void setTimeOfDay(const QTime &timeOfDay)
 {
-    const QDateTime now = QDateTime::currentDateTime().addMSecs(g_wallOffset);
+    const QDateTime now = g_frozenWall.value_or(QDateTime::currentDateTime()).addMSecs(g_wallOffset);
     const qint64 move = now.msecsTo(QDateTime(now.date(), timeOfDay));
     g_wallOffset += move;
     g_steadyOffset += move;
@@ -60,8 +67,17 @@ void advance(qint64 ms)
     }
 }
 
+void freeze()
+{
+    g_frozenWall = QDateTime::currentDateTime();
+    g_frozenSteady = systemSteadyMs();
+    useOffsets();
+}
+
 void restore()
 {
+    g_frozenWall.reset();
+    g_frozenSteady.reset();
     g_wallOffset = 0;
     g_steadyOffset = 0;
     Clock::replace({});
