@@ -7,7 +7,6 @@
 #include "SysPublic.h"
 
 #include <QCoreApplication>
-#include <QHash>
 
 namespace {
 
@@ -49,12 +48,6 @@ RowStore::RowStore()
             "RowStore", "the setting %1=%2 cannot be read; %3 is taken instead")
                                                .arg(key->key(), Settings::shownInLog(text), fallback);
     }
-    // A value that cannot be read is not given: the row keeps what it has, and the value is
-    // not written over until it changes.
-    for (const auto &[key, text] : defaults)
-        m_texts.insert(key->key(), text);
-    for (const auto &[key, text] : read)
-        m_texts.insert(key->key(), text);
     const QString pause = stored(raw(Settings::PausedUntil));
     m_pausedUntil = QDateTime::fromString(pause, Qt::ISODate);
     if (!pause.isEmpty() && !m_pausedUntil.isValid())
@@ -65,9 +58,20 @@ RowStore::RowStore()
 
 void RowStore::save(const ScheduleSettings &row)
 {
+    // A stored text reads as the schedule's rules take it: the default where it cannot be
+    // read, which is then not written over until the value changes.
+    const ScheduleSettings defaults = ScheduleSettings::defaults();
     for (const auto &[key, text] : row.stored()) {
-        if (m_texts.value(key->key()) != text && SaveSetting(key->key(), text))
-            m_texts.insert(key->key(), text);
+        ProgramSettings::instance().keep(*key, text, [key = key, &defaults](const QString &storedText) {
+            const ScheduleSettings read = ScheduleSettings::fromStored([&](const Settings::Key &k) {
+                return &k == key ? stored(storedText) : QString();
+            }).over(defaults);
+            for (const auto &[readKey, readText] : read.stored()) {
+                if (readKey == key)
+                    return readText;
+            }
+            return QString();
+        });
     }
 }
 

@@ -3,12 +3,11 @@
 #include "ScheduleSettings.h"
 
 #include <QDateTime>
-#include <QHash>
 
 // The schedule the user set and the pause, kept in the per-user store (the Settings table)
-// from one start to the next. It writes a value only when it differs from what the store
-// holds (from the default, where it holds none), so that a start that changes nothing
-// writes nothing (a first start creates no store).
+// from one start to the next. It writes a value only when it differs from what the stored
+// text reads as (the default, where there is none or it cannot be read), so that a start that
+// changes nothing writes nothing (a first start creates no store).
 class RowStore {
 public:
     // Reads what the store holds.
@@ -24,7 +23,5 @@ public:
 
 private:
     ScheduleSettings m_row;
-    // Each key's text as the store holds it, or as a missing value reads.
-    QHash<QString, QString> m_texts;
     QDateTime m_pausedUntil;
 };

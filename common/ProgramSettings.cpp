@@ -123,6 +123,14 @@ bool ProgramSettings::setValue(const QString &name, const QString &value)
     return true;
 }
 
+bool ProgramSettings::keep(
+    const Settings::Key &key, const QString &value, const std::function<QString(const QString &stored)> &readsAs)
+{
+    if (value == readsAs(textOrNothing(key.key())))
+        return true;
+    return setValue(key.key(), value);
+}
+
 void ProgramSettings::finish()
 {
     SettingsWriter::instance().finish();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -37,6 +38,12 @@ public:
 
     // Writes `value` under `name` (SaveSetting); false where the store did not take it.
     bool setValue(const QString &name, const QString &value);
+    // Writes `value` under `key` only where it differs from what the stored text reads as
+    // (`readsAs` is given the stored text, "" where there is none): a start that changes
+    // nothing writes nothing, and a value that cannot be read is not written over until it
+    // changes. True where the store holds it, or needed nothing.
+    bool keep(
+        const Settings::Key &key, const QString &value, const std::function<QString(const QString &stored)> &readsAs);
 
     // Waits until every value saved is in the file.
     void finish();
