@@ -6,6 +6,7 @@
 #include "StandInSite.h"
 #include "TTimer.h"
 #include "TWebBrowser.h"
+#include "TestClock.h"
 #include "TestSupport.h"
 #include "Uweb.h"
 #include "WindowGeometry.h"
@@ -125,7 +126,9 @@ void TestLoginByHand::aCaptchaSiteWorksAfterOneLoginByHand()
                     .toString()
                 == Password,
         10000);
-    TestSupport::wait(TFweb::SendWaitMs);
+    // The program's wait after a click of its own goes by (the clock moved): still nothing.
+    TestClock::advance(TFweb::SendWaitMs);
+    TestSupport::wait(300);
     QCOMPARE(m_site.logins().size(), 0);
 
     // The user types the captcha with the keyboard and presses the site's button.
@@ -140,6 +143,8 @@ void TestLoginByHand::aCaptchaSiteWorksAfterOneLoginByHand()
     clickAt(onScreen(window, QStringLiteral("ImageButton1")));
     // The site took it and answered the refresh: the window says so, then closes.
     KTRY_VERIFY(!window || window->notice()->text().contains(QStringLiteral("已登录")), 15000);
+    // It says so for a while (the clock moved on by it), then closes.
+    TestClock::advance(TFweb::ByHandDoneMs);
     KTRY_VERIFY(!window, 10000);
     QCOMPARE(outcome, RunOutcome::Refreshed);
     QCOMPARE(m_site.logins().size(), 1);
