@@ -48,13 +48,13 @@ bool FormGuard::submissionLeaving(const QUrl &target, bool mainFrame)
                                             .arg(w.m_run)
                                             .arg(QLatin1String(mainFrame ? "" : " of a frame"))
                                             .arg(shown(target));
-        if (w.m_mode == TFweb::Mode::Unattended) {
+        if (w.m_kind->endsOnItsFacts()) {
             // Not from inside the engine's question.
             QTimer::singleShot(0, this, [this] { w.closeFor("the login form points at another site"); });
         }
         return false;
     }
-    if (w.m_mode == TFweb::Mode::ByHand || !w.m_typedPageOpen || !w.m_main)
+    if (!w.m_kind->pressesLogin() || !w.m_typedPageOpen || !w.m_main)
         return true;
     if (w.m_logins == 0) {
         // The page sends the typed account by itself, without the program's click (or

@@ -29,7 +29,7 @@ void LoginByHand::filledFor(const QString &host)
             .arg(host));
 }
 
-void LoginByHand::loggedInByHand()
+void LoginByHand::loginProved()
 {
     // The site kept the user's login and answered its refresh: the budget is whole again,
     // and later runs ride on the login.

@@ -60,7 +60,7 @@ void RefreshCall::runRefresh(const QUrl &URL)
             Q_EMIT self->refreshScriptRun(result.ok);
             if (!self)
                 return;
-            if (!result.ok && !self->m_facts.callSent && self->m_logins == 0 && self->m_mode == TFweb::Mode::Unattended)
+            if (!result.ok && !self->m_facts.callSent && self->m_logins == 0 && self->m_kind->endsOnItsFacts())
                 self->settle("the refresh script failed");
             else
                 self->m_refresh->proveLoginWhenDue();
@@ -129,7 +129,7 @@ void RefreshCall::WebBrowser1CallReported(const QString &report)
                                                 ? "sent to the login page"
                                                 : verdict == RunRules::CallVerdict::Refused ? "refused"
                                                                                             : "no answer"));
-    if (w.m_logins == 0 && w.m_mode == TFweb::Mode::Unattended)
+    if (w.m_logins == 0 && w.m_kind->endsOnItsFacts())
         w.settle("the refresh was answered");
     else
         proveLoginWhenDue();
@@ -137,8 +137,9 @@ void RefreshCall::WebBrowser1CallReported(const QString &report)
 
 void RefreshCall::proveLoginWhenDue(bool beforeRefresh)
 {
-    // By hand, every answered refresh is proved: the user may have logged in before.
-    const bool byHand = w.m_mode == TFweb::Mode::ByHand;
+    // Where the person logs in, every answered refresh is proved: they may have logged in
+    // before.
+    const bool byHand = !w.m_kind->endsOnItsFacts();
     if ((w.m_logins == 0 && !byHand) || w.m_proving || w.m_closeReason)
         return;
     if (!byHand && w.m_facts.loginKept.has_value()) {
@@ -174,9 +175,9 @@ void RefreshCall::proveLoginWhenDue(bool beforeRefresh)
 void RefreshCall::judgeProof(bool askedForLogin)
 {
     w.m_facts.loginKept = !askedForLogin;
-    if (w.m_mode == TFweb::Mode::ByHand) {
+    if (!w.m_kind->endsOnItsFacts()) {
         if (!askedForLogin)
-            w.m_byHand->loggedInByHand();
+            w.m_kind->loginProved();
         return;
     }
     const bool confirmed = RunRules::loginConfirmed(w.m_facts);

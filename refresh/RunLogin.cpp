@@ -90,19 +90,19 @@ void RunLogin::handleLoginPage(const QUrl &URL, bool onSite)
     const QString password = onSite ? w.m_main->passwordText() : QString();
     RunRules::LoginPage page;
     page.onRecruitmentSite = onSite;
-    if (w.m_clicked && w.m_mode == TFweb::Mode::Unattended && w.m_logins == 0) {
+    if (w.m_clicked && w.m_kind->pressesLogin() && w.m_logins == 0) {
         // This run's click sent nothing, and a run clicks once.
         qCDebug(lcRefresh).noquote() << what + QStringLiteral(" again; this run's login button sent nothing");
         w.closeFor("the login page came again");
         return;
     }
-    page.postedThisRun = w.m_logins > 0 && w.m_mode == TFweb::Mode::Unattended;
+    page.postedThisRun = w.m_logins > 0 && w.m_kind->pressesLogin();
     page.keyWithheld = onSite && w.m_main->passwordWithheld();
     page.accountEmpty = user.isEmpty() || password.isEmpty();
     // The user's own login is theirs: the budget does not hold it back.
-    page.allowedSubmissions = !onSite     ? 0
-        : w.m_mode == TFweb::Mode::ByHand ? LoginGuard::MaxLogins
-                                          : w.m_guard.allowedSubmissions(user, password);
+    page.allowedSubmissions = !onSite ? 0
+        : !w.m_kind->pressesLogin()   ? LoginGuard::MaxLogins
+                                      : w.m_guard.allowedSubmissions(user, password);
     switch (RunRules::onLoginPage(page)) {
     case RunRules::LoginStep::Foreign:
         qCDebug(lcRefresh).noquote() << what + QStringLiteral(" on a foreign host; nothing typed");
@@ -132,7 +132,7 @@ void RunLogin::handleLoginPage(const QUrl &URL, bool onSite)
                 + QStringLiteral("; the user name or password box is empty, nothing typed");
         return;
     case RunRules::LoginStep::Stopped:
-        if (w.m_mode == TFweb::Mode::Unattended && w.m_guard.inFlight() > 0) {
+        if (w.m_kind->pressesLogin() && w.m_guard.inFlight() > 0) {
             // Another window's login is about to be proved: its fate decides.
             waitForLanding();
             return;
@@ -186,7 +186,7 @@ void RunLogin::fillLoginForm()
         return;
     const QString user = w.m_main->userText();
     const QString password = w.m_main->passwordText();
-    const bool byHand = w.m_mode == TFweb::Mode::ByHand;
+    const bool byHand = !w.m_kind->pressesLogin();
     // From now on every form this window's pages send is checked before it leaves, and,
     // unattended, nothing goes to another host while the account is in the page.
     w.m_forms->guardSubmissions();
@@ -212,7 +212,7 @@ void RunLogin::fillLoginForm()
             if (result.error == DomResult::ForeignForm) {
                 // The form would take the account elsewhere: nothing is typed into it.
                 self->m_facts.formElsewhere = true;
-                if (self->m_mode == TFweb::Mode::Unattended)
+                if (self->m_kind->endsOnItsFacts())
                     self->closeFor("the login form points at another site");
             } else if (click && result.error == DomResult::Captcha) {
                 // A code box for a person: nothing sent, and nothing will be in this run.
@@ -223,8 +223,8 @@ void RunLogin::fillLoginForm()
                 self->m_facts.formIncomplete = true;
             } else if (click) {
                 self->m_login->pressed();
-            } else if (!click && result.ok && self->m_byHand && QByteArrayView(step) == "password") {
-                self->m_byHand->filledFor(loginHost);
+            } else if (!click && result.ok && QByteArrayView(step) == "password") {
+                self->m_kind->filledFor(loginHost);
             }
         };
     };

@@ -96,7 +96,7 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
     m_refresh = new RefreshCall(*this);
     m_forms = new FormGuard(*this);
     if (byHand) {
-        m_byHand = new LoginByHand(*this, layout);
+        m_kind = new LoginByHand(*this, layout);
         WebBrowser1->takeKeyboard();
         // Whatever the user types, and wherever, forms go only to the site.
         m_forms->guardSubmissions();
@@ -155,7 +155,7 @@ void TFweb::placeOutOfSight()
 
 void TFweb::setVisible(bool visible)
 {
-    if (visible && !isVisible() && !m_offScreen && m_mode == Mode::Unattended)
+    if (visible && !isVisible() && !m_offScreen && m_kind->hasDesignPlace())
         setOuterGeometry(this, QRect(pos(), DesignGeometry.size()));
     QWidget::setVisible(visible);
 }
@@ -175,9 +175,7 @@ void TFweb::closeEvent(QCloseEvent *event)
 {
     // Closed by hand, the run says nothing of how refreshing goes; nor does a window for a
     // login by hand that nobody logged into (its time ran out).
-    const bool loggedInByHand = m_mode == Mode::ByHand && m_facts.loginKept == true;
-    const RunOutcome how
-        = m_closeReason && (m_mode == Mode::Unattended || loggedInByHand) ? outcome() : RunOutcome::None;
+    const RunOutcome how = m_closeReason && m_kind->tellsEnd(m_facts.loginKept) ? outcome() : RunOutcome::None;
     qCDebug(lcRefresh).noquote() << QStringLiteral("window %1 closed (%2)%3")
                                         .arg(m_run)
                                         .arg(QLatin1String(m_closeReason ? m_closeReason : "by hand"))
@@ -200,7 +198,7 @@ TFweb::~TFweb()
 
 void TFweb::endWithProgram()
 {
-    if (m_mode != Mode::Unattended || m_recorded)
+    if (!m_kind->endsOnItsFacts() || m_recorded)
         return;
     const RunOutcome how = outcome() == RunOutcome::Refreshed ? RunOutcome::Refreshed : RunOutcome::Interrupted;
     qCDebug(lcRefresh).noquote()
@@ -265,7 +263,7 @@ void TFweb::closeFor(const char *reason)
 
 void TFweb::Timer1Timer()
 {
-    if (m_mode == Mode::ByHand)
+    if (!m_kind->endsOnItsFacts())
         return; // open until the login is proved, the user closes it, or its time is up
     if (m_logins > 0 && !m_facts.loginKept.has_value()) {
         // The answer's wait is over; the login is proved all the same, and the window
@@ -303,7 +301,7 @@ void TFweb::WebBrowser1TopDocumentBegun(const QUrl &URL)
         m_facts.loginPosted = true;
     m_typedPageOpen = false;
     m_requests->setHoldOtherHosts(false);
-    if (m_mode == Mode::ByHand)
+    if (!m_kind->endsOnItsFacts())
         return; // the user's own pages
     if (m_settling)
         m_grace->start(); // the page goes on: closed once it is quiet
@@ -347,7 +345,7 @@ void TFweb::WebBrowser1DocumentComplete(const QUrl &URL)
             m_refresh->runRefresh(URL);
             return;
         }
-        if (m_mode == Mode::Unattended || !loginPage)
+        if (m_kind->endsOnItsFacts() || !loginPage)
             return;
         // By hand: not logged in yet; the user goes on on this login page.
         m_proving = false;

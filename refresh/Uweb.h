@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoginGuard.h"
+#include "RunKind.h"
 #include "RunOutcome.h"
 #include "RunRules.h"
 #include "SiteConfig.h"
@@ -142,12 +143,13 @@ private:
     const MainForm *m_main;
     SiteConfig m_sites;
     Mode m_mode = Mode::Unattended;
+    UnattendedRun m_unattended;
+    RunKind *m_kind = &m_unattended; // what the window is there for, as its parts ask it
     QLabel *m_notice = nullptr;
     bool m_typedPageOpen = false; // the page the account was typed into is still there
     RunLogin *m_login = nullptr;
     RefreshCall *m_refresh = nullptr;
     FormGuard *m_forms = nullptr;
-    LoginByHand *m_byHand = nullptr; // by hand only
     RequestGuard *m_requests = nullptr; // the page's (a child of it)
     bool m_clicked = false; // the program pressed the login button in this run (once at most)
     bool m_loginSubmitted = false; // a form took the login to the site after the click
