@@ -54,6 +54,10 @@ TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent, Unattended
         emitCompletion(m_parsedUrl, m_parsedDocument, true, true);
     });
     connect(m_page, &UnattendedPage::topParsed, this, &TWebBrowser::onTopParsed);
+    connect(m_page, &UnattendedPage::otherProgramAsked, this, [this](const QUrl &url, bool mainFrame) {
+        if (mainFrame)
+            Q_EMIT OnOtherProgram(url);
+    });
     connect(m_page, &QWebEnginePage::lifecycleStateChanged, this, [this](QWebEnginePage::LifecycleState state) {
         m_revived = m_wasDiscarded && state == QWebEnginePage::LifecycleState::Active;
         m_wasDiscarded = state == QWebEnginePage::LifecycleState::Discarded;

@@ -103,6 +103,9 @@ Q_SIGNALS:
     void OnNavigateError(const QUrl &URL, int StatusCode);
     // A new top-level document has begun (a navigation, a redirect by the page, a reload).
     void OnTopDocumentBegun(const QUrl &URL);
+    // The top-level page went to an address for another program (mailto:, an app's): it was
+    // refused, and nothing was handed to the desktop.
+    void OnOtherProgram(const QUrl &URL);
     // What a call run by DomScripts::observedCall met in the current top-level document:
     // the page's own report, for the caller to check.
     void OnCallReported(const QString &report);

@@ -29,7 +29,9 @@ UnattendedPage::UnattendedPage(QWebEngineProfile *profile, QObject *parent)
     s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
     // No address is ever handed to the desktop (mailto:, a program's own scheme): a page
     // could put anything it was given into one.
-    s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    // An address for another program (mailto:, an app's) is put to acceptNavigationRequest,
+    // which refuses every one: nothing is ever handed to the desktop, and the page says so.
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     // The quieter ways out: no names looked up ahead for a page, and WebRTC only on the
     // interfaces a proxy would use.
     s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
@@ -128,6 +130,12 @@ QWebEnginePage *UnattendedPage::createWindow(WebWindowType)
 
 bool UnattendedPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
+    static const QStringList pageSchemes { QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("about"),
+        QStringLiteral("data"), QStringLiteral("blob"), QStringLiteral("file"), QStringLiteral("qrc") };
+    if (!pageSchemes.contains(url.scheme(), Qt::CaseInsensitive)) {
+        Q_EMIT otherProgramAsked(url, isMainFrame);
+        return false;
+    }
     if (type == NavigationTypeFormSubmitted && m_submissionGuard && !m_submissionGuard(url, isMainFrame))
         return false;
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);

@@ -33,6 +33,9 @@ Q_SIGNALS:
     void frameGone(const QString &id);
     // The top-level document was parsed and its scripts have run (its load may not be over).
     void topParsed(const QString &id, const QUrl &url);
+    // The page (its top-level document where `mainFrame`) went to an address for another
+    // program (mailto:, an app's): refused, nothing handed to the desktop.
+    void otherProgramAsked(const QUrl &url, bool mainFrame);
     // What a watched call met in the top-level document (DomScripts::observedCall): the
     // report as the page's world made it, unchecked.
     void callReported(const QString &id, const QString &report);

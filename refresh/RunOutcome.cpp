@@ -66,6 +66,10 @@ const Entry Outcomes[] = {
         QT_TRANSLATE_NOOP("RunOutcome", "site kept redirecting") },
         QT_TRANSLATE_NOOP("RunOutcome", "Open the site in a browser; if it loops there too, the site is in trouble"),
         false },
+    { { RunOutcome::OtherProgram, "other-program", nullptr, u"网站转向其他程序",
+        QT_TRANSLATE_NOOP("RunOutcome", "site sent the page to another program") },
+        QT_TRANSLATE_NOOP("RunOutcome", "Nothing was opened. Open the site in a browser to see where its page goes "
+                                        "(an e-mail address or an app's link instead of a page)"), false },
     { { RunOutcome::FormElsewhere, "form-elsewhere", nullptr, u"登录表单指向其他网站",
         QT_TRANSLATE_NOOP("RunOutcome", "login form pointed at another site") },
         QT_TRANSLATE_NOOP("RunOutcome", "Nothing was sent. The login page would have sent the account to another "

@@ -30,6 +30,7 @@ enum class RunOutcome {
     CaptchaWanted, // the login form wants a code typed by a person (a captcha): nothing sent
     RefusedAfterLogin, // the site took this run's login and still sent the refresh to its login page
     PasswordUnreadable, // a login page came, and the stored password cannot be opened at all
+    OtherProgram, // a page of the site went to an address for another program (mailto:, an app's)
 };
 
 // Every outcome's words, kept in one table (RunOutcome.cpp).

@@ -152,6 +152,8 @@ RunOutcome outcome(const RunFacts &run)
         return RunOutcome::AccountEmpty;
     if (run.keptRedirecting)
         return RunOutcome::KeptRedirecting;
+    if (run.otherProgram)
+        return RunOutcome::OtherProgram;
     if (!run.sitePageCompleted || run.pageFailed)
         return RunOutcome::SiteUnreachable;
     // A posted login whose fate the run never learnt (its proof page did not come) says

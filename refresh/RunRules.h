@@ -97,6 +97,7 @@ struct RunFacts {
     bool sitePageCompleted = false; // a page of the recruitment site completed
     bool pageFailed = false; // a top-level page came with an HTTP error or a network error
     bool keptRedirecting = false; // MaxPagesPerRun top-level documents came
+    bool otherProgram = false; // the top-level page went to an address for another program
 };
 
 // Whether the run's login, if it posted one, is confirmed: the site kept it and answered

@@ -130,6 +130,7 @@ TFweb::TFweb(const MainForm *main, const SiteConfig &sites, QWebEngineProfile *p
     connect(WebBrowser1, &TWebBrowser::OnDocumentComplete, this, &TFweb::WebBrowser1DocumentComplete);
     connect(WebBrowser1, &TWebBrowser::OnNavigateError, this, &TFweb::WebBrowser1NavigateError);
     connect(WebBrowser1, &TWebBrowser::OnTopDocumentBegun, this, &TFweb::WebBrowser1TopDocumentBegun);
+    connect(WebBrowser1, &TWebBrowser::OnOtherProgram, this, &TFweb::WebBrowser1OtherProgram);
     connect(WebBrowser1, &TWebBrowser::OnCallReported, m_refresh, &RefreshCall::WebBrowser1CallReported);
 
     if (byHand) {
@@ -292,6 +293,20 @@ void TFweb::WebBrowser1NavigateError(const QUrl &URL, int StatusCode)
                                         .arg(StatusCode);
     // An error page is not the site: nothing is typed into it and no script runs on it.
     closeFor("on an error page");
+}
+
+void TFweb::WebBrowser1OtherProgram(const QUrl &URL)
+{
+    // A person's own click on such a link goes nowhere either, and says nothing.
+    if (m_closeReason || m_settling || !m_kind->endsOnItsFacts())
+        return;
+    m_facts.otherProgram = true;
+    // The scheme alone: the rest of such an address may carry anything the page put in it.
+    qCDebug(lcRefresh).noquote() << QStringLiteral(
+        "window %1: the page went to a %2: address, for another program; refused")
+                                        .arg(m_run)
+                                        .arg(URL.scheme());
+    settle("the page went to another program");
 }
 
 void TFweb::WebBrowser1TopDocumentBegun(const QUrl &URL)

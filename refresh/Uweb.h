@@ -131,6 +131,7 @@ private:
     void WebBrowser1DocumentComplete(const QUrl &URL);
     void WebBrowser1NavigateError(const QUrl &URL, int StatusCode);
     void WebBrowser1TopDocumentBegun(const QUrl &URL);
+    void WebBrowser1OtherProgram(const QUrl &URL);
 
     void closeFor(const char *reason);
     // The run's facts are in: told at once where they make it 已刷新, and the window closes

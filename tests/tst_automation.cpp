@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,6 +85,16 @@ struct SiteVariant {
 Q_DECLARE_METATYPE(SiteVariant)
 Q_DECLARE_METATYPE(QList<RunOutcome>)
 Q_DECLARE_METATYPE(RunOutcome)
+
+// What the desktop was handed to open.
+class DesktopOpens : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
 
 class TestAutomation : public QObject {
     Q_OBJECT
@@ -779,6 +790,9 @@ void TestAutomation::truthfulRuns_data()
         << "jsonp" << 2 << 1 << QList<O> { O::Refreshed } << "ok" << false;
     QTest::newRow("a refresh loop between two pages")
         << "loop" << 1 << 0 << QList<O> { O::KeptRedirecting } << "" << false;
+    // An address for another program opens nothing, and the run says what the page did.
+    QTest::newRow("a page of the site that goes to mailto:")
+        << "mailto" << 1 << 0 << QList<O> { O::OtherProgram } << "" << false;
 }
 
 void TestAutomation::truthfulRuns()
@@ -789,6 +803,11 @@ void TestAutomation::truthfulRuns()
     QFETCH(QList<RunOutcome>, outcomes);
     QFETCH(QString, words);
     QFETCH(bool, stopped);
+
+    // Whatever the desktop would be handed to open (an e-mail address to a mail program).
+    DesktopOpens opens;
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &opens, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); });
 
     using A = Site::RefreshAnswer;
     if (shape == QLatin1String("refusal")) {
@@ -817,6 +836,10 @@ void TestAutomation::truthfulRuns()
         m_site.setHangingPicture(Site::Hanging::MemberPage);
     } else if (shape == QLatin1String("hanglogin")) {
         m_site.setHangingPicture(Site::Hanging::LoginPage);
+    } else if (shape == QLatin1String("mailto")) {
+        m_site.page(Site::Hr, QStringLiteral("/"),
+            QStringLiteral(
+                "<html><body>contact<script>location.href = 'mailto:hr@example.com';</script></body></html>"));
     } else if (shape == QLatin1String("loop")) {
         const auto loopPage = [](const QString &next) {
             return QStringLiteral("<html><head><meta http-equiv=\"refresh\" content=\"0;url=%1\">%2</head>"
@@ -868,6 +891,7 @@ void TestAutomation::truthfulRuns()
     if (words.isEmpty())
         QVERIFY2(first.answer.isEmpty() || shape == QLatin1String("throws") || shape == QLatin1String("loop"),
             qPrintable(first.answer));
+    QVERIFY2(opens.urls.isEmpty(), "an address was handed to the desktop");
     if (shape == QLatin1String("loop")) {
         // Its pages all carry the member script: one refresh call a run, all the same.
         QVERIFY2(m_site.refreshes().size() <= runs, qPrintable(QString::number(m_site.refreshes().size())));

@@ -806,6 +806,11 @@ void TestRules::runOutcome_data()
                                << "未填写账号";
     QTest::newRow("kept redirecting") << "site ran redirecting"
                                       << "网站反复跳转";
+    // A page that goes to mailto: leaves no site page open: not 网站打不开.
+    QTest::newRow("sent to another program") << "otherprogram"
+                                             << "网站转向其他程序";
+    QTest::newRow("sent to another program after the refresh was answered") << "site ran answered otherprogram"
+                                                                            << "已刷新";
     QTest::newRow("the script failed") << "site failed"
                                        << "页面无刷新功能";
     QTest::newRow("the script failed, no site page") << "failed"
@@ -856,6 +861,7 @@ void TestRules::runOutcome()
     run.scriptFailed = f.contains(QLatin1String("failed"));
     run.pageFailed = f.contains(QLatin1String("error"));
     run.keptRedirecting = f.contains(QLatin1String("redirecting"));
+    run.otherProgram = f.contains(QLatin1String("otherprogram"));
     run.requestBlocked = f.contains(QLatin1String("blocked"));
     run.captchaWanted = f.contains(QLatin1String("captcha"));
     run.formIncomplete = f.contains(QLatin1String("incomplete"));

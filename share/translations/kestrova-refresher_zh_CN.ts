@@ -347,6 +347,14 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
         <source>The stored password cannot be opened (the keyring holds no key for it, or another version stored it): type the password into the main window again</source>
         <translation>保存的口令打不开（密钥环里没有它的密钥，或是别的版本保存的）：请在主窗口重新输入口令</translation>
     </message>
+    <message>
+        <source>site sent the page to another program</source>
+        <translation>网站转向其他程序</translation>
+    </message>
+    <message>
+        <source>Nothing was opened. Open the site in a browser to see where its page goes (an e-mail address or an app&apos;s link instead of a page)</source>
+        <translation>没有打开任何程序。请用浏览器打开网站，看看它的页面转到了哪里（一个电子邮件地址或某个应用的链接，而不是网页）</translation>
+    </message>
 </context>
 <context>
     <name>RunTrigger</name>
