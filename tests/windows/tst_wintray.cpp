@@ -11,6 +11,7 @@
 #include "uvlok.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QSettings>
 #include <QSystemTrayIcon>
@@ -49,6 +50,10 @@ private Q_SLOTS:
     {
         if (!DesktopFixture::mayChangeTheRegistry())
             QSKIP(DesktopFixture::NotHere);
+        // A menu that rolls or fades in is a window of the effect's until it is done: the
+        // clicks are for the menu itself.
+        QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);
+        QApplication::setEffectEnabled(Qt::UI_FadeMenu, false);
     }
     void init();
     void cleanup();
@@ -101,10 +106,11 @@ QMenu *TestWinTray::openTrayMenu()
 
 void TestWinTray::clickAction(QMenu *menu, QAction *action)
 {
-    // Where the menu draws it, once it is placed.
-    QVERIFY(QTest::qWaitFor([&] { return !menu->actionGeometry(action).isEmpty(); }, 5000));
-    QTest::qWait(100);
-    WinInput::click(menu->mapToGlobal(menu->actionGeometry(action).center()), Qt::LeftButton);
+    // Where the menu draws it, once the menu itself is what is there.
+    const auto at = [&] { return menu->mapToGlobal(menu->actionGeometry(action).center()); };
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !menu->actionGeometry(action).isEmpty() && QApplication::widgetAt(at()) == menu; }, 5000));
+    WinInput::click(at(), Qt::LeftButton);
 }
 
 void TestWinTray::minimisedToTheTrayAndBackByADoubleClick()
