@@ -861,12 +861,9 @@ void TestAutomation::truthfulRuns()
     for (int i = 0; i < runs; ++i) {
         Run run;
         openWindow(run);
-        // A picture that never comes and an answer that comes late are waited for in
-        // played time.
-        if (slow)
-            playUntilClosed(run, watchdogMs + 1000, true);
-        else
-            waitClosed(run, watchdogMs + 5000);
+        // In played time: a run that ends on its facts ends before its timers; a picture that
+        // never comes and an answer that comes late are waited for.
+        playUntilClosed(run, watchdogMs + 1000, slow);
         got << run.outcome;
         QVERIFY2(run.outcome == outcomes.value(i, outcomes.last()),
             qPrintable(QStringLiteral("run %1: outcome %2, expected %3; %4")
