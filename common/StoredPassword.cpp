@@ -55,11 +55,12 @@ QString StoredPassword::load()
     const std::optional<QString> password = vault.open(m_stored);
     m_opened = password.has_value();
     if (!m_stored.isEmpty() && !PasswordVault::isSealed(m_stored)) {
-        // Clear text of an earlier installation: sealed in place once the key is at hand.
+        // Clear text of an earlier installation: sealed in place at once, with a key made for
+        // it where the keyring holds none yet, as this version would have stored it.
         m_pending = m_stored;
         m_hasPending = true;
-        if (vault.isReady())
-            seal(false);
+        m_clearFromBefore = true;
+        seal(true);
     }
     return password.value_or(QString());
 }
@@ -125,6 +126,7 @@ void StoredPassword::seal(bool mayMakeKey)
         m_stored = *sealed;
         m_opened = true;
         m_hasPending = false;
+        m_clearFromBefore = false;
         m_pending.clear();
         qCDebug(lcVault) << "password stored, sealed";
         Q_EMIT stored();
@@ -135,11 +137,16 @@ void StoredPassword::seal(bool mayMakeKey)
         m_sealAfterLookup = mayMakeKey;
         return;
     }
-    if (mayMakeKey && m_edited && !m_keyRefused && vault.mayMakeKey()) {
-        qCDebug(lcVault) << "making a key for the typed password";
+    if (mayMakeKey && (m_edited || m_clearFromBefore) && !m_keyRefused && vault.mayMakeKey()) {
+        qCDebug(lcVault) << (m_edited ? "making a key for the typed password"
+                                      : "making a key for the password "
+                                        "stored in the clear");
         vault.makeKey();
         return;
     }
+    if (m_clearFromBefore && !m_edited && !std::exchange(m_saidStaysClear, true))
+        qCWarning(lcVault).noquote() << QCoreApplication::translate("StoredPassword",
+            "the password an earlier version stored in the clear stays so until a keyring is there to seal it");
     retryLater();
 }
 

@@ -73,6 +73,8 @@ private:
     // The user cancelled the keyring's prompt, or making a key failed: no new key until
     // the next edit.
     bool m_keyRefused = false;
+    bool m_clearFromBefore = false; // what is pending is an earlier installation's clear text
+    bool m_saidStaysClear = false;
     // A seal found the key being looked up, and goes on when the lookup ends.
     bool m_sealAfterLookup = false;
     // A failed write was said (once, until a write succeeds).

@@ -25,28 +25,14 @@ QString busAddress()
     return TestSupport::privateBusAddress(QStringLiteral("bus"));
 }
 
-// The keyring's prompt windows on the screen.
 QStringList promptWindows()
 {
-    return TestSupport::runTool(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-            QStringLiteral("gcr-prompter") })
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return PrivateKeyring::promptWindows();
 }
 
-// Gives the prompt the keyboard, then the keys.
 void answerPrompt(const QStringList &keys)
 {
-    for (const QString &window : promptWindows()) {
-        TestSupport::runTool(
-            QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
-    }
-    for (const QString &k : keys) {
-        if (k.startsWith(QLatin1Char('+')))
-            TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("type"), k.mid(1) });
-        else
-            TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("key"), k });
-    }
+    PrivateKeyring::answerPrompt(keys);
 }
 
 QString storedValue()

@@ -410,6 +410,10 @@ Qt 自己的选项（-platform 名称 …）照常可用。网页引擎的开关
         <source>the password could not be saved; it is tried again at the next change</source>
         <translation>口令未能保存；下次修改时会再试</translation>
     </message>
+    <message>
+        <source>the password an earlier version stored in the clear stays so until a keyring is there to seal it</source>
+        <translation>早先版本以明文保存的口令仍为明文，直到有密钥环可以把它加密</translation>
+    </message>
 </context>
 <context>
     <name>SysPublic</name>

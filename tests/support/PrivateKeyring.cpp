@@ -73,3 +73,25 @@ int PrivateKeyring::tool(const QStringList &arguments, const QByteArray &input)
         return -1;
     return p.exitCode();
 }
+
+QStringList PrivateKeyring::promptWindows()
+{
+    return TestSupport::runTool(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+            QStringLiteral("gcr-prompter") })
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void PrivateKeyring::answerPrompt(const QStringList &keys)
+{
+    for (const QString &window : promptWindows()) {
+        TestSupport::runTool(
+            QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+    }
+    for (const QString &k : keys) {
+        if (k.startsWith(QLatin1Char('+')))
+            TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("type"), k.mid(1) });
+        else
+            TestSupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("key"), k });
+    }
+}

@@ -40,6 +40,12 @@ public:
     // Runs secret-tool here; its exit code, or -1 when it did not finish.
     int tool(const QStringList &arguments, const QByteArray &input = {});
 
+    // The keyring's prompt windows on the screen (gcr-prompter's).
+    static QStringList promptWindows();
+    // Gives the prompt the keyboard, then the keys: a name ("Return", "Tab", "Escape") for a
+    // key, or "+TEXT" for text typed.
+    static void answerPrompt(const QStringList &keys);
+
 private:
     QTemporaryDir m_folder;
     QProcess m_bus;
