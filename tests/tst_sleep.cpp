@@ -275,9 +275,14 @@ void TestSleep::theProgramTicksAtTheTimeShownAcrossSleeps()
     QVERIFY2(program.errorOutput().mid(before).contains(QLatin1String("the wall clock jumped")),
         qPrintable(program.errorOutput().right(1500)));
     QVERIFY(!program.errorOutput().contains(QLatin1String("opened: scheduled")));
-    // The status still shows the same time, and the tick comes at it.
-    QVERIFY2(program.errorOutput().mid(program.errorOutput().lastIndexOf(QLatin1String("status: "))).contains(shown),
-        qPrintable(program.errorOutput().right(600)));
+    // The status still shows the same time, and the tick comes at it. (faketime may hand one
+    // read of the clock the system's own time as it takes up a new offset: the program then
+    // sees that jump and the one back at its next look, a clock check later.)
+    const auto lastStatus
+        = [&] { return program.errorOutput().mid(program.errorOutput().lastIndexOf(QLatin1String("status: "))); };
+    TestSupport::waitUntil(
+        [&] { return lastStatus().contains(shown); }, RefreshSchedule::Timing {}.clockCheckMs + 2000);
+    QVERIFY2(lastStatus().contains(shown), qPrintable(program.errorOutput().right(600)));
     KTRY_VERIFY(program.errorOutput().contains(QLatin1String("opened: scheduled")), 20000);
     // The bound the design gives: a jump nobody announces is seen within one clock check
     // (5 s in the program), and the tick is then armed for its wall-clock time; plus the

@@ -76,7 +76,9 @@ void TestTimer::enabledState()
 void TestTimer::aMovedClockTicksInOrder()
 {
     // Moved on by a test, the clock gives each timer the ticks it passes, in the order
-    // they fall due and with the clock at each one's moment; a single shot ticks once.
+    // they fall due and with the clock at each one's moment; a single shot ticks once. The
+    // clock stands still but as the test moves it.
+    TestClock::freeze();
     const qint64 start = Clock::steadyMs();
     QStringList ticks;
     const auto note = [&](const char *name) {
@@ -100,17 +102,17 @@ void TestTimer::aMovedClockTicksInOrder()
     const int left = every300.remainingTime();
     TestClock::restore();
     QVERIFY(shotGone);
-    // Real time runs on beside the moved clock: each tick at its moment, or a little past it.
+    // Each tick at its moment.
     QStringList expected { "a@300", "once@400", "b@500", "a@600", "shot@650", "a@900", "b@1000" };
     QVERIFY2(ticks.size() == expected.size(), qPrintable(ticks.join(QLatin1Char(' '))));
     for (int i = 0; i < ticks.size(); ++i) {
         QCOMPARE(ticks[i].section(QLatin1Char('@'), 0, 0), expected[i].section(QLatin1Char('@'), 0, 0));
         const int at = ticks[i].section(QLatin1Char('@'), 1).toInt();
         const int due = expected[i].section(QLatin1Char('@'), 1).toInt();
-        QVERIFY2(at >= due && at < due + 250, qPrintable(ticks.join(QLatin1Char(' '))));
+        QVERIFY2(at == due, qPrintable(ticks.join(QLatin1Char(' '))));
     }
     QVERIFY(!once.Enabled());
-    QVERIFY2(left >= 0 && left <= 200, qPrintable(QString::number(left)));
+    QCOMPARE(left, 200);
 }
 
 KESTROVA_TEST_MAIN(TestTimer)
