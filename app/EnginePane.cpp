@@ -16,12 +16,6 @@ EnginePane::EnginePane(QWebEngineProfile *profile, QWidget *parent)
     connect(m_browser, &TWebBrowser::OnDocumentComplete, this, &InformationPane::OnDocumentComplete);
 }
 
-EnginePane::~EnginePane()
-{
-    // The page goes before whatever owns its profile.
-    delete m_browser;
-}
-
 void EnginePane::Navigate(const QUrl &url)
 {
     m_browser->Navigate(url);

@@ -11,7 +11,6 @@ class EnginePane : public InformationPane {
 public:
     // `profile` must outlive the pane.
     explicit EnginePane(QWebEngineProfile *profile, QWidget *parent = nullptr);
-    ~EnginePane() override;
 
     void Navigate(const QUrl &url) override;
     bool Busy() const override;

@@ -25,16 +25,6 @@ QString busAddress()
     return TestSupport::privateBusAddress(QStringLiteral("bus"));
 }
 
-QStringList promptWindows()
-{
-    return PrivateKeyring::promptWindows();
-}
-
-void answerPrompt(const QStringList &keys)
-{
-    PrivateKeyring::answerPrompt(keys);
-}
-
 QString storedValue()
 {
     finishSettingsWrites();
@@ -72,7 +62,7 @@ void TestStoredPassword::initTestCase()
     PasswordVault &vault = PasswordVault::instance();
     KTRY_VERIFY(!vault.isLooking(), 5000);
     QVERIFY(vault.mayMakeKey()); // the keyring answered: it holds no key
-    QVERIFY(promptWindows().isEmpty()); // and looking it up asked nothing
+    QVERIFY(PrivateKeyring::promptWindows().isEmpty()); // and looking it up asked nothing
 }
 
 void TestStoredPassword::cleanupTestCase()
@@ -87,26 +77,26 @@ void TestStoredPassword::aCancelledPromptComesBackOnlyAfterTheNextEdit()
     // Typing asks nothing; the pause after it makes the key, and the keyring asks.
     for (const char *text : { "s", "se", "sec" })
         m_password->edited(QLatin1String(text));
-    QVERIFY(promptWindows().isEmpty());
-    KTRY_VERIFY(!promptWindows().isEmpty(), 10000);
+    QVERIFY(PrivateKeyring::promptWindows().isEmpty());
+    KTRY_VERIFY(!PrivateKeyring::promptWindows().isEmpty(), 10000);
 
-    answerPrompt({ QStringLiteral("Escape") });
+    PrivateKeyring::answerPrompt({ QStringLiteral("Escape") });
     KTRY_COMPARE(refused.size(), 1, 10000);
-    KTRY_VERIFY(promptWindows().isEmpty(), 5000);
+    KTRY_VERIFY(PrivateKeyring::promptWindows().isEmpty(), 5000);
     // The quiet retries look the key up, and nothing asks again: not the pause, not
     // leaving the box, not a while later.
     m_password->left();
     TestSupport::wait(2000);
-    QVERIFY(promptWindows().isEmpty());
+    QVERIFY(PrivateKeyring::promptWindows().isEmpty());
     QCOMPARE(refused.size(), 1);
     QCOMPARE(storedValue(), QString());
 
     // The next edit may ask again.
     m_password->edited(QStringLiteral("secr"));
-    KTRY_VERIFY(!promptWindows().isEmpty(), 10000);
-    answerPrompt({ QStringLiteral("Escape") });
+    KTRY_VERIFY(!PrivateKeyring::promptWindows().isEmpty(), 10000);
+    PrivateKeyring::answerPrompt({ QStringLiteral("Escape") });
     KTRY_COMPARE(refused.size(), 2, 10000);
-    KTRY_VERIFY(promptWindows().isEmpty(), 5000);
+    KTRY_VERIFY(PrivateKeyring::promptWindows().isEmpty(), 5000);
 }
 
 void TestStoredPassword::anAnsweredPromptStoresThePasswordSealed()
@@ -114,8 +104,8 @@ void TestStoredPassword::anAnsweredPromptStoresThePasswordSealed()
     QSignalSpy stored(m_password.get(), &StoredPassword::stored);
     m_password->edited(QStringLiteral("secret"));
     m_password->left(); // leaving the box asks at once
-    KTRY_VERIFY(!promptWindows().isEmpty(), 10000);
-    answerPrompt(
+    KTRY_VERIFY(!PrivateKeyring::promptWindows().isEmpty(), 10000);
+    PrivateKeyring::answerPrompt(
         { QStringLiteral("+kr-pass"), QStringLiteral("Tab"), QStringLiteral("+kr-pass"), QStringLiteral("Return") });
     KTRY_COMPARE(stored.size(), 1, 10000);
     QVERIFY(PasswordVault::instance().isReady());

@@ -1,5 +1,6 @@
 #include "DesktopFixture.h"
 
+#include "Clock.h"
 #include "RunJournal.h"
 #include "ScheduleSettings.h"
 #include "Settings.h"
@@ -34,6 +35,24 @@ void AddressPane::discard()
 }
 
 DesktopFixture::DesktopFixture() = default;
+
+QString DesktopFixture::stored(const QString &key)
+{
+    return QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\vlok"), QSettings::NativeFormat)
+        .value(key)
+        .toString();
+}
+
+RunRecord DesktopFixture::scheduledRun(RunOutcome outcome, int secondsAgo, const QString &answer)
+{
+    RunRecord run;
+    run.started = Clock::now().addSecs(-secondsAgo);
+    run.trigger = RunTrigger::Scheduled;
+    run.outcome = outcome;
+    run.durationMs = 900;
+    run.answer = answer;
+    return run;
+}
 
 bool DesktopFixture::mayChangeTheRegistry()
 {

@@ -2,7 +2,9 @@
 
 #include "DesktopSide.h"
 #include "InformationPane.h"
+#include "RunJournal.h"
 #include "RunLedger.h"
+#include "RunOutcome.h"
 #include "RunTrigger.h"
 #include "uvlok.h"
 
@@ -54,6 +56,11 @@ public:
     {
         return m_side->window().findChild<T *>(QString::fromLatin1(name));
     }
+
+    // The text the program's registry key holds under `key` ("" for none).
+    static QString stored(const QString &key);
+    // A scheduled run that began `secondsAgo` and took 0.9 s, ending as `outcome`.
+    static RunRecord scheduledRun(RunOutcome outcome, int secondsAgo, const QString &answer = {});
 
     // What the desktop side asked of the runs.
     QList<RunTrigger> refreshes;

@@ -58,44 +58,30 @@ void click(const QPoint &at, int button, int clicks)
 
 QString shellWindows()
 {
-    QStringList names;
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            wchar_t name[128] {};
-            GetClassNameW(w, name, 128);
-            RECT r {};
-            GetWindowRect(w, &r);
-            reinterpret_cast<QStringList *>(p)->append(QStringLiteral("TOP %1 %2,%3 %4x%5 %6")
-                                                           .arg(QString::fromWCharArray(name))
-                                                           .arg(r.left)
-                                                           .arg(r.top)
-                                                           .arg(r.right - r.left)
-                                                           .arg(r.bottom - r.top)
-                                                           .arg(IsWindowVisible(w) ? "shown" : "hidden"));
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&names));
+    // Each window as its class, place, size and whether it shows.
+    const auto describe = [](HWND w, LPARAM p) -> BOOL {
+        wchar_t name[128] {};
+        GetClassNameW(w, name, 128);
+        RECT r {};
+        GetWindowRect(w, &r);
+        reinterpret_cast<QStringList *>(p)->append(QStringLiteral("%1 %2,%3 %4x%5 %6")
+                                                       .arg(QString::fromWCharArray(name))
+                                                       .arg(r.left)
+                                                       .arg(r.top)
+                                                       .arg(r.right - r.left)
+                                                       .arg(r.bottom - r.top)
+                                                       .arg(IsWindowVisible(w) ? "shown" : "hidden"));
+        return TRUE;
+    };
+    QStringList top;
+    EnumWindows(describe, reinterpret_cast<LPARAM>(&top));
     HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
     if (!tray)
-        return QStringLiteral("no Shell_TrayWnd");
-    EnumChildWindows(
-        tray,
-        [](HWND w, LPARAM p) -> BOOL {
-            wchar_t name[128] {};
-            GetClassNameW(w, name, 128);
-            RECT r {};
-            GetWindowRect(w, &r);
-            reinterpret_cast<QStringList *>(p)->append(QStringLiteral("%1 %2,%3 %4x%5 %6")
-                                                           .arg(QString::fromWCharArray(name))
-                                                           .arg(r.left)
-                                                           .arg(r.top)
-                                                           .arg(r.right - r.left)
-                                                           .arg(r.bottom - r.top)
-                                                           .arg(IsWindowVisible(w) ? "shown" : "hidden"));
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&names));
-    return names.join(QStringLiteral("; "));
+        return QStringLiteral("no Shell_TrayWnd; top-level: ") + top.join(QStringLiteral("; "));
+    QStringList children;
+    EnumChildWindows(tray, describe, reinterpret_cast<LPARAM>(&children));
+    return QStringLiteral("task bar: %1; top-level: %2")
+        .arg(children.join(QStringLiteral("; ")), top.join(QStringLiteral("; ")));
 }
 
 QRect trayIconPlace()

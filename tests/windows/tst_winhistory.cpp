@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSettings>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -27,20 +26,12 @@
 namespace {
 QString stored(const QString &key)
 {
-    return QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\vlok"), QSettings::NativeFormat)
-        .value(key)
-        .toString();
+    return DesktopFixture::stored(key);
 }
 
 RunRecord run(int minutesAgo, RunOutcome outcome, const QString &answer = {})
 {
-    RunRecord r;
-    r.started = Clock::now().addSecs(-60 * minutesAgo);
-    r.trigger = RunTrigger::Scheduled;
-    r.outcome = outcome;
-    r.durationMs = 900;
-    r.answer = answer;
-    return r;
+    return DesktopFixture::scheduledRun(outcome, 60 * minutesAgo, answer);
 }
 } // namespace
 

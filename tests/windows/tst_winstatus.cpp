@@ -3,7 +3,6 @@
 // Wine shows the balloon but never reports a click on it: the test gives the program the
 // shell's own message for that click (NIN_BALLOONUSERCLICK) and checks what it then does.
 
-#include "Clock.h"
 #include "DesktopFixture.h"
 #include "FittedLabel.h"
 #include "RunJournal.h"
@@ -31,13 +30,7 @@ void keep(QtMsgType type, const QMessageLogContext &context, const QString &mess
 
 RunRecord ended(RunOutcome outcome, const QString &answer = {})
 {
-    RunRecord run;
-    run.started = Clock::now().addSecs(-2);
-    run.trigger = RunTrigger::Scheduled;
-    run.outcome = outcome;
-    run.durationMs = 1500;
-    run.answer = answer;
-    return run;
+    return DesktopFixture::scheduledRun(outcome, 2, answer);
 }
 } // namespace
 

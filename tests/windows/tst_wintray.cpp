@@ -26,9 +26,7 @@ const QString RunKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\W
 
 QString stored(const char *key)
 {
-    return QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\vlok"), QSettings::NativeFormat)
-        .value(QString::fromLatin1(key))
-        .toString();
+    return DesktopFixture::stored(QString::fromLatin1(key));
 }
 // Counts the close events a window gets.
 class CloseSeen : public QObject {
