@@ -57,8 +57,13 @@ void TestLegacyPassword::aClearPasswordIsSealedAtStartWithAKeyMadeForIt()
     // The box gets it at once; nothing is typed, and still a key is made for it.
     QCOMPARE(password.load(), QStringLiteral("plain-old"));
     KTRY_VERIFY(!PrivateKeyring::promptWindows().isEmpty(), 10000);
-    PrivateKeyring::answerPrompt(
-        { QStringLiteral("+kr-pass"), QStringLiteral("Tab"), QStringLiteral("+kr-pass"), QStringLiteral("Return") });
+    // Answered as a user would; keys that reach the prompt before it takes them (a loaded
+    // machine) are typed again, each field emptied first, for as long as it still asks.
+    for (int tries = 0; tries < 5 && sealed.isEmpty() && !PrivateKeyring::promptWindows().isEmpty(); ++tries) {
+        PrivateKeyring::answerPrompt({ QStringLiteral("ctrl+a"), QStringLiteral("+kr-pass"), QStringLiteral("Tab"),
+            QStringLiteral("ctrl+a"), QStringLiteral("+kr-pass"), QStringLiteral("Return") });
+        TestSupport::waitUntil([&] { return !sealed.isEmpty() || PrivateKeyring::promptWindows().isEmpty(); }, 5000);
+    }
     KTRY_COMPARE(sealed.size(), 1, 10000);
     const QString value = stored();
     QVERIFY(PasswordVault::isSealed(value));
