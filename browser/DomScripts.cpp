@@ -314,4 +314,57 @@ QString execScript(const QString &code)
         .arg(code);
 }
 
+QString clearSiteStorage(const QString &nonce, const QString &documentId)
+{
+    // Each kind of storage on its own: one the page may not have (caches and service workers
+    // outside a secure context) or that fails leaves the others to go all the same. A
+    // database the page still holds open goes once the page lets it go: its deletion is
+    // asked for, not waited out.
+    return QStringLiteral(R"JS((function () {
+    var nonce = %1, id = %2, failed = [];
+    function step(name, work) {
+        return Promise.resolve().then(work).catch(function () { failed.push(name); });
+    }
+    function deleteDatabase(name) {
+        return new Promise(function (resolve, reject) {
+            var request = indexedDB.deleteDatabase(name);
+            request.onsuccess = request.onblocked = function () { resolve(); };
+            request.onerror = function () { reject(request.error); };
+        });
+    }
+    step('localStorage', function () { localStorage.clear(); })
+        .then(function () { return step('sessionStorage', function () { sessionStorage.clear(); }); })
+        .then(function () {
+            return step('indexedDB', function () {
+                return indexedDB.databases().then(function (all) {
+                    return Promise.all(all.map(function (d) { return deleteDatabase(d.name); }));
+                });
+            });
+        })
+        .then(function () {
+            if (typeof caches === 'undefined')
+                return;
+            return step('caches', function () {
+                return caches.keys().then(function (keys) {
+                    return Promise.all(keys.map(function (k) { return caches.delete(k); }));
+                });
+            });
+        })
+        .then(function () {
+            if (!navigator.serviceWorker)
+                return;
+            return step('serviceWorker', function () {
+                return navigator.serviceWorker.getRegistrations().then(function (all) {
+                    return Promise.all(all.map(function (r) { return r.unregister(); }));
+                });
+            });
+        })
+        .then(function () {
+            console.log(nonce + ' cleared top ' + id + ' ' + (failed.length ? failed.join(',') : 'ok'));
+        });
+    return 1;
+})())JS")
+        .arg(literal(nonce), literal(documentId));
+}
+
 } // namespace DomScripts

@@ -62,4 +62,11 @@ QString execScript(const QString &code);
 // `token`, handed to the frame reporter (CallEvent), which passes it on.
 QString observedCall(const QString &code, const QString &token, const QString &handlerPath);
 
+// Run in the isolated world of the top-level document `documentId` (the frame reporter's id
+// of it): clears what its origin keeps beyond cookies (local and session storage, IndexedDB,
+// caches, service workers), then reports "cleared" through the console, prefixed with
+// `nonce`, followed by "ok" or the kinds that could not be cleared (comma-separated).
+// Answers 1 at once.
+QString clearSiteStorage(const QString &nonce, const QString &documentId);
+
 } // namespace DomScripts

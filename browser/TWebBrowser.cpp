@@ -68,6 +68,12 @@ TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent, Unattended
         QMetaObject::invokeMethod(
             this, [this, report] { Q_EMIT OnCallReported(report); }, Qt::QueuedConnection);
     });
+    connect(m_page, &UnattendedPage::storageCleared, this, [this](const QString &id, const QString &what) {
+        if (!m_clearingOut || id != m_clearingId)
+            return;
+        endClearing(what == QLatin1String("ok") ? DomResult::success()
+                                                : DomResult::failure(QStringLiteral("not cleared: ") + what));
+    });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
         [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
             if (status != QWebEnginePage::NormalTerminationStatus) {
@@ -81,6 +87,8 @@ TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent, Unattended
             m_loadOpen = false;
             m_parsedGrace->stop();
             releaseHeldCompletion();
+            if (m_clearingOut)
+                endClearing(DomResult::failure(QStringLiteral("the renderer ended")));
         });
 }
 
@@ -144,6 +152,8 @@ void TWebBrowser::onFrameBegun(const QString &id, bool top, const QUrl &url)
         ++m_topDocuments;
         m_topId = id;
         m_parsedGrace->stop();
+        if (m_clearingOut)
+            endClearing(DomResult::failure(QStringLiteral("the page went on before its storage was cleared")));
         QMetaObject::invokeMethod(
             this, [this, url = QUrl(url)] { Q_EMIT OnTopDocumentBegun(url); }, Qt::QueuedConnection);
     }
@@ -325,6 +335,34 @@ void TWebBrowser::run(const QString &script, quint32 world, DomCallback done)
             },
             Qt::QueuedConnection);
     });
+}
+
+void TWebBrowser::clearSiteStorage(DomCallback done)
+{
+    if (m_clearingOut || m_topId.isEmpty()) {
+        deliver(std::move(done),
+            DomResult::failure(m_clearingOut ? QStringLiteral("a clearing is under way already")
+                                             : QStringLiteral("no document to clear from")));
+        return;
+    }
+    m_clearing = std::move(done);
+    m_clearingOut = true;
+    m_clearingId = m_topId;
+    ++m_scriptsOut;
+    QPointer<TWebBrowser> self(this);
+    m_page->runJavaScript(DomScripts::clearSiteStorage(UnattendedPage::nonce(), m_clearingId),
+        UnattendedPage::SafeWorld, [self, id = m_clearingId](const QVariant &answer) {
+            // Its end comes as the page's report; a script that did not run at all sends none.
+            if (self && !answer.isValid() && self->m_clearingOut && self->m_clearingId == id)
+                self->endClearing(DomResult::failure(QStringLiteral("the clearing script did not run")));
+        });
+}
+
+void TWebBrowser::endClearing(const DomResult &result)
+{
+    m_clearingOut = false;
+    --m_scriptsOut;
+    deliver(std::exchange(m_clearing, {}), result);
 }
 
 void TWebBrowser::deliver(DomCallback done, const DomResult &result)

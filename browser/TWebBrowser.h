@@ -66,6 +66,10 @@ public:
     void execObservedScript(const QString &code, const QString &language, const QString &token,
         const QString &handlerPath, DomCallback done = {});
     void setBodyScroll(const QString &value, DomCallback done = {});
+    // Clears what the top-level document's origin keeps beyond its cookies (local and session
+    // storage, IndexedDB, caches, service workers) from inside it. `done` once that is over;
+    // a failure where some of it could not go, or the document went first. One at a time.
+    void clearSiteStorage(DomCallback done);
 
     // Frees the page while nobody can see it: its renderer may go, and the next Navigate
     // starts afresh. A page that still counts as visible is freed once it no longer does,
@@ -120,6 +124,8 @@ private:
     void emitCompletion(const QUrl &url, int document, bool top, bool early = false);
     void releaseHeldCompletion();
     void onTopParsed(const QString &id, const QUrl &url);
+    // The storage clearing under way ends, as `result`.
+    void endClearing(const DomResult &result);
 
     QPointer<UnattendedPage> m_page;
     QSet<QString> m_loadingFrames;
@@ -134,6 +140,9 @@ private:
     bool m_completedTopLevel = false;
     bool m_completedEarly = false;
     QString m_topId; // the reporter's id of the current top-level document
+    DomCallback m_clearing; // the storage clearing under way, if any
+    bool m_clearingOut = false;
+    QString m_clearingId; // the document it clears
     int m_reportedTopDocument = 0; // the last top-level document reported complete
     TTimer *m_parsedGrace = nullptr;
     int m_parsedDocument = 0;

@@ -111,6 +111,11 @@ void UnattendedPage::javaScriptConsoleMessage(
             Q_EMIT callReported(id, rest);
         return;
     }
+    if (kind == QLatin1String("cleared")) {
+        if (top)
+            Q_EMIT storageCleared(id, rest);
+        return;
+    }
     const QUrl url(rest);
     if (kind == QLatin1String("parsed")) {
         if (top)

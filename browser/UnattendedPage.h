@@ -39,6 +39,9 @@ Q_SIGNALS:
     // What a watched call met in the top-level document (DomScripts::observedCall): the
     // report as the page's world made it, unchecked.
     void callReported(const QString &id, const QString &report);
+    // The top-level document's storage was cleared (DomScripts::clearSiteStorage): "ok", or
+    // the kinds that could not be.
+    void storageCleared(const QString &id, const QString &what);
 
 protected:
     void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;

@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFutureWatcher>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace WebProfile {
 
@@ -45,11 +47,32 @@ namespace {
 
 } // namespace
 
-qint64 trimSiteStorage(const QString &storage, qint64 quotaBytes)
+qint64 siteStorageBytes(const QString &storage)
 {
     qint64 bytes = 0;
     for (const char *part : SiteStorageParts)
         bytes += folderBytes(storage + QLatin1Char('/') + QLatin1String(part));
+    return bytes;
+}
+
+void measureSiteStorage(const QWebEngineProfile *profile, QObject *context, std::function<void(qint64)> done)
+{
+    auto *watcher = new QFutureWatcher<qint64>(context);
+    QObject::connect(watcher, &QFutureWatcher<qint64>::finished, watcher, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    if (profile->isOffTheRecord()) {
+        watcher->setFuture(QtFuture::makeReadyFuture(qint64(0)));
+        return;
+    }
+    // Away from the GUI thread: the folder may sit on a slow disk.
+    watcher->setFuture(QtConcurrent::run(siteStorageBytes, profile->persistentStoragePath()));
+}
+
+qint64 trimSiteStorage(const QString &storage, qint64 quotaBytes)
+{
+    const qint64 bytes = siteStorageBytes(storage);
     if (bytes <= quotaBytes)
         return bytes;
     for (const char *part : SiteStorageParts)

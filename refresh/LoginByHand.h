@@ -24,6 +24,7 @@ public:
     // Told only where the person's login was kept.
     bool tellsEnd(std::optional<bool> loginKept) const override { return loginKept == true; }
     bool hasDesignPlace() const override { return false; }
+    bool boundsStorage() const override { return false; }
     void filledFor(const QString &host) override;
     // The site kept the user's login and answered its refresh.
     void loginProved() override;

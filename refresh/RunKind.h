@@ -24,6 +24,9 @@ public:
     virtual bool tellsEnd(std::optional<bool> loginKept) const = 0;
     // The window takes the design's place and size as it is shown (else the kind placed it).
     virtual bool hasDesignPlace() const = 0;
+    // As it closes, the window keeps what the sites store within its quota, clearing its
+    // site's storage past it. Never a person's window: it would undo a login they just made.
+    virtual bool boundsStorage() const = 0;
 
     // The account was filled in for `host`.
     virtual void filledFor(const QString &host) { Q_UNUSED(host); }
@@ -38,4 +41,5 @@ public:
     bool endsOnItsFacts() const override { return true; }
     bool tellsEnd(std::optional<bool>) const override { return true; }
     bool hasDesignPlace() const override { return true; }
+    bool boundsStorage() const override { return true; }
 };

@@ -11,6 +11,7 @@
 #include "RunLogin.h"
 #include "TTimer.h"
 #include "TWebBrowser.h"
+#include "WebProfile.h"
 #include "WindowGeometry.h"
 
 #include <QCloseEvent>
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 
 const QString TFweb::RefreshScript = QStringLiteral("AjaxMethod('/Ajax.ashx', 'get', 'method=ref', ref, '')\r\n");
 const QString TFweb::LoginMarker = QStringLiteral("cLogin");
@@ -185,6 +187,7 @@ void TFweb::closeEvent(QCloseEvent *event)
     // A click counted beforehand that, as the guard saw, sent nothing: given back.
     if (m_logins > 0 && !m_login->loginLeft())
         m_login->withdrawLogin("nothing went out after the login button");
+    m_closed = true;
     m_login->land();
     FormClose();
     QWidget::closeEvent(event);
@@ -258,8 +261,55 @@ void TFweb::FormClose()
 
 void TFweb::closeFor(const char *reason)
 {
+    if (m_closeReason)
+        return; // closing already
     m_closeReason = reason;
-    close();
+    if (!boundsStorageNow()) {
+        closeNow();
+        return;
+    }
+    // What the sites keep beyond cookies is measured; past its quota, this site's goes, from
+    // its own page (the engine has the files open: only the page may clear them). The window
+    // closes once that is over, or once its wait is.
+    m_storageWait = new TTimer(StorageWaitMs, true, this);
+    m_storageWait->setSingleShot(true);
+    connect(m_storageWait, &TTimer::OnTimer, this, [this] {
+        qCDebug(lcRefresh).noquote()
+            << QStringLiteral("window %1: the site's storage not seen to within %2 ms").arg(m_run).arg(StorageWaitMs);
+        closeNow();
+    });
+    WebProfile::measureSiteStorage(WebBrowser1->page()->profile(), this, [this](qint64 bytes) {
+        if (bytes <= WebProfile::SiteStorageQuotaBytes) {
+            closeNow();
+            return;
+        }
+        qCDebug(lcRefresh).noquote() << QStringLiteral(
+            "window %1: the sites' storage holds %2 MB, past its %3 MB: the site's goes, its cookies kept")
+                                            .arg(m_run)
+                                            .arg(bytes / (1024 * 1024))
+                                            .arg(WebProfile::SiteStorageQuotaBytes / (1024 * 1024));
+        WebBrowser1->clearSiteStorage([this](const DomResult &cleared) {
+            if (!cleared.ok)
+                qCDebug(lcRefresh).noquote()
+                    << QStringLiteral("window %1: the site's storage: %2").arg(m_run).arg(cleared.error);
+            closeNow();
+        });
+    });
+}
+
+bool TFweb::boundsStorageNow() const
+{
+    // Only the site's own page clears the site's storage: a page of another host, or an
+    // error page, is left to the next run (and whatever is left to the next start).
+    return m_kind->boundsStorage() && m_sites.isRecruitmentSite(WebBrowser1->url());
+}
+
+void TFweb::closeNow()
+{
+    if (m_storageWait)
+        m_storageWait->setEnabled(false);
+    if (!m_closed)
+        close();
 }
 
 void TFweb::Timer1Timer()

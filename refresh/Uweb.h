@@ -55,6 +55,9 @@ public:
     // Once a run's facts are in, how long its page may go on (its own follow-up requests, a
     // reload) before the window closes; each new page starts it again.
     static constexpr int ClosingGraceMs = 500;
+    // How long a closing window waits for its site's storage to be measured and, past its
+    // quota, cleared (WebProfile::SiteStorageQuotaBytes), before it closes all the same.
+    static constexpr int StorageWaitMs = 2000;
 
     // The window to log in by hand, where the screen has room for it (its frame included).
     static constexpr QSize ByHandSize { 900, 680 };
@@ -133,7 +136,13 @@ private:
     void WebBrowser1TopDocumentBegun(const QUrl &URL);
     void WebBrowser1OtherProgram(const QUrl &URL);
 
+    // Closes the window for `reason` (the first reason given stands), its site's storage
+    // kept within its quota first.
     void closeFor(const char *reason);
+    // Whether the window keeps the sites' storage within its quota as it closes: the kind
+    // does, and its page is the site's.
+    bool boundsStorageNow() const;
+    void closeNow();
     // The run's facts are in: told at once where they make it 已刷新, and the window closes
     // once its page has been quiet for ClosingGraceMs.
     void settle(const char *reason);
@@ -161,6 +170,8 @@ private:
     bool m_inFlight = false; // this window's login is counted in the budget's flight
     const char *m_settling = nullptr; // the facts are in; closing after the grace
     TTimer *m_grace = nullptr;
+    TTimer *m_storageWait = nullptr; // the close's wait for the site's storage
+    bool m_closed = false;
     int m_pagesAtClick = 0;
     int m_carriersAtClick = 0;
     int m_handlerAsked = 0; // requests the guard saw go to the refresh handler, before the script

@@ -2,6 +2,7 @@
 // the member page, close soon after; and what happens when the site is not as expected.
 
 #include "Clock.h"
+#include "DomScripts.h"
 #include "MainWindowFixture.h"
 #include "SecretForms.h"
 #include "StandInSite.h"
@@ -10,6 +11,7 @@
 #include "TestClock.h"
 #include "TestSupport.h"
 #include "Uweb.h"
+#include "WebProfile.h"
 #include "support/ReadmeNumbers.h"
 #include "uvlok.h"
 
@@ -123,6 +125,8 @@ private Q_SLOTS:
     void anAnswerQuotingThePasswordKeepsNoneOfIt();
     void anotherAccountIsANewLogin();
     void aHostThatDoesNotReadOpensNothing();
+    void whatASiteStoresStaysWithinItsQuota_data();
+    void whatASiteStoresStaysWithinItsQuota();
 
 private:
     // A run as the fixture follows it, and the site's clock when its window opened.
@@ -1230,6 +1234,89 @@ void TestAutomation::aHostThatDoesNotReadOpensNothing()
     // (The main window's information page is the publisher's, and loads as ever.)
     for (const Site::Request &r : m_site.requests())
         QVERIFY2(r.host == Site::Publisher, qPrintable(r.path));
+}
+
+void TestAutomation::whatASiteStoresStaysWithinItsQuota_data()
+{
+    QTest::addColumn<int>("databaseMb"); // written into IndexedDB each visit
+    QTest::addColumn<int>("localMb"); // into local storage, the same keys each visit
+    QTest::addColumn<bool>("keepsDatabaseOpen");
+    QTest::addColumn<bool>("cleared");
+
+    QTest::newRow("a little, a login kept in it: found again the next run") << 1 << 0 << false << false;
+    QTest::newRow("48 MB of IndexedDB and 4 MB of local storage a visit") << 48 << 4 << false << true;
+    QTest::newRow("the same, its database held open by the page") << 48 << 4 << true << true;
+}
+
+void TestAutomation::whatASiteStoresStaysWithinItsQuota()
+{
+    QFETCH(int, databaseMb);
+    QFETCH(int, localMb);
+    QFETCH(bool, keepsDatabaseOpen);
+    QFETCH(bool, cleared);
+
+    // As it refreshes, the member page keeps a token in local storage, says whether it found
+    // the one of the visit before, and writes its megabytes; the site's handler is called
+    // once they are in, so that each run ends on what its visit wrote.
+    const QString key = QStringLiteral("kept-login-") + QString::fromLatin1(QTest::currentDataTag()).left(8);
+    m_site.setMemberPageExtra(QStringLiteral(R"(<script>
+(function () {
+    var key = %1, databaseMb = %2, localMb = %3, keepOpen = %4, call = window.AjaxMethod;
+    function write(then) {
+        var had = localStorage.getItem(key) || 'none';
+        localStorage.setItem(key, 'token');
+        for (var i = 0; i < localMb; ++i)
+            localStorage.setItem('filler' + i, 'x'.repeat(1024 * 1024 - 16) + Date.now());
+        var chunk = new Uint8Array(1024 * 1024);
+        crypto.getRandomValues(chunk.subarray(0, 65536));
+        for (var i = 65536; i < chunk.length; i += 65536) chunk.set(chunk.subarray(0, 65536), i);
+        var open = indexedDB.open('visit' + Date.now() + Math.random(), 1);
+        open.onupgradeneeded = function () { open.result.createObjectStore('s'); };
+        open.onsuccess = function () {
+            var db = open.result, t = db.transaction('s', 'readwrite');
+            for (var i = 0; i < databaseMb; ++i) t.objectStore('s').put(chunk.slice().buffer, 'k' + i);
+            t.oncomplete = function () {
+                if (keepOpen) window.keptDatabase = db; else db.close();
+                fetch('/seen?had=' + had).then(then);
+            };
+        };
+    }
+    window.AjaxMethod = function () {
+        var self = this, args = arguments;
+        write(function () { call.apply(self, args); });
+    };
+})();
+</script>)")
+                                  .arg(DomScripts::literal(key))
+                                  .arg(databaseMb)
+                                  .arg(localMb)
+                                  .arg(QLatin1String(keepsDatabaseOpen ? "true" : "false")));
+    m_main.runs().setTiming({ 500, 20000 });
+    const QString storage = m_main.runs().profile()->persistentStoragePath();
+    const auto held = [&] { return WebProfile::siteStorageBytes(storage); };
+    for (int visit = 0; visit < 4; ++visit) {
+        const qsizetype seenBefore = m_site.requestsTo(Site::Hr, QStringLiteral("/seen")).size();
+        Run run;
+        openWindow(run);
+        waitClosed(run, 20000);
+        QCOMPARE(run.outcome, RunOutcome::Refreshed);
+        // Each visit wrote all it meant to before its run ended.
+        const QList<Site::Request> seen = m_site.requestsTo(Site::Hr, QStringLiteral("/seen"));
+        QCOMPARE(seen.size(), seenBefore + 1);
+        // A site within the quota finds what it kept; one past it finds its storage gone,
+        // and the login it keeps in its cookies still there.
+        if (visit > 0)
+            QCOMPARE(seen.last().query.queryItemValue(QStringLiteral("had")),
+                cleared ? QStringLiteral("none") : QStringLiteral("token"));
+        // What the profile holds stays within the quota whatever the site writes (a database
+        // the page held open goes once the page has).
+        QVERIFY2(TestSupport::waitUntil([&] { return held() <= WebProfile::SiteStorageQuotaBytes; }, 10000),
+            qPrintable(QStringLiteral("%1 MB after visit %2").arg(held() >> 20).arg(visit + 1)));
+    }
+    QCOMPARE(m_site.logins().size(), 1);
+    QCOMPARE(m_site.refreshes().size(), 4);
+    if (!cleared)
+        QVERIFY(held() > 0); // kept as it was
 }
 
 KESTROVA_TEST_MAIN(TestAutomation)
