@@ -300,8 +300,9 @@ void TFweb::closeFor(const char *reason)
 bool TFweb::boundsStorageNow() const
 {
     // Only the site's own page clears the site's storage: a page of another host, or an
-    // error page, is left to the next run (and whatever is left to the next start).
-    return m_kind->boundsStorage() && m_sites.isRecruitmentSite(WebBrowser1->url());
+    // error page (its address the site's, its document the engine's), is left to the next
+    // run, and whatever is left then to the next start.
+    return m_kind->boundsStorage() && !m_facts.pageFailed && m_sites.isRecruitmentSite(WebBrowser1->url());
 }
 
 void TFweb::closeNow()

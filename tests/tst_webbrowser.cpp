@@ -34,6 +34,8 @@ private Q_SLOTS:
     void completionOrder();
     void siteStorageIsKeptWithinItsQuota_data();
     void siteStorageIsKeptWithinItsQuota();
+    void clearingASitesStorage_data();
+    void clearingASitesStorage();
     void navigateErrors_data();
     void navigateErrors();
     void pageCannotFakeCompletion();
@@ -456,6 +458,51 @@ void TestWebBrowser::survivesKilledRenderer()
     QVERIFY(TestSupport::loadAndWait(m_browser.get(), m_site.url(Site::Hr, QStringLiteral("/form"))));
     QVERIFY(
         runOp([&](DomCallback d) { m_browser->setElementValue(QStringLiteral("u"), QStringLiteral("again"), d); }).ok);
+}
+
+void TestWebBrowser::clearingASitesStorage_data()
+{
+    QTest::addColumn<QString>("where"); // "site", "goes on" (another page begins first), "error page"
+    QTest::addColumn<bool>("cleared");
+
+    QTest::newRow("the site's page: its storage goes, its cookie stays") << "site" << true;
+    QTest::newRow("the page goes on first: said, nothing left waiting") << "goes on" << false;
+    QTest::newRow("an error page, no origin of its own: said") << "error page" << false;
+}
+
+void TestWebBrowser::clearingASitesStorage()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, cleared);
+    QTcpServer closed; // a port nobody listens on once it is closed
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QUrl page = where == QLatin1String("error page")
+        ? QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()))
+        : m_site.url(Site::Hr, QStringLiteral("/plain"));
+    closed.close();
+    QSignalSpy completed(m_browser.get(), &TWebBrowser::OnDocumentComplete);
+    QSignalSpy failed(m_browser.get(), &TWebBrowser::OnNavigateError);
+    m_browser->Navigate(page);
+    KTRY_VERIFY(completed.size() + failed.size() >= 1, 10000);
+    if (where == QLatin1String("site")) {
+        TestSupport::evaluate(m_browser.get(),
+            QStringLiteral("localStorage.setItem('kept', '1'); sessionStorage.setItem('kept', '1');"
+                           "document.cookie = 'login=1; max-age=3600'; 1"));
+    }
+    std::optional<DomResult> result;
+    m_browser->clearSiteStorage([&](const DomResult &r) { result = r; });
+    QVERIFY(m_browser->isScripting());
+    if (where == QLatin1String("goes on"))
+        m_browser->Navigate(m_site.url(Site::Hr, QStringLiteral("/form")));
+    KTRY_VERIFY(result.has_value(), 10000);
+    QVERIFY2(result->ok == cleared, qPrintable(result->error));
+    QVERIFY(!m_browser->isScripting());
+    if (!cleared)
+        return;
+    QCOMPARE(
+        TestSupport::evaluate(m_browser.get(), QStringLiteral("localStorage.length + sessionStorage.length")).toInt(),
+        0);
+    QVERIFY(TestSupport::evaluate(m_browser.get(), QStringLiteral("document.cookie")).toString().contains("login=1"));
 }
 
 KESTROVA_TEST_MAIN(TestWebBrowser)
