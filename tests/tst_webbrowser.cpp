@@ -462,11 +462,11 @@ void TestWebBrowser::survivesKilledRenderer()
 
 void TestWebBrowser::clearingASitesStorage_data()
 {
-    QTest::addColumn<QString>("where"); // "site", "goes on" (another page begins first), "error page"
+    QTest::addColumn<QString>("where"); // "site", "twice" (asked again at once), "error page"
     QTest::addColumn<bool>("cleared");
 
     QTest::newRow("the site's page: its storage goes, its cookie stays") << "site" << true;
-    QTest::newRow("the page goes on first: said, nothing left waiting") << "goes on" << false;
+    QTest::newRow("asked again while it goes: the second said, the first done") << "twice" << true;
     QTest::newRow("an error page, no origin of its own: said") << "error page" << false;
 }
 
@@ -484,7 +484,7 @@ void TestWebBrowser::clearingASitesStorage()
     QSignalSpy failed(m_browser.get(), &TWebBrowser::OnNavigateError);
     m_browser->Navigate(page);
     KTRY_VERIFY(completed.size() + failed.size() >= 1, 10000);
-    if (where == QLatin1String("site")) {
+    if (where != QLatin1String("error page")) {
         TestSupport::evaluate(m_browser.get(),
             QStringLiteral("localStorage.setItem('kept', '1'); sessionStorage.setItem('kept', '1');"
                            "document.cookie = 'login=1; max-age=3600'; 1"));
@@ -492,8 +492,10 @@ void TestWebBrowser::clearingASitesStorage()
     std::optional<DomResult> result;
     m_browser->clearSiteStorage([&](const DomResult &r) { result = r; });
     QVERIFY(m_browser->isScripting());
-    if (where == QLatin1String("goes on"))
-        m_browser->Navigate(m_site.url(Site::Hr, QStringLiteral("/form")));
+    if (where == QLatin1String("twice")) {
+        const DomResult again = runOp([&](DomCallback d) { m_browser->clearSiteStorage(d); });
+        QVERIFY(!again.ok);
+    }
     KTRY_VERIFY(result.has_value(), 10000);
     QVERIFY2(result->ok == cleared, qPrintable(result->error));
     QVERIFY(!m_browser->isScripting());
