@@ -358,6 +358,12 @@ void TWebBrowser::clearSiteStorage(DomCallback done)
         });
 }
 
+void TWebBrowser::holdStill()
+{
+    m_page->holdStill();
+    m_page->triggerAction(QWebEnginePage::Stop);
+}
+
 void TWebBrowser::endClearing(const DomResult &result)
 {
     m_clearingOut = false;

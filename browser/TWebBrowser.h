@@ -70,6 +70,9 @@ public:
     // storage, IndexedDB, caches, service workers) from inside it. `done` once that is over;
     // a failure where some of it could not go, or the document went first. One at a time.
     void clearSiteStorage(DomCallback done);
+    // Stops the page where it is, for good: its load, and every navigation from now on (the
+    // page's own, a frame's). For a window that is closing.
+    void holdStill();
 
     // Frees the page while nobody can see it: its renderer may go, and the next Navigate
     // starts afresh. A page that still counts as visible is freed once it no longer does,

@@ -137,6 +137,8 @@ bool UnattendedPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
 {
     static const QStringList pageSchemes { QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("about"),
         QStringLiteral("data"), QStringLiteral("blob"), QStringLiteral("file"), QStringLiteral("qrc") };
+    if (m_heldStill)
+        return false;
     if (!pageSchemes.contains(url.scheme(), Qt::CaseInsensitive)) {
         Q_EMIT otherProgramAsked(url, isMainFrame);
         return false;

@@ -25,6 +25,9 @@ public:
     // of its frames) may leave for `target`; false stops it. Without one, every form goes.
     using SubmissionGuard = std::function<bool(const QUrl &target, bool mainFrame)>;
     void setSubmissionGuard(SubmissionGuard guard) { m_submissionGuard = std::move(guard); }
+    // From now on, no navigation of the page or its frames goes anywhere (a page whose
+    // window is closing).
+    void holdStill() { m_heldStill = true; }
 
 Q_SIGNALS:
     // A frame's document was created, finished loading (window load), or went away.
@@ -57,4 +60,5 @@ protected:
 
 private:
     SubmissionGuard m_submissionGuard;
+    bool m_heldStill = false;
 };

@@ -226,6 +226,7 @@ void TFweb::settle(const char *reason)
     if (outcome() == RunOutcome::Refreshed)
         record(RunOutcome::Refreshed);
     m_grace->start();
+    measureStorage(); // with what the run's pages wrote, for the close
 }
 
 RunOutcome TFweb::outcome() const
@@ -247,6 +248,7 @@ void TFweb::FormShow()
         m_startDue = true;
         return;
     }
+    measureStorage();
     // The channel is chosen once, when the window is shown.
     const bool training = m_main && m_main->trainingChannelChecked();
     m_startPage = training ? m_sites.trainingLoginPage() : m_sites.hrStartPage();
@@ -264,13 +266,14 @@ void TFweb::closeFor(const char *reason)
     if (m_closeReason)
         return; // closing already
     m_closeReason = reason;
-    if (!boundsStorageNow()) {
+    if (!boundsStorageNow() || (m_measuring == 0 && m_storageBytes <= WebProfile::SiteStorageQuotaBytes)) {
         closeNow();
         return;
     }
-    // What the sites keep beyond cookies is measured; past its quota, this site's goes, from
-    // its own page (the engine has the files open: only the page may clear them). The window
-    // closes once that is over, or once its wait is.
+    // Past its quota, what the sites keep beyond cookies goes, this site's from its own page
+    // (the engine has the files open: only the page may clear them). Meanwhile the page loads
+    // nothing more, and the window closes once that is over, or once its wait is.
+    WebBrowser1->holdStill();
     m_storageWait = new TTimer(StorageWaitMs, true, this);
     m_storageWait->setSingleShot(true);
     connect(m_storageWait, &TTimer::OnTimer, this, [this] {
@@ -278,23 +281,42 @@ void TFweb::closeFor(const char *reason)
             << QStringLiteral("window %1: the site's storage not seen to within %2 ms").arg(m_run).arg(StorageWaitMs);
         closeNow();
     });
+    if (m_measuring > 0)
+        m_storageDue = true; // once the measure is in
+    else
+        clearStorage();
+}
+
+void TFweb::measureStorage()
+{
+    if (!m_kind->boundsStorage())
+        return;
+    ++m_measuring;
     WebProfile::measureSiteStorage(WebBrowser1->page()->profile(), this, [this](qint64 bytes) {
-        if (bytes <= WebProfile::SiteStorageQuotaBytes) {
-            closeNow();
+        m_storageBytes = bytes;
+        if (--m_measuring > 0 || !std::exchange(m_storageDue, false))
             return;
-        }
-        qCDebug(lcRefresh).noquote() << QStringLiteral(
-            "window %1: the sites' storage holds %2 MB, past its %3 MB: the site's goes, its cookies kept")
-                                            .arg(m_run)
-                                            .arg(bytes / (1024 * 1024))
-                                            .arg(WebProfile::SiteStorageQuotaBytes / (1024 * 1024));
-        WebBrowser1->clearSiteStorage([this](const DomResult &cleared) {
+        if (m_storageBytes <= WebProfile::SiteStorageQuotaBytes)
+            closeNow();
+        else
+            clearStorage();
+    });
+}
+
+void TFweb::clearStorage()
+{
+    qCDebug(lcRefresh).noquote() << QStringLiteral(
+        "window %1: the sites' storage holds %2 MB, past its %3 MB: the site's goes, its cookies kept")
+                                        .arg(m_run)
+                                        .arg(m_storageBytes / (1024 * 1024))
+                                        .arg(WebProfile::SiteStorageQuotaBytes / (1024 * 1024));
+    WebBrowser1->clearSiteStorage(
+        [this](const DomResult &cleared) {
             if (!cleared.ok)
                 qCDebug(lcRefresh).noquote()
                     << QStringLiteral("window %1: the site's storage: %2").arg(m_run).arg(cleared.error);
             closeNow();
         });
-    });
 }
 
 bool TFweb::boundsStorageNow() const

@@ -55,8 +55,9 @@ public:
     // Once a run's facts are in, how long its page may go on (its own follow-up requests, a
     // reload) before the window closes; each new page starts it again.
     static constexpr int ClosingGraceMs = 500;
-    // How long a closing window waits for its site's storage to be measured and, past its
-    // quota, cleared (WebProfile::SiteStorageQuotaBytes), before it closes all the same.
+    // How long a closing window waits for its site's storage to be measured (as the window
+    // starts, and as its facts come in) and, past its quota, cleared
+    // (WebProfile::SiteStorageQuotaBytes), before it closes all the same.
     static constexpr int StorageWaitMs = 2000;
 
     // The window to log in by hand, where the screen has room for it (its frame included).
@@ -139,6 +140,10 @@ private:
     // Closes the window for `reason` (the first reason given stands), its site's storage
     // kept within its quota first.
     void closeFor(const char *reason);
+    // Measures what the sites' storage holds (away from the GUI thread), for the close.
+    void measureStorage();
+    // Clears the site's storage from its page, then closes.
+    void clearStorage();
     // Whether the window keeps the sites' storage within its quota as it closes: the kind
     // does, and its page is the site's.
     bool boundsStorageNow() const;
@@ -171,6 +176,9 @@ private:
     const char *m_settling = nullptr; // the facts are in; closing after the grace
     TTimer *m_grace = nullptr;
     TTimer *m_storageWait = nullptr; // the close's wait for the site's storage
+    qint64 m_storageBytes = 0; // what the sites' storage held when last measured
+    int m_measuring = 0; // measures not in yet
+    bool m_storageDue = false; // the close waits for the measure
     bool m_closed = false;
     int m_pagesAtClick = 0;
     int m_carriersAtClick = 0;

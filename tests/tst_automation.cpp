@@ -1291,14 +1291,16 @@ void TestAutomation::whatASiteStoresStaysWithinItsQuota()
                                   .arg(databaseMb)
                                   .arg(localMb)
                                   .arg(QLatin1String(keepsDatabaseOpen ? "true" : "false")));
-    m_main.runs().setTiming({ 500, 20000 });
+    // The refresh call waits for the writes, which a loaded machine may take seconds over:
+    // the run ends on its answer, long before these bounds.
+    m_main.runs().setTiming({ 15000, 30000 });
     const QString storage = m_main.runs().profile()->persistentStoragePath();
     const auto held = [&] { return WebProfile::siteStorageBytes(storage); };
     for (int visit = 0; visit < 4; ++visit) {
         const qsizetype seenBefore = m_site.requestsTo(Site::Hr, QStringLiteral("/seen")).size();
         Run run;
         openWindow(run);
-        waitClosed(run, 20000);
+        waitClosed(run, 30000);
         QCOMPARE(run.outcome, RunOutcome::Refreshed);
         // Each visit wrote all it meant to before its run ended.
         const QList<Site::Request> seen = m_site.requestsTo(Site::Hr, QStringLiteral("/seen"));
