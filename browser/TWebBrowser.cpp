@@ -69,7 +69,7 @@ TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent, Unattended
             this, [this, report] { Q_EMIT OnCallReported(report); }, Qt::QueuedConnection);
     });
     connect(m_page, &UnattendedPage::storageCleared, this, [this](const QString &id, const QString &what) {
-        if (!m_clearingOut || id != m_clearingId)
+        if (m_clearingId.isEmpty() || id != m_clearingId)
             return;
         endClearing(what == QLatin1String("ok") ? DomResult::success()
                                                 : DomResult::failure(QStringLiteral("not cleared: ") + what));
@@ -87,7 +87,7 @@ TWebBrowser::TWebBrowser(QWebEngineProfile *profile, QWidget *parent, Unattended
             m_loadOpen = false;
             m_parsedGrace->stop();
             releaseHeldCompletion();
-            if (m_clearingOut)
+            if (!m_clearingId.isEmpty())
                 endClearing(DomResult::failure(QStringLiteral("the renderer ended")));
         });
 }
@@ -152,7 +152,7 @@ void TWebBrowser::onFrameBegun(const QString &id, bool top, const QUrl &url)
         ++m_topDocuments;
         m_topId = id;
         m_parsedGrace->stop();
-        if (m_clearingOut)
+        if (!m_clearingId.isEmpty())
             endClearing(DomResult::failure(QStringLiteral("the page went on before its storage was cleared")));
         QMetaObject::invokeMethod(
             this, [this, url = QUrl(url)] { Q_EMIT OnTopDocumentBegun(url); }, Qt::QueuedConnection);
@@ -339,21 +339,20 @@ void TWebBrowser::run(const QString &script, quint32 world, DomCallback done)
 
 void TWebBrowser::clearSiteStorage(DomCallback done)
 {
-    if (m_clearingOut || m_topId.isEmpty()) {
+    if (!m_clearingId.isEmpty() || m_topId.isEmpty()) {
         deliver(std::move(done),
-            DomResult::failure(m_clearingOut ? QStringLiteral("a clearing is under way already")
-                                             : QStringLiteral("no document to clear from")));
+            DomResult::failure(m_topId.isEmpty() ? QStringLiteral("no document to clear from")
+                                                 : QStringLiteral("a clearing is under way already")));
         return;
     }
     m_clearing = std::move(done);
-    m_clearingOut = true;
     m_clearingId = m_topId;
     ++m_scriptsOut;
     QPointer<TWebBrowser> self(this);
     m_page->runJavaScript(DomScripts::clearSiteStorage(UnattendedPage::nonce(), m_clearingId),
         UnattendedPage::SafeWorld, [self, id = m_clearingId](const QVariant &answer) {
             // Its end comes as the page's report; a script that did not run at all sends none.
-            if (self && !answer.isValid() && self->m_clearingOut && self->m_clearingId == id)
+            if (self && !answer.isValid() && self->m_clearingId == id)
                 self->endClearing(DomResult::failure(QStringLiteral("the clearing script did not run")));
         });
 }
@@ -366,7 +365,7 @@ void TWebBrowser::holdStill()
 
 void TWebBrowser::endClearing(const DomResult &result)
 {
-    m_clearingOut = false;
+    m_clearingId.clear();
     --m_scriptsOut;
     deliver(std::exchange(m_clearing, {}), result);
 }

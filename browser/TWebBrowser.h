@@ -144,8 +144,7 @@ private:
     bool m_completedEarly = false;
     QString m_topId; // the reporter's id of the current top-level document
     DomCallback m_clearing; // the storage clearing under way, if any
-    bool m_clearingOut = false;
-    QString m_clearingId; // the document it clears
+    QString m_clearingId; // the document it clears; empty while none is under way
     int m_reportedTopDocument = 0; // the last top-level document reported complete
     TTimer *m_parsedGrace = nullptr;
     int m_parsedDocument = 0;

@@ -274,9 +274,9 @@ void TFweb::closeFor(const char *reason)
     // (the engine has the files open: only the page may clear them). Meanwhile the page loads
     // nothing more, and the window closes once that is over, or once its wait is.
     WebBrowser1->holdStill();
-    m_storageWait = new TTimer(StorageWaitMs, true, this);
-    m_storageWait->setSingleShot(true);
-    connect(m_storageWait, &TTimer::OnTimer, this, [this] {
+    TTimer::singleShot(StorageWaitMs, this, [this] {
+        if (m_closed)
+            return;
         qCDebug(lcRefresh).noquote()
             << QStringLiteral("window %1: the site's storage not seen to within %2 ms").arg(m_run).arg(StorageWaitMs);
         closeNow();
@@ -329,8 +329,6 @@ bool TFweb::boundsStorageNow() const
 
 void TFweb::closeNow()
 {
-    if (m_storageWait)
-        m_storageWait->setEnabled(false);
     if (!m_closed)
         close();
 }

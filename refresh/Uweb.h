@@ -147,6 +147,7 @@ private:
     // Whether the window keeps the sites' storage within its quota as it closes: the kind
     // does, and its page is the site's.
     bool boundsStorageNow() const;
+    // Closes the window unless it has closed already.
     void closeNow();
     // The run's facts are in: told at once where they make it 已刷新, and the window closes
     // once its page has been quiet for ClosingGraceMs.
@@ -175,7 +176,6 @@ private:
     bool m_inFlight = false; // this window's login is counted in the budget's flight
     const char *m_settling = nullptr; // the facts are in; closing after the grace
     TTimer *m_grace = nullptr;
-    TTimer *m_storageWait = nullptr; // the close's wait for the site's storage
     qint64 m_storageBytes = 0; // what the sites' storage held when last measured
     int m_measuring = 0; // measures not in yet
     bool m_storageDue = false; // the close waits for the measure
